@@ -1,0 +1,348 @@
+#include "uSupport.h"
+
+#include "uExceptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QTextStream>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+
+namespace
+{
+constexpr qint64 cWipeBlockSize = 16384;
+
+TUrlOpener& UrlOpener()
+{
+    static TUrlOpener opener = [](const QUrl& AUrl) {
+        // xdg-open gets the URL as one argument; no shell is involved.
+        QProcess::startDetached(QStringLiteral("xdg-open"), {AUrl.toString(QUrl::FullyEncoded)});
+    };
+    return opener;
+}
+
+TErrorReporter& ErrorReporter()
+{
+    static TErrorReporter reporter = [](const QString& AMessage) { Log(QStringLiteral("Error: ") + AMessage); };
+    return reporter;
+}
+
+// Owner-only folder that nobody else controls: refuse a symbolic link or a folder of another user.
+bool EnsurePrivateFolder(const QString& APath)
+{
+    if (!QDir().mkpath(APath))
+        return false;
+    struct stat st = {};
+    const QByteArray native = QFile::encodeName(APath);
+    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+} // namespace
+
+QString GetLocalDataPath()
+{
+    return GetLocalDataPath(QCoreApplication::arguments());
+}
+
+QString GetLocalDataPath(const QStringList& AArguments)
+{
+    if (AArguments.size() > 1) {
+        const QString& first = AArguments.at(1);
+        if (first == QLatin1String("localdata") || first == QLatin1String("-localdata"))
+            return QDir::currentPath() + QLatin1Char('/');
+    }
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return {};
+    return base + QStringLiteral("/Tav/Quenor/");
+}
+
+QString GetTempDataPath()
+{
+    // The runtime location is per user and owner-only (Qt checks both); the shared /tmp is not.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString path = base + QStringLiteral("/Quenor/");
+    if (!EnsurePrivateFolder(path))
+        throw EOSError(QStringLiteral("Der temporäre Ordner \"%1\" ist nicht sicher verwendbar.").arg(path));
+    return path;
+}
+
+QString GetFileVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(QUENOR_VERSION_MAJOR + 0)
+        .arg(QUENOR_VERSION_MINOR + 0)
+        .arg(QUENOR_VERSION_PATCH + 0)
+        .arg(QUENOR_VERSION_TWEAK + 0);
+}
+
+QString GetProcessorName()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&cpuinfo);
+        for (QString line = in.readLine(); !line.isNull(); line = in.readLine()) {
+            const auto colon = line.indexOf(QLatin1Char(':'));
+            if (colon < 0)
+                continue;
+            const QString key = line.left(colon).trimmed();
+            if (key == QLatin1String("model name") || key == QLatin1String("Model") ||
+                key == QLatin1String("Hardware"))
+                return line.mid(colon + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+QString GetPlatformArchitecture()
+{
+    const QString arch = QSysInfo::currentCpuArchitecture();
+    if (arch == QLatin1String("i386"))
+        return QStringLiteral("Intel x86 (32 Bit)");
+    if (arch == QLatin1String("x86_64"))
+        return QStringLiteral("Intel x64 (64 Bit)");
+    if (arch == QLatin1String("arm"))
+        return QStringLiteral("ARM (32 Bit)");
+    if (arch == QLatin1String("arm64"))
+        return QStringLiteral("ARM (64 Bit)");
+    return {};
+}
+
+int GetPlatformBits()
+{
+    return static_cast<int>(sizeof(void*) * 8);
+}
+
+void SetUrlOpener(TUrlOpener AOpener)
+{
+    UrlOpener() = std::move(AOpener);
+}
+
+void OpenUrl(const QUrl& AUrl)
+{
+    UrlOpener()(AUrl);
+}
+
+QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& ABody)
+{
+    // Only the characters of a plain addr-spec stay as they are; "?", "&", ",", "%" and the rest are encoded.
+    QByteArray uri = "mailto:" + QUrl::toPercentEncoding(AAddress, "@!$'*+=^`{|}") + "?subject=" +
+                     QUrl::toPercentEncoding(ASubject) + "&body=" + QUrl::toPercentEncoding(ABody);
+    return QUrl::fromEncoded(uri, QUrl::StrictMode);
+}
+
+void OpenMailTo(const QString& AAddress, const QString& ASubject, const QString& ABody)
+{
+    OpenUrl(MailToUrl(AAddress, ASubject, ABody));
+}
+
+QUrl TelUrl(const QString& ANumber)
+{
+    return QUrl::fromEncoded("tel:" + QUrl::toPercentEncoding(ANumber, "+()*#"), QUrl::StrictMode);
+}
+
+void OpenTel(const QString& ANumber)
+{
+    OpenUrl(TelUrl(ANumber));
+}
+
+void SetErrorReporter(TErrorReporter AReporter)
+{
+    ErrorReporter() = std::move(AReporter);
+}
+
+void ReportError(const QString& AMessage)
+{
+    ErrorReporter()(AMessage);
+}
+
+QString GetResourceAsString(const QString& AResourceName)
+{
+    try {
+        const QString path =
+            AResourceName.startsWith(QLatin1Char(':')) ? AResourceName : QStringLiteral(":/") + AResourceName;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("Ressource \"%1\" nicht gefunden.").arg(AResourceName));
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw Exception(QStringLiteral("Ressource \"%1\" ist kein gültiger UTF-8-Text.").arg(AResourceName));
+        return text;
+    } catch (const Exception& e) {
+        ReportError(QStringLiteral("Fehler bei GetResourceAsString: ") + e.Message());
+    }
+    return {};
+}
+
+void FillZeroFile(const QString& AFileName)
+{
+    QFileInfo info(AFileName);
+    if (!info.exists() || !info.isFile())
+        throw EFileNotFoundException(QStringLiteral("Datei \"%1\" nicht gefunden.").arg(AFileName));
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadWrite))
+        throw EOSError(file.errorString());
+    const qint64 size = file.size();
+    if (size >= (qint64(1) << 31))
+        throw ERangeError(QStringLiteral("Datei \"%1\" ist zu groß zum Überschreiben.").arg(AFileName));
+    const QByteArray zeros(cWipeBlockSize, '\0');
+    qint64 written = 0;
+    while (written < size) {
+        const qint64 chunk = qMin(cWipeBlockSize, size - written);
+        if (file.write(zeros.constData(), chunk) != chunk)
+            throw EOSError(file.errorString());
+        written += chunk;
+    }
+    if (!file.flush())
+        throw EOSError(file.errorString());
+    // The zeros must reach the disk before the name goes away.
+    ::fsync(file.handle());
+}
+
+void SecureDeleteFile(const QString& AFileName)
+{
+    if (!QFileInfo::exists(AFileName))
+        return;
+    FillZeroFile(AFileName);
+    QFile::remove(AFileName);
+}
+
+QString UniqueFileName(const QString& AFileName)
+{
+    if (!QFileInfo::exists(AFileName))
+        return AFileName;
+    const QFileInfo info(AFileName);
+    const QString folder = AFileName.left(AFileName.size() - info.fileName().size());
+    const QString name = info.fileName();
+    const auto dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int i = 2;; ++i) {
+        const QString candidate = folder + stem + QString::number(i) + ext;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString SanitizeFileName(const QString& AFileName)
+{
+    // The characters no common file system accepts in a name, so a copy also works on shared drives.
+    static const QString invalid = QStringLiteral("<>:\"/\\|?*");
+    QString result;
+    result.reserve(AFileName.size());
+    for (const QChar c : AFileName)
+        if (c.unicode() >= 32 && !invalid.contains(c))
+            result.append(c);
+    return result;
+}
+
+QString FileNameWithoutExt(const QString& APath)
+{
+    const QString name = QFileInfo(APath).fileName();
+    const auto dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+QString NewGuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool RegexMatch(const QString& AText, const QString& APattern, bool AIgnoreCase)
+{
+    const QRegularExpression re(APattern, AIgnoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                      : QRegularExpression::NoPatternOption);
+    return re.isValid() && re.match(AText).hasMatch();
+}
+
+QString DateTimeToISO8601UTC(const QDateTime& ALocal)
+{
+    QDateTime t = ALocal;
+    t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QLatin1Char('Z');
+}
+
+QDateTime ISO8601ToLocalDateTime(const QString& AText)
+{
+    QDateTime t = QDateTime::fromString(AText.trimmed(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        throw EConvertError(QStringLiteral("'%1' ist kein gültiges ISO 8601-Datum").arg(AText));
+    if (t.timeSpec() == Qt::LocalTime)
+        t.setTimeSpec(Qt::UTC);
+    QDateTime local = t.toLocalTime();
+    local.setTime(QTime(local.time().hour(), local.time().minute(), local.time().second()));
+    return local;
+}
+
+namespace
+{
+QFile* LogSink()
+{
+    static QFile* sink = [] {
+        const QString path = qEnvironmentVariable("QUENOR_LOG");
+        if (path.isEmpty())
+            return static_cast<QFile*>(nullptr);
+        auto* file = new QFile(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+            delete file;
+            return static_cast<QFile*>(nullptr);
+        }
+        file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file;
+    }();
+    return sink;
+}
+QMutex gLogMutex;
+} // namespace
+
+bool LogEnabled()
+{
+    return LogSink() != nullptr;
+}
+
+void Log(const QString& ALine)
+{
+    QFile* sink = LogSink();
+    if (!sink)
+        return;
+    const QMutexLocker lock(&gLogMutex);
+    sink->write(ALine.toUtf8() + '\n');
+    sink->flush();
+}
+
+void LogFmt(const char* AFormat, ...)
+{
+    if (!LogEnabled())
+        return;
+    va_list args;
+    va_start(args, AFormat);
+    const QString line = QString::vasprintf(AFormat, args);
+    va_end(args);
+    Log(line);
+}
+
+void RunSyncTask(std::function<void()> AProc)
+{
+    // Queued to the main thread: it runs once the current event handler has returned.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(AProc), Qt::QueuedConnection);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+/// The data folder with a trailing separator: the current directory when the first program argument is
+/// exactly "localdata" or "-localdata", else the per-user data folder + "Tav/Quenor/"; empty when the
+/// system names no such folder. The folder is not created here.
+[[nodiscard]] QString GetLocalDataPath();
+[[nodiscard]] QString GetLocalDataPath(const QStringList& AArguments);
+
+/// Per-user folder "Quenor/" for previews and opened copies, owner-only, created on demand.
+[[nodiscard]] QString GetTempDataPath();
+
+/// The program version compiled in, "major.minor.release.build".
+[[nodiscard]] QString GetFileVersion();
+/// The processor's model name as the system describes it.
+[[nodiscard]] QString GetProcessorName();
+/// "Intel x86 (32 Bit)", "Intel x64 (64 Bit)", "ARM (32 Bit)", "ARM (64 Bit)" or empty.
+[[nodiscard]] QString GetPlatformArchitecture();
+[[nodiscard]] int GetPlatformBits();
+
+/// Hands a URL to the desktop's handler (xdg-open). Replaceable so that tests can watch what is opened.
+using TUrlOpener = std::function<void(const QUrl&)>;
+void SetUrlOpener(TUrlOpener AOpener);
+void OpenUrl(const QUrl& AUrl);
+
+/// Starts a mail to the address. Address, subject and body are percent-encoded (RFC 6068), so a text
+/// from the server cannot add recipients, header fields or attachments.
+void OpenMailTo(const QString& AAddress, const QString& ASubject, const QString& ABody);
+[[nodiscard]] QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& ABody);
+/// Starts a call through the desktop's "tel:" handler; the number is percent-encoded.
+void OpenTel(const QString& ANumber);
+[[nodiscard]] QUrl TelUrl(const QString& ANumber);
+
+/// Reads a Qt resource (":/..." or a name below ":/") as UTF-8. A failure is reported through the error
+/// reporter as "Fehler bei GetResourceAsString: ..." and gives an empty text; nothing is raised.
+[[nodiscard]] QString GetResourceAsString(const QString& AResourceName);
+
+/// Shows an error to the user; the window layer installs the message box at start-up.
+using TErrorReporter = std::function<void(const QString&)>;
+void SetErrorReporter(TErrorReporter AReporter);
+void ReportError(const QString& AMessage);
+
+/// Overwrites the whole file with zero bytes, keeping its length.
+/// Raises EFileNotFoundException for a missing file and ERangeError for files of 2^31 bytes or more.
+void FillZeroFile(const QString& AFileName);
+/// FillZeroFile, then delete; a missing file is left alone.
+void SecureDeleteFile(const QString& AFileName);
+/// The name itself when free, else the first free folder + stem + "2", "3", ... + extension.
+[[nodiscard]] QString UniqueFileName(const QString& AFileName);
+/// The name without characters that are not valid in file names.
+[[nodiscard]] QString SanitizeFileName(const QString& AFileName);
+[[nodiscard]] QString FileNameWithoutExt(const QString& APath);
+
+/// A random GUID, 36 upper-case hexadecimal characters in groups 8-4-4-4-12, no braces.
+[[nodiscard]] QString NewGuidString();
+[[nodiscard]] bool RegexMatch(const QString& AText, const QString& APattern, bool AIgnoreCase);
+
+/// Local date-time to "YYYY-MM-DDTHH:MM:SS.000Z" (milliseconds dropped first).
+[[nodiscard]] QString DateTimeToISO8601UTC(const QDateTime& ALocal);
+/// ISO 8601 (UTC unless an offset is given) to local time without milliseconds; raises EConvertError.
+[[nodiscard]] QDateTime ISO8601ToLocalDateTime(const QString& AText);
+
+/// The single diagnostic entry point. Records nothing unless QUENOR_LOG names a file; callers never
+/// hand it passwords, keys or key strings.
+void Log(const QString& ALine);
+[[nodiscard]] bool LogEnabled();
+/// printf-style formatting (pass texts through qUtf8Printable); formats only when a sink is enabled.
+void LogFmt(const char* AFormat, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
+
+/// Runs the procedure on the main thread after the current event has been handled; returns at once.
+void RunSyncTask(std::function<void()> AProc);

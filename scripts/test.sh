@@ -9,3 +9,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DQUENOR_WERROR=ON
 cmake --build "$BUILD_DIR" --parallel
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# Short fuzzing runs of every parser that reads outside input.
+bash scripts/fuzz.sh "${QUENOR_FUZZ_SECONDS:-30}"

@@ -1,0 +1,84 @@
+#include "uEventBus.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+TEventBus& TEventBus::Default()
+{
+    static TEventBus bus;
+    return bus;
+}
+
+void TEventBus::AddSubscription(QObject* ASubscriber, std::type_index AType,
+                                std::function<void(std::unique_ptr<TEvent>)> ADeliver)
+{
+    auto subscription = std::make_shared<TSubscription>(ASubscriber, AType, std::move(ADeliver));
+    bool first = false;
+    {
+        const QMutexLocker lock(&FMutex);
+        first = std::none_of(FSubscriptions.begin(), FSubscriptions.end(),
+                             [ASubscriber](const TSubscriptionPtr& s) { return s->Subscriber == ASubscriber; });
+        FSubscriptions.push_back(std::move(subscription));
+    }
+    // A subscriber that forgets to unsubscribe must not leave a dangling entry behind.
+    if (first)
+        QObject::connect(ASubscriber, &QObject::destroyed, [this, ASubscriber] { Unsubscribe(ASubscriber); });
+}
+
+void TEventBus::Unsubscribe(const QObject* ASubscriber)
+{
+    const QMutexLocker lock(&FMutex);
+    auto removed = std::remove_if(FSubscriptions.begin(), FSubscriptions.end(), [ASubscriber](const auto& s) {
+        if (s->Subscriber != ASubscriber)
+            return false;
+        s->Active = false;
+        return true;
+    });
+    FSubscriptions.erase(removed, FSubscriptions.end());
+}
+
+bool TEventBus::IsSubscribed(const QObject* ASubscriber) const
+{
+    const QMutexLocker lock(&FMutex);
+    return std::any_of(FSubscriptions.begin(), FSubscriptions.end(),
+                       [ASubscriber](const TSubscriptionPtr& s) { return s->Subscriber == ASubscriber; });
+}
+
+void TEventBus::Post(std::unique_ptr<TEvent> AEvent)
+{
+    if (!AEvent)
+        return;
+    const std::type_index type(typeid(*AEvent));
+    std::vector<TSubscriptionPtr> targets;
+    {
+        const QMutexLocker lock(&FMutex);
+        for (const auto& s : FSubscriptions)
+            if (s->EventType == type)
+                targets.push_back(s);
+    }
+
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const bool onMainThread = QThread::currentThread() == app->thread();
+    for (const auto& subscription : targets) {
+        if (!subscription->Active)
+            continue;
+        std::unique_ptr<TEvent> copy = AEvent->Clone();
+        if (onMainThread) {
+            subscription->Deliver(std::move(copy));
+            continue;
+        }
+        // The copy travels in a shared holder because the queued functor must be copyable.
+        auto holder = std::make_shared<std::unique_ptr<TEvent>>(std::move(copy));
+        QMetaObject::invokeMethod(
+            app,
+            [subscription, holder] {
+                if (subscription->Active && *holder)
+                    subscription->Deliver(std::move(*holder));
+            },
+            Qt::QueuedConnection);
+    }
+}

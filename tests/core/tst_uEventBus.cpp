@@ -1,0 +1,224 @@
+#include "core/uEventBus.h"
+#include "core/uStoreEvents.h"
+
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+constexpr int cWaitMs = 5000;
+
+/// An event that counts its live instances, to see that the bus frees what it owns.
+class TCountedEvent : public TEvent
+{
+public:
+    explicit TCountedEvent(int AValue)
+        : Value(AValue)
+    {
+        ++Alive;
+    }
+    TCountedEvent(const TCountedEvent& AOther)
+        : TEvent()
+        , Value(AOther.Value)
+    {
+        ++Alive;
+    }
+    ~TCountedEvent() override { --Alive; }
+    [[nodiscard]] std::unique_ptr<TEvent> Clone() const override { return std::make_unique<TCountedEvent>(*this); }
+
+    int Value;
+    static inline std::atomic<int> Alive{0};
+};
+
+class TRecorder : public QObject
+{
+public:
+    explicit TRecorder(std::vector<QString>* ALog = nullptr, QString AName = {})
+        : FLog(ALog)
+        , FName(std::move(AName))
+    {
+    }
+
+    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
+    {
+        if (FLog)
+            FLog->push_back(FName);
+        Received.push_back(std::move(AEvent));
+    }
+    void OnShareButton(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent) { Shared.push_back(std::move(AEvent)); }
+    void OnCounted(std::unique_ptr<TCountedEvent> AEvent)
+    {
+        Values.push_back(AEvent->Value);
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    }
+
+    std::vector<std::unique_ptr<TStoreChangedEvent>> Received;
+    std::vector<std::unique_ptr<TStoreShareButtonChangedEvent>> Shared;
+    std::vector<int> Values;
+
+private:
+    std::vector<QString>* FLog;
+    QString FName;
+};
+
+std::unique_ptr<TStoreChangedEvent> Answer(int32_t AType, const QByteArray& AData = "payload")
+{
+    return std::make_unique<TStoreChangedEvent>(AType, QStringLiteral("4711"), QString(), AData,
+                                                QStringLiteral("GUID"));
+}
+
+TEST(EventBus, MainThreadPostDeliversBeforeReturnInRegistrationOrder)
+{
+    TEventBus bus;
+    std::vector<QString> order;
+    TRecorder first(&order, QStringLiteral("first")), second(&order, QStringLiteral("second"));
+    bus.Subscribe(&first, &TRecorder::OnStoreChange);
+    bus.Subscribe(&second, &TRecorder::OnStoreChange);
+
+    bus.Post(Answer(6));
+
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_EQ(first.Received.size(), 1u);
+    EXPECT_EQ(first.Received[0]->ActionType(), 6);
+    EXPECT_EQ(first.Received[0]->Expr(), QStringLiteral("4711"));
+    EXPECT_EQ(first.Received[0]->Data(), QByteArray("payload"));
+}
+
+TEST(EventBus, EachSubscriberOwnsAnIndependentCopy)
+{
+    TEventBus bus;
+    TRecorder a, b;
+    bus.Subscribe(&a, &TRecorder::OnStoreChange);
+    bus.Subscribe(&b, &TRecorder::OnStoreChange);
+    bus.Post(Answer(6, QByteArray("abc")));
+    ASSERT_EQ(a.Received.size(), 1u);
+    ASSERT_EQ(b.Received.size(), 1u);
+    EXPECT_NE(a.Received[0].get(), b.Received[0].get());
+    a.Received.clear();
+    EXPECT_EQ(b.Received[0]->Data(), QByteArray("abc"));
+}
+
+TEST(EventBus, MatchesTheExactClassOnly)
+{
+    TEventBus bus;
+    TRecorder recorder;
+    bus.Subscribe(&recorder, &TRecorder::OnStoreChange);
+    bus.Subscribe(&recorder, &TRecorder::OnShareButton);
+    bus.Post(std::make_unique<TStoreShareButtonChangedEvent>(36, QStringLiteral("Vertrag"), QStringLiteral(".pdf"),
+                                                             QByteArray("%PDF")));
+    EXPECT_TRUE(recorder.Received.empty());
+    ASSERT_EQ(recorder.Shared.size(), 1u);
+    EXPECT_EQ(recorder.Shared[0]->Name(), QStringLiteral("Vertrag"));
+    EXPECT_EQ(recorder.Shared[0]->FileExt(), QStringLiteral(".pdf"));
+}
+
+TEST(EventBus, FreesThePostedEventAndEveryCopy)
+{
+    TEventBus bus;
+    TRecorder a, b;
+    bus.Subscribe(&a, &TRecorder::OnCounted);
+    bus.Subscribe(&b, &TRecorder::OnCounted);
+    bus.Post(std::make_unique<TCountedEvent>(1));
+    EXPECT_EQ(TCountedEvent::Alive.load(), 0);
+
+    QThreadPool pool;
+    pool.start([&bus] { bus.Post(std::make_unique<TCountedEvent>(2)); });
+    pool.waitForDone();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.Values.size() == 2; }, cWaitMs));
+    EXPECT_EQ(TCountedEvent::Alive.load(), 0);
+}
+
+TEST(EventBus, WorkerAnswersArriveOnTheMainThreadInCompletionOrder)
+{
+    TEventBus bus;
+    TRecorder recorder;
+    bus.Subscribe(&recorder, &TRecorder::OnCounted);
+
+    // Four jobs finish in the order 3, 0, 2, 1: each waits for its turn, posts, and hands the turn on.
+    const std::vector<int> completion{3, 0, 2, 1};
+    std::vector<QSemaphore> turns(completion.size());
+    QThreadPool pool;
+    pool.setMaxThreadCount(static_cast<int>(completion.size()));
+    for (int job = 0; job < static_cast<int>(completion.size()); ++job) {
+        pool.start([&, job] {
+            const auto position = std::find(completion.begin(), completion.end(), job) - completion.begin();
+            turns[position].acquire();
+            bus.Post(std::make_unique<TCountedEvent>(job));
+            if (position + 1 < static_cast<long>(completion.size()))
+                turns[position + 1].release();
+        });
+    }
+    turns[0].release();
+    pool.waitForDone();
+    EXPECT_TRUE(recorder.Values.empty()) << "worker posts must be queued to the main thread";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Values.size() == completion.size(); }, cWaitMs));
+    EXPECT_EQ(recorder.Values, completion);
+}
+
+TEST(EventBus, QueuedDeliveryIsDroppedAfterUnsubscribe)
+{
+    TEventBus bus;
+    TRecorder leaving, staying;
+    bus.Subscribe(&leaving, &TRecorder::OnCounted);
+    bus.Subscribe(&staying, &TRecorder::OnCounted);
+    QThreadPool pool;
+    pool.start([&bus] { bus.Post(std::make_unique<TCountedEvent>(7)); });
+    pool.waitForDone();
+
+    bus.Unsubscribe(&leaving);
+    EXPECT_FALSE(bus.IsSubscribed(&leaving));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return staying.Values.size() == 1; }, cWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(leaving.Values.empty());
+    EXPECT_EQ(TCountedEvent::Alive.load(), 0);
+}
+
+TEST(EventBus, QueuedDeliveryToADestroyedSubscriberIsDropped)
+{
+    TEventBus bus;
+    auto doomed = std::make_unique<TRecorder>();
+    TRecorder witness;
+    bus.Subscribe(doomed.get(), &TRecorder::OnCounted);
+    bus.Subscribe(&witness, &TRecorder::OnCounted);
+    QThreadPool pool;
+    pool.start([&bus] { bus.Post(std::make_unique<TCountedEvent>(8)); });
+    pool.waitForDone();
+    const QObject* gone = doomed.get();
+    doomed.reset();
+    EXPECT_FALSE(bus.IsSubscribed(gone));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return witness.Values.size() == 1; }, cWaitMs));
+    EXPECT_EQ(TCountedEvent::Alive.load(), 0);
+}
+
+TEST(EventBus, UnsubscribeInsideAHandlerStopsLaterDeliveries)
+{
+    TEventBus bus;
+    TRecorder second;
+    class TQuitter : public QObject
+    {
+    public:
+        TQuitter(TEventBus& ABus, TRecorder& AOther)
+            : FBus(ABus)
+            , FOther(AOther)
+        {
+        }
+        void OnCounted(std::unique_ptr<TCountedEvent>) { FBus.Unsubscribe(&FOther); }
+
+    private:
+        TEventBus& FBus;
+        TRecorder& FOther;
+    } first(bus, second);
+    bus.Subscribe(&first, &TQuitter::OnCounted);
+    bus.Subscribe(&second, &TRecorder::OnCounted);
+    bus.Post(std::make_unique<TCountedEvent>(1));
+    EXPECT_TRUE(second.Values.empty());
+}
+} // namespace

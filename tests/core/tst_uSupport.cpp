@@ -1,0 +1,288 @@
+#include "core/TavSystem.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace
+{
+void WriteFile(const QString& APath, const QByteArray& AContent)
+{
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AContent);
+}
+
+struct LocalDataCase
+{
+    const char* name;
+    QStringList arguments;
+    bool currentDirectory;
+};
+
+class LocalDataPath : public ::testing::TestWithParam<LocalDataCase>
+{
+};
+
+TEST_P(LocalDataPath, FollowsTheFirstArgumentOnly)
+{
+    const QString path = GetLocalDataPath(GetParam().arguments);
+    if (GetParam().currentDirectory) {
+        EXPECT_EQ(path, QDir::currentPath() + QLatin1Char('/'));
+    } else {
+        EXPECT_EQ(path, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            QStringLiteral("/Tav/Quenor/"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Support, LocalDataPath,
+    ::testing::Values(LocalDataCase{"dash_switch", {"quenor", "-localdata"}, true},
+                      LocalDataCase{"plain_switch", {"quenor", "localdata"}, true},
+                      LocalDataCase{"other_case", {"quenor", "-LocalData"}, false},
+                      LocalDataCase{"second_parameter", {"quenor", "x", "-localdata"}, false},
+                      LocalDataCase{"no_parameter", {"quenor"}, false}),
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
+
+TEST(Support, UniqueFileNameCountsUpFromTwo)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.pdf"));
+    EXPECT_EQ(UniqueFileName(a), a);
+    WriteFile(a, "x");
+    WriteFile(dir.filePath(QStringLiteral("a2.pdf")), "x");
+    EXPECT_EQ(UniqueFileName(a), dir.filePath(QStringLiteral("a3.pdf")));
+
+    const QString plain = dir.filePath(QStringLiteral("Notiz"));
+    WriteFile(plain, "x");
+    EXPECT_EQ(UniqueFileName(plain), dir.filePath(QStringLiteral("Notiz2")));
+}
+
+TEST(Support, FillZeroFileKeepsTheLength)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("geheim.txt"));
+    const QByteArray content(40000, 'S');
+    WriteFile(path, content);
+    FillZeroFile(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(content.size(), '\0'));
+}
+
+TEST(Support, FillZeroFileOnAMissingFileNamesIt)
+{
+    const QString path = QStringLiteral("/nonexistent/quenor/fehlt.txt");
+    EXPECT_THROW_MSG(FillZeroFile(path), EFileNotFoundException,
+                     QStringLiteral("Datei \"/nonexistent/quenor/fehlt.txt\" nicht gefunden."));
+}
+
+TEST(Support, SecureDeleteFileRemovesAndIgnoresMissingFiles)
+{
+    QTemporaryDir dir;
+    const QString full = dir.filePath(QStringLiteral("voll.bin"));
+    const QString empty = dir.filePath(QStringLiteral("leer.bin"));
+    WriteFile(full, "Kennwort");
+    WriteFile(empty, "");
+    SecureDeleteFile(full);
+    SecureDeleteFile(empty);
+    EXPECT_FALSE(QFileInfo::exists(full));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    EXPECT_NO_THROW(SecureDeleteFile(dir.filePath(QStringLiteral("fehlt.bin"))));
+}
+
+TEST(Support, SanitizeAndStem)
+{
+    EXPECT_EQ(SanitizeFileName(QStringLiteral("Vertrag 2024.pdf")), QStringLiteral("Vertrag 2024.pdf"));
+    EXPECT_EQ(SanitizeFileName(QStringLiteral("../a/b:c*?\"<>|\\d\t.pdf")), QStringLiteral("..abcd.pdf"));
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("/tmp/x/Bericht.final.docx")), QStringLiteral("Bericht.final"));
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("README")), QStringLiteral("README"));
+}
+
+TEST(Support, GuidIsUpperCaseWithoutBraces)
+{
+    const QRegularExpression format(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QString a = NewGuidString();
+    EXPECT_EQ(a.size(), 36);
+    EXPECT_TRUE(format.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, NewGuidString());
+}
+
+TEST(Support, RegexMatch)
+{
+    EXPECT_TRUE(RegexMatch(QStringLiteral("Hallo Welt"), QStringLiteral("welt$"), true));
+    EXPECT_FALSE(RegexMatch(QStringLiteral("Hallo Welt"), QStringLiteral("welt$"), false));
+    EXPECT_FALSE(RegexMatch(QStringLiteral("abc"), QStringLiteral("("), true));
+}
+
+struct MailCase
+{
+    const char* name;
+    const char* address;
+    const char* subject;
+    const char* body;
+    const char* expected;
+};
+
+class MailTo : public ::testing::TestWithParam<MailCase>
+{
+};
+
+TEST_P(MailTo, EncodesEveryPart)
+{
+    const MailCase& c = GetParam();
+    const QUrl url = MailToUrl(QString::fromUtf8(c.address), QString::fromUtf8(c.subject), QString::fromUtf8(c.body));
+    EXPECT_EQ(url.toEncoded(), QByteArray(c.expected));
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Support, MailTo,
+    ::testing::Values(
+        MailCase{"plain", "anna.schmidt@example.de", "", "", "mailto:anna.schmidt@example.de?subject=&body="},
+        MailCase{"umlauts_and_spaces", "m.mueller@example.de", "Grüße aus Köln", "Zeile 1\nZeile 2",
+                 "mailto:m.mueller@example.de?subject=Gr%C3%BC%C3%9Fe%20aus%20K%C3%B6ln&body=Zeile%201%0AZeile%202"},
+        MailCase{"address_cannot_add_headers", "a@b.de?cc=evil@x.de&attach=/etc/passwd", "", "",
+                 "mailto:a@b.de%3Fcc=evil@x.de%26attach=%2Fetc%2Fpasswd?subject=&body="},
+        MailCase{"address_cannot_add_recipients", "a@b.de,evil@x.de", "", "",
+                 "mailto:a@b.de%2Cevil@x.de?subject=&body="},
+        MailCase{"body_cannot_add_fields", "a@b.de", "Hallo", "x&attach=/home/u/.ssh/id_rsa",
+                 "mailto:a@b.de?subject=Hallo&body=x%26attach%3D%2Fhome%2Fu%2F.ssh%2Fid_rsa"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
+
+TEST(Support, TelUrlKeepsDialCharactersAndEncodesTheRest)
+{
+    EXPECT_EQ(TelUrl(QStringLiteral("+49 (221) 123-45")).toEncoded(), QByteArray("tel:+49%20(221)%20123-45"));
+    EXPECT_EQ(TelUrl(QStringLiteral("110;x=y?z")).toEncoded(), QByteArray("tel:110%3Bx%3Dy%3Fz"));
+}
+
+TEST(Support, OpenMailToHandsTheUrlToTheDesktop)
+{
+    QList<QUrl> opened;
+    SetUrlOpener([&opened](const QUrl& AUrl) { opened.append(AUrl); });
+    OpenMailTo(QStringLiteral("a@b.de"), QStringLiteral("Betreff"), QString());
+    OpenTel(QStringLiteral("0221 1"));
+    SetUrlOpener(nullptr);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toEncoded(), QByteArray("mailto:a@b.de?subject=Betreff&body="));
+    EXPECT_EQ(opened[1].toEncoded(), QByteArray("tel:0221%201"));
+}
+
+TEST(Support, IsoDateTimeRoundTrip)
+{
+    const QDateTime local(QDate(2024, 5, 17), QTime(10, 30, 15, 999), Qt::LocalTime);
+    const QString text = DateTimeToISO8601UTC(local);
+    EXPECT_TRUE(text.endsWith(QStringLiteral(".000Z"))) << text.toStdString();
+    EXPECT_EQ(ISO8601ToLocalDateTime(text), QDateTime(QDate(2024, 5, 17), QTime(10, 30, 15), Qt::LocalTime));
+    const QDateTime withOffset = ISO8601ToLocalDateTime(QStringLiteral("2024-05-17T10:30:00.250+02:00"));
+    EXPECT_EQ(withOffset.toUTC(), QDateTime(QDate(2024, 5, 17), QTime(8, 30, 0), Qt::UTC));
+    EXPECT_THROW((void)ISO8601ToLocalDateTime(QStringLiteral("gestern")), EConvertError);
+}
+
+TEST(Support, ResourceFailureIsReportedNotRaised)
+{
+    QStringList reported;
+    SetErrorReporter([&reported](const QString& AMessage) { reported.append(AMessage); });
+    const QString text = GetResourceAsString(QStringLiteral("sql/gibt-es-nicht.sql"));
+    SetErrorReporter(nullptr);
+    EXPECT_TRUE(text.isEmpty());
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0],
+              QStringLiteral("Fehler bei GetResourceAsString: Ressource \"sql/gibt-es-nicht.sql\" nicht gefunden."));
+}
+
+TEST(Support, TempDataPathIsPrivate)
+{
+    const QString path = GetTempDataPath();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/Quenor/")));
+    struct stat st = {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST(Support, VersionAndPlatform)
+{
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+\.\d+$)")).match(GetFileVersion()).hasMatch());
+    EXPECT_EQ(GetPlatformBits(), static_cast<int>(sizeof(void*) * 8));
+#if defined(__x86_64__)
+    EXPECT_EQ(GetPlatformArchitecture(), QStringLiteral("Intel x64 (64 Bit)"));
+#endif
+}
+
+TEST(Support, RunSyncTaskRunsAfterTheCurrentEvent)
+{
+    bool ran = false;
+    RunSyncTask([&ran] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 5000));
+}
+
+/// A stand-in `lp` on the PATH: a real process whose run time and exit code the test chooses.
+class ShellExecute : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FBin.isValid());
+        const QString lp = FBin.filePath(QStringLiteral("lp"));
+        WriteFile(lp, "#!/bin/sh\nsleep \"${QUENOR_TEST_SLEEP:-0}\"\nexit 3\n");
+        QFile::setPermissions(lp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        FOldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(FBin.path()) + ':' + FOldPath);
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", FOldPath);
+        qunsetenv("QUENOR_TEST_SLEEP");
+    }
+
+    QTemporaryDir FBin;
+    QByteArray FOldPath;
+};
+
+TEST_F(ShellExecute, WaitsForTheExitCode)
+{
+    int exitCode = 0;
+    EXPECT_TRUE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("print"), QString(), 1,
+                                                 10000, exitCode));
+    EXPECT_EQ(exitCode, 3);
+}
+
+TEST_F(ShellExecute, TimeOutZeroReturnsAtOnceWithStillActive)
+{
+    qputenv("QUENOR_TEST_SLEEP", "30");
+    int exitCode = 0;
+    EXPECT_TRUE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("print"), QString(), 1,
+                                                 0, exitCode));
+    EXPECT_EQ(exitCode, cStillActive);
+}
+
+TEST_F(ShellExecute, TimeOutRaisesWithFileVerbAndParameters)
+{
+    qputenv("QUENOR_TEST_SLEEP", "30");
+    int exitCode = 0;
+    EXPECT_THROW_MSG(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("print"),
+                                                      QStringLiteral("-n 2 "), 1, 100, exitCode),
+                     EExecuteFileWAIT_TIMEOUT,
+                     QStringLiteral("ExecuteFileAndWaitShellExecuteEx: Wait Timeout \"/tmp/a.pdf\" print -n 2"));
+}
+
+TEST_F(ShellExecute, UnknownVerbFailsWithoutStarting)
+{
+    int exitCode = 0;
+    EXPECT_FALSE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("explore"), QString(),
+                                                  1, 1000, exitCode));
+    EXPECT_NE(exitCode, 0);
+}
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+/// Overwrites the bytes with 0xFF, 0xAA, 0x55 and 0x00 in turn. The writes are volatile and followed by a
+/// compiler barrier, so an optimiser cannot drop them as dead stores.
+void WipeKeyMaterial(void* ABuffer, size_t ACount) noexcept;
+/// The same for the bytes of a byte array (its shared data is detached first, so only this copy is touched).
+void WipeKeyMaterial(QByteArray& ABytes) noexcept;
+
+/// A fixed-size buffer for key material. Its bytes are wiped when it is cleared, replaced or destroyed; it can be
+/// moved but never copied, so no stray copy of a key outlives its owner.
+class TSecureBytes
+{
+public:
+    TSecureBytes() = default;
+    /// ASize zero bytes.
+    explicit TSecureBytes(size_t ASize);
+    TSecureBytes(const void* AData, size_t ASize);
+    ~TSecureBytes();
+
+    TSecureBytes(const TSecureBytes&) = delete;
+    TSecureBytes& operator=(const TSecureBytes&) = delete;
+    TSecureBytes(TSecureBytes&& AOther) noexcept;
+    TSecureBytes& operator=(TSecureBytes&& AOther) noexcept;
+
+    [[nodiscard]] uint8_t* Data() noexcept { return FData.get(); }
+    [[nodiscard]] const uint8_t* Data() const noexcept { return FData.get(); }
+    [[nodiscard]] size_t Size() const noexcept { return FSize; }
+    [[nodiscard]] bool IsEmpty() const noexcept { return FSize == 0; }
+
+    /// Wipes and releases the bytes; the buffer is empty afterwards.
+    void Clear() noexcept;
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FSize = 0;
+};

@@ -1,0 +1,145 @@
+// quenor-cli: drives the client's core from the command line, without any window.
+//   quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] [--expr2 TEXT]
+#include "core/uExceptions.h"
+#include "core/uSettings.h"
+#include "net/uTransportService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+constexpr auto cPasswordVariable = "QUENOR_PASSWORD";
+
+/// A failure of the command line itself, reported with the usage hint.
+class EUsage : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+void PrintError(const QString& AMessage)
+{
+    std::fprintf(stderr, "quenor-cli: %s\n", qUtf8Printable(AMessage));
+}
+
+int32_t ParseInt(const QString& AText, const QString& AWhat)
+{
+    bool ok = false;
+    const int32_t value = AText.toInt(&ok);
+    if (!ok)
+        throw EUsage(QStringLiteral("%1 must be a number: %2").arg(AWhat, AText));
+    return value;
+}
+
+/// Logs in with the given settings, runs one command and prints the answer's size in bytes.
+int RunRequest(const QStringList& AArguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({
+        {QStringLiteral("server"), QStringLiteral("Server address with scheme."), QStringLiteral("URL"),
+         QString::fromLatin1(cDefaultConnectionServer)},
+        {QStringLiteral("port"), QStringLiteral("Server port."), QStringLiteral("N"),
+         QString::number(cDefaultConnectionPort)},
+        {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME")},
+        {QStringLiteral("password"),
+         QStringLiteral("Password; better taken from the environment variable %1.")
+             .arg(QString::fromLatin1(cPasswordVariable)),
+         QStringLiteral("TEXT")},
+        {QStringLiteral("ssl"), QStringLiteral("Use TLS 1.2 only.")},
+        {QStringLiteral("expr2"), QStringLiteral("Second expression; sent instead of EXPR (command 18)."),
+         QStringLiteral("TEXT")},
+    });
+    parser.addPositionalArgument(QStringLiteral("CMD"), QStringLiteral("Command number."));
+    parser.addPositionalArgument(QStringLiteral("EXPR"), QStringLiteral("Expression (default empty)."));
+    if (!parser.parse(AArguments))
+        throw EUsage(parser.errorText());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty() || positional.size() > 2)
+        throw EUsage(QStringLiteral("request needs CMD and at most one EXPR"));
+
+    TConnectionSettings settings;
+    settings.Server = parser.value(QStringLiteral("server"));
+    settings.Port = ParseInt(parser.value(QStringLiteral("port")), QStringLiteral("--port"));
+    settings.Username = parser.value(QStringLiteral("user"));
+    settings.Password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
+                                                                 : QString::fromLocal8Bit(qgetenv(cPasswordVariable));
+    settings.UseSSL = parser.isSet(QStringLiteral("ssl"));
+    if (settings.Username.isEmpty())
+        throw EUsage(QStringLiteral("--user is missing"));
+
+    const int32_t cmd = ParseInt(positional[0], QStringLiteral("CMD"));
+    const QString expr =
+        parser.isSet(QStringLiteral("expr2")) ? parser.value(QStringLiteral("expr2")) : positional.value(1);
+    TTransportService transport(settings);
+    // Ends the session also when the command failed; a failed logout only leaves a session to expire.
+    const auto logout = [&transport] {
+        try {
+            transport.Logout();
+        } catch (const Exception& e) {
+            PrintError(e.Message());
+        }
+    };
+    QByteArray answer;
+    try {
+        transport.RequestBlob(cmd, expr, answer);
+    } catch (const Exception&) {
+        logout();
+        throw;
+    }
+    std::printf("%lld\n", static_cast<long long>(answer.size()));
+    logout();
+    return 0;
+}
+
+using TSubcommand = std::function<int(const QStringList&)>;
+
+const std::map<QString, TSubcommand>& Subcommands()
+{
+    static const std::map<QString, TSubcommand> subcommands{
+        {QStringLiteral("request"), RunRequest},
+    };
+    return subcommands;
+}
+
+void PrintUsage()
+{
+    std::fprintf(stderr,
+                 "usage: quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] "
+                 "[--expr2 TEXT]\n"
+                 "       (the password may come from the environment variable %s)\n",
+                 cPasswordVariable);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quenor-cli"));
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2 || arguments[1] == QLatin1String("--help") || arguments[1] == QLatin1String("-h")) {
+        PrintUsage();
+        return arguments.size() < 2 ? 2 : 0;
+    }
+    const auto subcommand = Subcommands().find(arguments[1]);
+    if (subcommand == Subcommands().end()) {
+        PrintError(QStringLiteral("unknown command %1").arg(arguments[1]));
+        PrintUsage();
+        return 2;
+    }
+    // The subcommand parses the rest as if it were the program.
+    arguments.removeAt(1);
+    try {
+        return subcommand->second(arguments);
+    } catch (const EUsage& e) {
+        PrintError(e.Message());
+        PrintUsage();
+        return 2;
+    } catch (const Exception& e) {
+        PrintError(e.Message());
+        return 1;
+    }
+}

@@ -1,0 +1,161 @@
+// quenor-demo-server: a document management server for demos and tests, on loopback unless told otherwise.
+#include "uDemoServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+constexpr int cDefaultPort = 55001;
+
+[[noreturn]] void Fail(const QString& AMessage)
+{
+    std::fprintf(stderr, "quenor-demo-server: %s\n", qUtf8Printable(AMessage));
+    std::exit(2);
+}
+
+TDemoServerOptions ReadOptions(const QCommandLineParser& AParser)
+{
+    TDemoServerOptions options;
+    if (AParser.isSet(QStringLiteral("client-version"))) {
+        const QString version = AParser.value(QStringLiteral("client-version"));
+        options.ClientVersion = version == QLatin1String("empty") ? QString() : version;
+    }
+    if (AParser.isSet(QStringLiteral("session-lifetime"))) {
+        bool ok = false;
+        const int seconds = AParser.value(QStringLiteral("session-lifetime")).toInt(&ok);
+        if (!ok || seconds < 0)
+            Fail(QStringLiteral("--session-lifetime needs a number of seconds"));
+        options.SessionLifetime = std::chrono::seconds(seconds);
+    }
+    if (AParser.isSet(QStringLiteral("session-requests"))) {
+        bool ok = false;
+        options.SessionRequests = AParser.value(QStringLiteral("session-requests")).toInt(&ok);
+        if (!ok || options.SessionRequests < 0)
+            Fail(QStringLiteral("--session-requests needs a number"));
+    }
+    for (const QString& user : AParser.values(QStringLiteral("user"))) {
+        const qsizetype colon = user.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            Fail(QStringLiteral("--user needs NAME:PASSWORD"));
+        options.Users.insert(user.left(colon), user.mid(colon + 1));
+    }
+    return options;
+}
+
+void Log(const QString& ALine)
+{
+    // One write per line, so that lines of concurrent requests do not mix.
+    const QByteArray line = "quenor-demo-server: " + ALine.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quenor-demo-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Demo server of the Quenor web service (SOAP with attachments)."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("port"), QStringLiteral("TCP port; 0 picks a free one (printed on standard output)."),
+         QStringLiteral("N"), QString::number(cDefaultPort)},
+        {QStringLiteral("bind"), QStringLiteral("Address to listen on."), QStringLiteral("ADDR"),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("client-version"), QStringLiteral("Login answer: 44, 45 or empty."), QStringLiteral("VERSION")},
+        {QStringLiteral("session-lifetime"), QStringLiteral("Seconds a session lives; 0 ends it at once."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("session-requests"), QStringLiteral("Requests a session serves; 0 for no limit."),
+         QStringLiteral("N")},
+        {QStringLiteral("user"), QStringLiteral("Adds a user (besides demo:demo)."), QStringLiteral("NAME:PASSWORD")},
+        {QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("tls-key"), QStringLiteral("Private key of the certificate (PEM)."), QStringLiteral("FILE")},
+    });
+    parser.process(app);
+
+    bool ok = false;
+    const int port = parser.value(QStringLiteral("port")).toInt(&ok);
+    if (!ok || port < 0 || port > 65535)
+        Fail(QStringLiteral("--port needs a number from 0 to 65535"));
+    const QByteArray bind = parser.value(QStringLiteral("bind")).toUtf8();
+    const QString cert = parser.value(QStringLiteral("tls-cert"));
+    const QString key = parser.value(QStringLiteral("tls-key"));
+    if (cert.isEmpty() != key.isEmpty())
+        Fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    auto service = std::make_shared<TDemoSoapService>(ReadOptions(parser));
+
+    // SIGTERM and SIGINT are taken by a thread of their own (blocked here, before the server's threads
+    // inherit the mask), which stops the server so that main returns normally.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::unique_ptr<httplib::Server> server;
+    if (cert.isEmpty()) {
+        server = std::make_unique<httplib::Server>();
+    } else {
+        auto tlsServer =
+            std::make_unique<httplib::SSLServer>(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
+        if (!tlsServer->is_valid())
+            Fail(QStringLiteral("certificate or key cannot be read"));
+        server = std::move(tlsServer);
+    }
+
+    server->Post("/soap/ITavAppWebService", [service](const httplib::Request& ARequest, httplib::Response& AResponse) {
+        QString line;
+        const TDemoHttpAnswer answer =
+            service->Handle(QByteArray::fromStdString(ARequest.get_header_value("Content-Type")),
+                            QByteArray::fromStdString(ARequest.body), line);
+        Log(line);
+        AResponse.status = answer.Status;
+        std::string contentType;
+        for (const TMimeHeader& header : answer.Message.Headers) {
+            if (header.Name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                contentType = header.Value.toStdString();
+            else
+                AResponse.set_header(header.Name.toStdString(), header.Value.toStdString());
+        }
+        AResponse.set_content(answer.Message.Body.toStdString(), contentType);
+    });
+    server->Get("/demo/stats", [service](const httplib::Request&, httplib::Response& AResponse) {
+        AResponse.set_content(service->Statistics().toStdString(), "text/plain");
+    });
+
+    int boundPort = port;
+    if (port == 0) {
+        boundPort = server->bind_to_any_port(bind.toStdString());
+        if (boundPort < 0)
+            Fail(QStringLiteral("cannot listen on %1").arg(QString::fromUtf8(bind)));
+    } else if (!server->bind_to_port(bind.toStdString(), port)) {
+        Fail(QStringLiteral("cannot listen on %1:%2").arg(QString::fromUtf8(bind)).arg(port));
+    }
+
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server->stop();
+    });
+
+    std::printf("quenor-demo-server: listening on %s://%s:%d\n", cert.isEmpty() ? "http" : "https", bind.constData(),
+                boundPort);
+    std::fflush(stdout);
+    const bool listened = server->listen_after_bind();
+
+    // Wake the signal thread when the server ended for another reason.
+    if (listened)
+        Log(QStringLiteral("stopped"));
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return listened ? 0 : 1;
+}

@@ -1,0 +1,162 @@
+#include "uDemoServer.h"
+
+#include "uDemoAnswers.h"
+
+#include <QUuid>
+
+namespace {
+constexpr auto cLostSession = "Fehler: Keine Session";
+constexpr auto cBadLogin = "Fehler: Benutzername oder Kennwort falsch";
+
+QString Param(const TSoapBody& ABody, const QString& AName)
+{
+    for (const TSoapValue& value : ABody.Values)
+        if (value.Name == AName)
+            return value.Text;
+    return {};
+}
+
+TDemoHttpAnswer Answer(const QString& AOperation, const QList<TSoapValue>& AValues,
+                       const QList<TSoapAttachment>& AAttachments = {})
+{
+    TDemoHttpAnswer answer;
+    answer.Message =
+        PackSoapMessage({}, WriteSoapEnvelope(AOperation + QStringLiteral("Response"), AValues), AAttachments);
+    return answer;
+}
+
+TDemoHttpAnswer Fault(const QString& AFaultCode, const QString& AMessage)
+{
+    TDemoHttpAnswer answer;
+    answer.Status = 500;
+    answer.Message = PackSoapMessage({}, WriteSoapFault(AFaultCode, AMessage));
+    return answer;
+}
+
+TSoapValue Result(const QString& AText)
+{
+    return {QStringLiteral("return"), TSoapValueKind::svkString, AText};
+}
+
+/// Printable form of a client's text for the log: quoted, line breaks escaped, cut when long.
+QString Quoted(const QString& AText)
+{
+    QString text = AText.left(80);
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + text + (AText.size() > 80 ? QLatin1String("...\"") : QLatin1String("\""));
+}
+} // namespace
+
+TDemoSoapService::TDemoSoapService(TDemoServerOptions AOptions)
+    : FOptions(std::move(AOptions))
+{}
+
+TDemoHttpAnswer TDemoSoapService::Handle(const QByteArray& AContentType, const QByteArray& ABody, QString& ALog)
+{
+    TSoapBody body;
+    try {
+        body = ReadSoapEnvelope(UnpackSoapMessage(AContentType, ABody).Envelope);
+    } catch (const Exception& e) {
+        ALog = QStringLiteral("invalid message: %1").arg(e.Message());
+        return Fault(QStringLiteral("SOAP-ENV:Client"), e.Message());
+    }
+    if (body.Namespace != QLatin1String(cSoapServiceNamespace)) {
+        ALog = QStringLiteral("unknown service %1").arg(Quoted(body.Namespace));
+        return Fault(QStringLiteral("SOAP-ENV:Client"), QStringLiteral("Unbekannter Dienst: %1").arg(body.Namespace));
+    }
+    if (body.Element == QLatin1String("Login"))
+        return HandleLogin(body, ALog);
+    if (body.Element == QLatin1String("Logout"))
+        return HandleLogout(body, ALog);
+    if (body.Element == QLatin1String("Request"))
+        return HandleRequest(body, ALog);
+    ALog = QStringLiteral("unknown operation %1").arg(Quoted(body.Element));
+    return Fault(QStringLiteral("SOAP-ENV:Client"), QStringLiteral("Unbekannte Operation: %1").arg(body.Element));
+}
+
+TDemoHttpAnswer TDemoSoapService::HandleLogin(const TSoapBody& ABody, QString& ALog)
+{
+    const QString user = Param(ABody, QStringLiteral("aUserName"));
+    const auto known = FOptions.Users.constFind(user);
+    if (known == FOptions.Users.cend() || known.value() != Param(ABody, QStringLiteral("aPassword"))) {
+        ALog = QStringLiteral("Login %1: refused").arg(Quoted(user));
+        return Answer(QStringLiteral("Login"), {Result(QString::fromUtf8(cBadLogin)),
+                                                {QStringLiteral("aSessionID"), TSoapValueKind::svkString, {}}});
+    }
+    const QString session = QUuid::createUuid().toString(QUuid::Id128);
+    {
+        const std::lock_guard lock(FLock);
+        FSessions.insert(session, {std::chrono::steady_clock::now() + FOptions.SessionLifetime, 0});
+    }
+    ++FLogins;
+    ALog = QStringLiteral("Login %1: ok").arg(Quoted(user));
+    return Answer(QStringLiteral("Login"),
+                  {Result(FOptions.ClientVersion), {QStringLiteral("aSessionID"), TSoapValueKind::svkString, session}});
+}
+
+TDemoHttpAnswer TDemoSoapService::HandleLogout(const TSoapBody& ABody, QString& ALog)
+{
+    bool known = false;
+    {
+        const std::lock_guard lock(FLock);
+        known = FSessions.remove(Param(ABody, QStringLiteral("aSessionID"))) > 0;
+    }
+    ++FLogouts;
+    ALog = known ? QStringLiteral("Logout: ok") : QStringLiteral("Logout: no session");
+    return Answer(QStringLiteral("Logout"), {Result(known ? QString() : QString::fromUtf8(cLostSession))});
+}
+
+bool TDemoSoapService::UseSession(const QString& ASessionID)
+{
+    const std::lock_guard lock(FLock);
+    const auto session = FSessions.find(ASessionID);
+    if (session == FSessions.end())
+        return false;
+    if (std::chrono::steady_clock::now() >= session->Expires ||
+        (FOptions.SessionRequests > 0 && session->Requests >= FOptions.SessionRequests)) {
+        FSessions.erase(session);
+        return false;
+    }
+    ++session->Requests;
+    return true;
+}
+
+TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString& ALog)
+{
+    ++FRequests;
+    const QString expr = Param(ABody, QStringLiteral("aExpr"));
+    bool numeric = false;
+    const int32_t cmd = Param(ABody, QStringLiteral("cmd")).trimmed().toInt(&numeric);
+    TSoapAttachment dataSet;
+    dataSet.ContentId = QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
+    QString result;
+    if (!UseSession(Param(ABody, QStringLiteral("aSessionID")))) {
+        result = QString::fromUtf8(cLostSession);
+    } else if (!numeric) {
+        result = QStringLiteral("Fehler: Ungültiges Kommando");
+    } else {
+        try {
+            dataSet.Content = DemoServerAnswer(cmd, expr);
+        } catch (const Exception& e) {
+            result = QStringLiteral("Fehler: ") + e.Message();
+        }
+    }
+    ALog = QStringLiteral("Request %1 %2: %3")
+               .arg(cmd)
+               .arg(Quoted(expr), result.isEmpty() ? QStringLiteral("%1 bytes").arg(dataSet.Content.size()) : result);
+    return Answer(QStringLiteral("Request"),
+                  {Result(result),
+                   {QStringLiteral("aDataSet"), TSoapValueKind::svkHref,
+                    QStringLiteral("cid:") + QString::fromLatin1(dataSet.ContentId)}},
+                  {dataSet});
+}
+
+QByteArray TDemoSoapService::Statistics() const
+{
+    return QStringLiteral("logins=%1 requests=%2 logouts=%3\n")
+        .arg(FLogins.load())
+        .arg(FRequests.load())
+        .arg(FLogouts.load())
+        .toUtf8();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "net/uSoapMessage.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+/// How the demo server behaves towards its clients.
+struct TDemoServerOptions
+{
+    /// The login answer: the client release the server serves ("45"), "44", or empty.
+    QString ClientVersion = QStringLiteral("45");
+    /// A session is gone this long after its login.
+    std::chrono::seconds SessionLifetime{3600};
+    /// A session is gone after this many requests; 0 means no limit.
+    int SessionRequests = 0;
+    /// User name to password.
+    QHash<QString, QString> Users{{QStringLiteral("demo"), QStringLiteral("demo")}};
+};
+
+/// An HTTP answer of the service.
+struct TDemoHttpAnswer
+{
+    int Status = 200;
+    TSoapHttpMessage Message;
+};
+
+/// The SOAP side of ITavAppWebService as the real server speaks it: Login checks the user list and opens a
+/// session, Logout ends it, Request answers with multipart/related and the command's bytes as attachment.
+/// Called from the HTTP server's worker threads at once.
+class TDemoSoapService
+{
+public:
+    explicit TDemoSoapService(TDemoServerOptions AOptions);
+
+    /// Answers one POST to the service's endpoint. ALog receives one line for the server's log.
+    [[nodiscard]] TDemoHttpAnswer Handle(const QByteArray& AContentType, const QByteArray& ABody, QString& ALog);
+
+    /// "logins=N requests=N logouts=N": what tests and benchmarks read to see what reached the server.
+    [[nodiscard]] QByteArray Statistics() const;
+
+private:
+    struct TSession
+    {
+        std::chrono::steady_clock::time_point Expires;
+        int Requests = 0;
+    };
+
+    [[nodiscard]] TDemoHttpAnswer HandleLogin(const TSoapBody& ABody, QString& ALog);
+    [[nodiscard]] TDemoHttpAnswer HandleLogout(const TSoapBody& ABody, QString& ALog);
+    [[nodiscard]] TDemoHttpAnswer HandleRequest(const TSoapBody& ABody, QString& ALog);
+    /// Counts the request against the session; false when the session is unknown or has expired.
+    [[nodiscard]] bool UseSession(const QString& ASessionID);
+
+    const TDemoServerOptions FOptions;
+    mutable std::mutex FLock;
+    QHash<QString, TSession> FSessions;
+    std::atomic<int> FLogins{0};
+    std::atomic<int> FRequests{0};
+    std::atomic<int> FLogouts{0};
+};

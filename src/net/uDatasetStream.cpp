@@ -1,0 +1,857 @@
+#include "uDatasetStream.h"
+
+#include "uMemTable.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QUuid>
+#include <QtEndian>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const char* const cErrFormat = "Ungültiges binäres Speicherformat";
+
+constexpr int cMinVersion = 5;
+constexpr int cMaxVersion = 15;
+constexpr uint8_t cObjectBegin = 0xFF;
+constexpr uint8_t cObjectEnd = 0xFE;
+
+// Every name the reader looks for. The dictionary of a stream is mapped onto these once, so that the
+// property-by-property walk compares small integers.
+#define QUENOR_DATASET_NAMES(X)                                                                                   \
+    X(Manager) X(TableList) X(Table) X(ColumnList) X(Column) X(ConstraintList) X(UniqueConstraint)                \
+    X(ForeignKeyConstraint) X(CheckConstraint) X(ViewList) X(View) X(ViewMechList) X(MechSort) X(MechRowState)    \
+    X(MechRange) X(MechDistinct) X(MechFilter) X(MechDetails) X(MechMaster) X(AggregateList) X(Aggregate)          \
+    X(RowList) X(TableRowList) X(TableRowList_Updates) X(Row) X(Exception) X(Original) X(Current) X(Proposed)     \
+    X(RelationList) X(Relation) X(UpdatesJournal) X(Changes) X(Change) X(Name) X(CaseSensitive)                   \
+    X(EnforceConstraints) X(Locale) X(UpdatesRegistry) X(Round2Scale) X(CheckPrecision) X(StrsTrim2Len)           \
+    X(CheckNotNull) X(CheckReadOnly) X(SourceName) X(SourceID) X(TabID) X(MinimumCapacity) X(Nested)              \
+    X(InlineDataSize) X(DataType) X(Precision) X(Scale) X(Size) X(Searchable) X(AllowNull) X(FixedLen)            \
+    X(BlobData) X(ReadOnly) X(AutoInc) X(Default) X(RowVersion) X(Internal) X(Calculated) X(Volatile)    \
+    X(Unnamed) X(Virtual) X(Base) X(Expr) X(AutoIncrement) X(AutoIncrementSeed) X(AutoIncrementStep) X(Caption)   \
+    X(Expression) X(OAllowNull) X(OUnique) X(OReadOnly) X(OInUpdate) X(OInWhere) X(OInKey) X(OAfterInsChanged)    \
+    X(OAfterUpdChanged) X(OriginName) X(OriginTabName) X(OriginColName) X(SourceDataType) X(SourcePrecision)      \
+    X(SourceScale) X(SourceSize) X(SourceDataTypeName) X(SourceDirectory) X(SourceGenerator) X(Enforce) X(Rely)   \
+    X(CheckTime) X(Message) X(ColumnNames) X(NoCase) X(NullFirst) X(DescNullLast) X(Descending) X(Unique)         \
+    X(Primary) X(NoSymbols) X(RelatedColumnNames) X(RelatedTableName) X(DeleteRule) X(InsertRule) X(UpdateRule)   \
+    X(AcceptRejectRule) X(FieldValueRequired) X(ParentMessage) X(Active) X(SourceView) X(Locator) X(Columns)      \
+    X(DescendingColumns) X(CaseInsensitiveColumns) X(Initializing) X(Detached) X(Inserted) X(Deleted)             \
+    X(Modified) X(Unchanged) X(Editing) X(Calculating) X(Checking) X(Destroying) X(ForceWrite)                    \
+    X(ImportingCurent) X(ImportingOriginal) X(ImportingProposed) X(BottomExclusive) X(TopExclusive)               \
+    X(BottomColumnCount) X(TopColumnCount) X(ColumnCount) X(Partial) X(ParentRelation) X(ChildRelation)           \
+    X(GroupingLevel) X(RowID) X(RowState) X(RowPriorState) X(ChildTable) X(ChildKeyConstraint)                    \
+    X(ChildColumnNames) X(ParentTable) X(ParentKeyConstraint) X(ParentColumnNames) X(SavePoint) X(ChangeNumber)
+
+// Names are compared case-insensitively, so the column attribute "ROWID" and the row property "RowID" are
+// one name.
+enum TName : int16_t
+{
+    nUnknownName = -1,
+#define QUENOR_ENUM_ENTRY(N) n##N,
+    QUENOR_DATASET_NAMES(QUENOR_ENUM_ENTRY)
+#undef QUENOR_ENUM_ENTRY
+        nNameCount
+};
+
+constexpr std::array<const char*, nNameCount> cNameTexts = {
+#define QUENOR_TEXT_ENTRY(N) #N,
+    QUENOR_DATASET_NAMES(QUENOR_TEXT_ENTRY)
+#undef QUENOR_TEXT_ENTRY
+};
+#undef QUENOR_DATASET_NAMES
+
+enum class TRowState : int8_t
+{
+    Unknown = -1,
+    rsInitializing,
+    rsDetached,
+    rsInserted,
+    rsDeleted,
+    rsModified,
+    rsUnchanged,
+    rsEditing,
+    rsCalculating,
+    rsChecking,
+    rsDestroying,
+    rsForceWrite,
+    rsImportingCurent,
+    rsImportingOriginal,
+    rsImportingProposed,
+};
+constexpr std::array<const char*, 14> cRowStateTexts = {
+    "rsInitializing", "rsDetached",   "rsInserted", "rsDeleted",  "rsModified",        "rsUnchanged",
+    "rsEditing",      "rsCalculating", "rsChecking", "rsDestroying", "rsForceWrite", "rsImportingCurent",
+    "rsImportingOriginal", "rsImportingProposed",
+};
+
+// What the dictionary's entries mean to the reader: the name, data type or row state they stand for.
+struct TKnownNames
+{
+    QHash<QString, TName> Names;
+    QHash<QString, int> DataTypes;
+    QHash<QString, TRowState> RowStates;
+
+    TKnownNames()
+    {
+        for (int i = 0; i < nNameCount; ++i)
+            Names.insert(QString::fromLatin1(cNameTexts[static_cast<size_t>(i)]).toCaseFolded(), TName(i));
+        for (int i = 0; i < cFieldTypeCount; ++i)
+            DataTypes.insert(FieldTypeName(TFieldType(i)).toCaseFolded(), i);
+        for (size_t i = 0; i < cRowStateTexts.size(); ++i)
+            RowStates.insert(QString::fromLatin1(cRowStateTexts[i]).toCaseFolded(), TRowState(i));
+    }
+};
+
+const TKnownNames& KnownNames()
+{
+    static const TKnownNames names;
+    return names;
+}
+
+struct TDictEntry
+{
+    QString Text;
+    TName Name = nUnknownName;
+    int DataType = -1;
+    TRowState RowState = TRowState::Unknown;
+};
+
+enum class TPropType : uint8_t
+{
+    Boolean,
+    Integer,
+    UInteger,
+    String,
+    Enumeration,
+};
+
+struct TPropDef
+{
+    TName Name;
+    TPropType Type;
+};
+
+using TPropList = std::initializer_list<TPropDef>;
+
+// Property lists of the objects whose values nobody needs; they are read (to stay in step) and dropped.
+constexpr TPropType B = TPropType::Boolean;
+constexpr TPropType I = TPropType::Integer;
+constexpr TPropType U = TPropType::UInteger;
+constexpr TPropType S = TPropType::String;
+constexpr TPropType E = TPropType::Enumeration;
+
+const TPropList cColumnAttributes = {
+    {nSearchable, B}, {nAllowNull, B},  {nFixedLen, B},   {nBlobData, B},   {nReadOnly, B},   {nAutoInc, B},
+    {nRowID, B},      {nDefault, B},    {nRowVersion, B}, {nInternal, B},   {nCalculated, B}, {nVolatile, B},
+    {nUnnamed, B},    {nVirtual, B},    {nBase, B},       {nExpr, B},       {nAutoIncrement, B},
+    {nAutoIncrementSeed, I}, {nAutoIncrementStep, I}, {nCaption, S}, {nExpression, S}, {nOAllowNull, B},
+    {nOUnique, B},    {nOReadOnly, B},  {nOInUpdate, B},  {nOInWhere, B},   {nOInKey, B},     {nOAfterInsChanged, B},
+    {nOAfterUpdChanged, B}, {nOriginName, S}, {nOriginTabName, S}, {nOriginColName, S}, {nSourceDataType, E},
+    {nSourcePrecision, I}, {nSourceScale, I}, {nSourceSize, I}, {nSourceDataTypeName, S}, {nSourceDirectory, S},
+    {nSourceGenerator, S},
+};
+const TPropList cConstraintCommon = {{nName, S}, {nEnforce, B}, {nRely, B}, {nCheckTime, E}, {nMessage, S}};
+const TPropList cSortOptions = {{nNoCase, B},  {nNullFirst, B}, {nDescNullLast, B}, {nDescending, B},
+                                {nUnique, B},  {nPrimary, B},  {nNoSymbols, B}};
+const TPropList cForeignKey = {{nColumnNames, S},        {nRelatedColumnNames, S}, {nRelatedTableName, S},
+                               {nDeleteRule, E},         {nInsertRule, E},         {nUpdateRule, E},
+                               {nAcceptRejectRule, E},   {nFieldValueRequired, B}, {nParentMessage, S}};
+const TPropList cMechCommon = {{nActive, B}, {nLocator, B}};
+const TPropList cMechSort = {{nExpression, S}, {nColumns, S}, {nDescendingColumns, S}, {nCaseInsensitiveColumns, S}};
+const TPropList cMechRowState = {{nInitializing, B}, {nDetached, B},     {nInserted, B},          {nDeleted, B},
+                                 {nModified, B},     {nUnchanged, B},    {nEditing, B},           {nCalculating, B},
+                                 {nChecking, B},     {nDestroying, B},   {nForceWrite, B},        {nImportingCurent, B},
+                                 {nImportingOriginal, B}, {nImportingProposed, B}};
+const TPropList cMechRange = {{nBottomExclusive, B}, {nTopExclusive, B}, {nBottomColumnCount, I},
+                              {nTopColumnCount, I}};
+const TPropList cMechFilter = {{nExpression, S}, {nNoCase, B}, {nPartial, B}};
+const TPropList cAggregate = {{nName, S}, {nActive, B}, {nExpression, S}, {nGroupingLevel, I}};
+const TPropList cRelation = {{nName, S},          {nChildTable, S},          {nChildKeyConstraint, S},
+                             {nChildColumnNames, S}, {nNested, B},           {nParentTable, S},
+                             {nParentKeyConstraint, S}, {nParentColumnNames, S}};
+
+// Which pass of a value block carries a column's values.
+enum class TPass : uint8_t
+{
+    None,
+    Fixed,
+    ParentRef,
+    Large,
+};
+
+TPass PassOf(TFieldType AType)
+{
+    switch (AType) {
+    case TFieldType::dtUnknown:
+    case TFieldType::dtRowSetRef:
+    case TFieldType::dtCursorRef:
+    case TFieldType::dtRowRef:
+    case TFieldType::dtArrayRef:
+        return TPass::None;
+    case TFieldType::dtParentRowRef:
+        return TPass::ParentRef;
+    case TFieldType::dtByteString:
+    case TFieldType::dtBlob:
+    case TFieldType::dtMemo:
+    case TFieldType::dtWideMemo:
+    case TFieldType::dtXML:
+    case TFieldType::dtHBlob:
+    case TFieldType::dtHMemo:
+    case TFieldType::dtWideHMemo:
+    case TFieldType::dtHBFile:
+        return TPass::Large;
+    default:
+        return TPass::Fixed;
+    }
+}
+
+// The upper half of Windows-1252; the five unassigned positions keep their Latin-1 control meaning.
+constexpr std::array<char16_t, 32> cCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString DecodeAnsi(const uint8_t* AData, qsizetype ALength)
+{
+    QString text(ALength, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < ALength; ++i) {
+        const uint8_t c = AData[i];
+        out[i] = (c >= 0x80 && c < 0xA0) ? QChar(cCp1252High[c - 0x80]) : QChar(char16_t(c));
+    }
+    return text;
+}
+
+QString DecodeUtf16(const uint8_t* AData, qsizetype AByteCount)
+{
+    const qsizetype length = AByteCount / 2;
+    QString text(length, Qt::Uninitialized);
+    std::memcpy(text.data(), AData, static_cast<size_t>(length) * 2);
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        for (QChar& c : text)
+            c = QChar(qFromLittleEndian(c.unicode()));
+    }
+    return text;
+}
+
+// 80-bit extended precision (explicit integer bit) to double.
+double DecodeExtended(const uint8_t* AData)
+{
+    const uint64_t mantissa = qFromLittleEndian<quint64>(AData);
+    const uint16_t signExp = qFromLittleEndian<quint16>(AData + 8);
+    const int exponent = signExp & 0x7FFF;
+    const bool negative = (signExp & 0x8000) != 0;
+    double value;
+    if (exponent == 0x7FFF)
+        value = (mantissa << 1) == 0 ? HUGE_VAL : std::nan("");
+    else
+        value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+    return negative ? -value : value;
+}
+
+constexpr double cMsPerDay = 86400000.0;
+const int64_t cJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay() - 1;
+
+QDate DateFromDayNumber(int64_t ADay)
+{
+    // QDate covers far more than any server date; beyond a few million years the value is nonsense anyway.
+    if (ADay < -1'000'000'000 || ADay > 1'000'000'000)
+        return {};
+    return QDate::fromJulianDay(cJulianDayOfDayOne + ADay);
+}
+
+QVariant DateTimeFromMilliseconds(double AMs)
+{
+    if (!std::isfinite(AMs))
+        return {};
+    const double days = std::floor(AMs / cMsPerDay);
+    if (days < -1e9 || days > 1e9)
+        return {};
+    const QDate date = DateFromDayNumber(static_cast<int64_t>(days));
+    auto msOfDay = static_cast<int>(std::llround(AMs - days * cMsPerDay));
+    if (!date.isValid())
+        return {};
+    if (msOfDay >= 86400000) // rounding at the last millisecond of a day
+        return QDateTime(date.addDays(1), QTime(0, 0));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(std::max(0, msOfDay)));
+}
+
+struct TParsedTable
+{
+    QString Name;
+    int32_t SourceID = 0;
+    QList<TMemColumn> Columns;
+    std::vector<TPass> Passes;
+    std::vector<QVariant> Values;
+};
+
+class TDatasetReader
+{
+public:
+    TDatasetReader(const QByteArray& AData)
+        : FData(reinterpret_cast<const uint8_t*>(AData.constData()))
+        , FSize(AData.size())
+        // A row of many null columns costs a few bytes in the stream but a slot per column in memory; the
+        // cap keeps a crafted stream from turning kilobytes into gigabytes.
+        , FCellBudget((qsizetype(1) << 20) + AData.size() * 64)
+    {
+    }
+
+    void Load(TMemTable& ATable)
+    {
+        ReadHeader();
+        ReadManager();
+        ChooseTable(ATable);
+    }
+
+private:
+    [[noreturn]] static void FormatError() { throw EDatasetStreamError(QString::fromUtf8(cErrFormat)); }
+    [[noreturn]] static void ObjectError(TName AExpected)
+    {
+        throw EDatasetStreamError(QStringLiteral("Lesen des Objekts [%1] nicht möglich")
+                                      .arg(QLatin1String(cNameTexts[static_cast<size_t>(AExpected)])));
+    }
+    [[noreturn]] void ClassError(uint8_t AIndex) const
+    {
+        throw EDatasetStreamError(QStringLiteral("Klasse [%1] ist nicht registriert").arg(FDict[AIndex].Text));
+    }
+
+    void Need(qsizetype ACount) const
+    {
+        if (ACount < 0 || FEnd - FPos < ACount)
+            FormatError();
+    }
+    const uint8_t* Take(qsizetype ACount)
+    {
+        Need(ACount);
+        const uint8_t* p = FData + FPos;
+        FPos += ACount;
+        return p;
+    }
+    uint8_t U8() { return *Take(1); }
+    uint16_t U16() { return qFromLittleEndian<quint16>(Take(2)); }
+    uint32_t U32() { return qFromLittleEndian<quint32>(Take(4)); }
+    int32_t I32() { return qFromLittleEndian<qint32>(Take(4)); }
+    bool HasByte() const { return FPos < FEnd; }
+    uint8_t PeekByte() const
+    {
+        Need(1);
+        return FData[FPos];
+    }
+
+    void ReadHeader()
+    {
+        if (FSize < 12 || std::memcmp(FData, "ADBS", 4) != 0)
+            FormatError();
+        FVersion = qFromLittleEndian<quint16>(FData + 4);
+        if (FVersion < cMinVersion || FVersion > cMaxVersion)
+            FormatError();
+        const quint32 dictOffset = qFromLittleEndian<quint32>(FData + 8);
+        if (dictOffset < 12 || dictOffset > static_cast<quint64>(FSize))
+            FormatError();
+        const TKnownNames& known = KnownNames();
+        for (qsizetype pos = dictOffset; pos < FSize;) {
+            if (FSize - pos < 2)
+                FormatError();
+            const qsizetype count = qFromLittleEndian<quint16>(FData + pos);
+            pos += 2;
+            if (FSize - pos < count)
+                FormatError();
+            TDictEntry entry;
+            entry.Text = DecodeUtf16(FData + pos, count);
+            pos += count;
+            const QString folded = entry.Text.toCaseFolded();
+            entry.Name = known.Names.value(folded, nUnknownName);
+            entry.DataType = known.DataTypes.value(folded, -1);
+            entry.RowState = known.RowStates.value(folded, TRowState::Unknown);
+            FDict.push_back(std::move(entry));
+        }
+        FPos = 12;
+        FEnd = dictOffset;
+    }
+
+    const TDictEntry& Entry(uint32_t AIndex) const
+    {
+        if (AIndex >= FDict.size())
+            FormatError();
+        return FDict[AIndex];
+    }
+
+    // --- elements -----------------------------------------------------------------------------------
+
+    // True when the next element is a property called AName; the property's index is then consumed.
+    bool TryProperty(TName AName)
+    {
+        if (FEnd - FPos < 2)
+            return false;
+        const uint8_t first = FData[FPos];
+        if (first == cObjectBegin || first == cObjectEnd)
+            return false;
+        if (Entry(qFromLittleEndian<quint16>(FData + FPos)).Name != AName)
+            return false;
+        FPos += 2;
+        return true;
+    }
+
+    bool TryObjectBegin(TName AName)
+    {
+        if (FEnd - FPos < 2 || FData[FPos] != cObjectBegin || Entry(FData[FPos + 1]).Name != AName)
+            return false;
+        FPos += 2;
+        return true;
+    }
+
+    void ObjectBegin(TName AName)
+    {
+        if (!TryObjectBegin(AName))
+            ObjectError(AName);
+    }
+
+    void ObjectEnd()
+    {
+        if (U8() != cObjectEnd)
+            FormatError();
+    }
+
+    // Inside a list: true at the list's end (consumed), else the name of the member object that begins
+    // (its begin consumed). Members not in AAllowed are reported as unregistered classes.
+    bool NextMember(std::initializer_list<TName> AAllowed, TName& AMember)
+    {
+        const uint8_t first = U8();
+        if (first == cObjectEnd)
+            return true;
+        if (first != cObjectBegin)
+            FormatError();
+        const uint8_t index = U8();
+        const TName name = Entry(index).Name;
+        for (const TName allowed : AAllowed)
+            if (allowed == name) {
+                AMember = name;
+                return false;
+            }
+        ClassError(index);
+    }
+
+    void SkipValue(TPropType AType)
+    {
+        switch (AType) {
+        case TPropType::Boolean:
+            Take(1);
+            break;
+        case TPropType::Integer:
+        case TPropType::UInteger:
+            Take(4);
+            break;
+        case TPropType::String:
+            Take(U32());
+            break;
+        case TPropType::Enumeration:
+            (void)Entry(U16());
+            break;
+        }
+    }
+
+    void SkipProperties(TPropList AList)
+    {
+        for (const TPropDef& def : AList)
+            if (TryProperty(def.Name))
+                SkipValue(def.Type);
+    }
+
+    bool BoolProperty(TName AName, bool ADefault) { return TryProperty(AName) ? U8() != 0 : ADefault; }
+    int32_t IntProperty(TName AName, int32_t ADefault) { return TryProperty(AName) ? I32() : ADefault; }
+    QString StringProperty(TName AName)
+    {
+        if (!TryProperty(AName))
+            return {};
+        const uint32_t count = U32();
+        const uint8_t* p = Take(count);
+        return DecodeUtf16(p, count);
+    }
+    const TDictEntry* EnumProperty(TName AName) { return TryProperty(AName) ? &Entry(U16()) : nullptr; }
+
+    // --- object tree ----------------------------------------------------------------------------------
+
+    void ReadManager()
+    {
+        ObjectBegin(nManager);
+        SkipProperties({{nName, S}, {nCaseSensitive, B}, {nEnforceConstraints, B}, {nLocale, U}});
+        const bool updatesRegistry = BoolProperty(nUpdatesRegistry, false);
+        SkipProperties({{nRound2Scale, B}});
+        ReadStorageOptions();
+        ObjectBegin(nTableList);
+        TName member;
+        while (!NextMember({nTable}, member))
+            ReadTable();
+        ObjectBegin(nRelationList);
+        while (!NextMember({nRelation}, member)) {
+            for (const TPropDef& def : cRelation) {
+                if (def.Name == nChildTable)
+                    FChildTables.push_back(StringProperty(nChildTable));
+                else if (TryProperty(def.Name))
+                    SkipValue(def.Type);
+            }
+            ObjectEnd();
+        }
+        if (updatesRegistry && TryObjectBegin(nUpdatesJournal))
+            ReadUpdatesJournal();
+        ObjectEnd();
+        // Whatever lies between the manager's end and the dictionary is not ours to read.
+    }
+
+    // The version-dependent Booleans that follow "Round2Scale" in the manager and the table.
+    void ReadStorageOptions()
+    {
+        if (FVersion >= 14)
+            SkipProperties({{nCheckPrecision, B}});
+        if (FVersion >= 7)
+            SkipProperties({{nStrsTrim2Len, B}});
+        SkipProperties({{nCheckNotNull, B}});
+        if (FVersion >= 6)
+            SkipProperties({{nCheckReadOnly, B}});
+    }
+
+    void ReadTable()
+    {
+        TParsedTable table;
+        table.Name = StringProperty(nName);
+        SkipProperties({{nSourceName, S}});
+        table.SourceID = IntProperty(nSourceID, 0);
+        SkipProperties({{nTabID, I}, {nCaseSensitive, B}, {nEnforceConstraints, B}, {nLocale, U},
+                        {nMinimumCapacity, I}, {nNested, B}, {nRound2Scale, B}});
+        ReadStorageOptions();
+        if (FVersion >= 12)
+            SkipProperties({{nInlineDataSize, I}});
+
+        ObjectBegin(nColumnList);
+        if (FVersion < 12)
+            SkipProperties({{nInlineDataSize, I}});
+        TName member;
+        while (!NextMember({nColumn}, member))
+            table.Columns.push_back(ReadColumn());
+        for (const TMemColumn& column : table.Columns) {
+            TPass pass = PassOf(column.DataType);
+            if (pass == TPass::ParentRef && FVersion < 15)
+                pass = TPass::None;
+            table.Passes.push_back(pass);
+        }
+
+        ObjectBegin(nConstraintList);
+        if (FVersion < 12)
+            SkipProperties({{nEnforce, B}});
+        while (!NextMember({nUniqueConstraint, nForeignKeyConstraint, nCheckConstraint}, member)) {
+            SkipProperties(cConstraintCommon);
+            if (member == nUniqueConstraint) {
+                SkipProperties({{nColumnNames, S}});
+                SkipProperties(cSortOptions);
+            } else if (member == nForeignKeyConstraint) {
+                SkipProperties(cForeignKey);
+            } else {
+                SkipProperties({{nExpression, S}});
+            }
+            ObjectEnd();
+        }
+
+        ObjectBegin(nViewList);
+        while (!NextMember({nView}, member))
+            ReadView();
+
+        ReadRowList(table);
+        if (TryObjectBegin(nUpdatesJournal))
+            ReadUpdatesJournal();
+        ObjectEnd();
+        FTables.push_back(std::move(table));
+    }
+
+    TMemColumn ReadColumn()
+    {
+        TMemColumn column;
+        column.Name = StringProperty(nName);
+        SkipProperties({{nSourceName, S}, {nSourceID, I}});
+        if (const TDictEntry* type = EnumProperty(nDataType)) {
+            if (type->DataType < 0)
+                FormatError();
+            column.DataType = TFieldType(type->DataType);
+        }
+        column.Precision = IntProperty(nPrecision, 0);
+        column.Scale = IntProperty(nScale, 0);
+        column.Size = IntProperty(nSize, 0);
+        SkipProperties(cColumnAttributes);
+        ObjectEnd();
+        return column;
+    }
+
+    void ReadView()
+    {
+        SkipProperties({{nName, S}, {nActive, B}, {nSourceView, S}});
+        ObjectBegin(nViewMechList);
+        TName member;
+        while (!NextMember({nMechSort, nMechRowState, nMechRange, nMechDistinct, nMechFilter, nMechDetails,
+                            nMechMaster},
+                           member)) {
+            SkipProperties(cMechCommon);
+            switch (member) {
+            case nMechSort:
+                SkipProperties(cMechSort);
+                SkipProperties(cSortOptions);
+                break;
+            case nMechRowState:
+                SkipProperties(cMechRowState);
+                break;
+            case nMechRange:
+                SkipProperties(cMechRange);
+                break;
+            case nMechDistinct:
+                SkipProperties({{nColumnCount, I}});
+                break;
+            case nMechFilter:
+                SkipProperties(cMechFilter);
+                break;
+            case nMechDetails:
+                SkipProperties(cMechRange);
+                SkipProperties({{nParentRelation, S}});
+                break;
+            default:
+                SkipProperties(cMechRange);
+                SkipProperties({{nChildRelation, S}});
+                break;
+            }
+            ObjectEnd();
+        }
+        ObjectBegin(nAggregateList);
+        while (!NextMember({nAggregate}, member)) {
+            SkipProperties(cAggregate);
+            ObjectEnd();
+        }
+        ObjectEnd();
+    }
+
+    void ReadRowList(TParsedTable& ATable)
+    {
+        if (FVersion >= 10)
+            ObjectBegin(nRowList);
+        else if (!TryObjectBegin(nTableRowList) && !(FVersion == 9 && TryObjectBegin(nTableRowList_Updates)))
+            ObjectError(nTableRowList);
+        const auto width = static_cast<qsizetype>(ATable.Columns.size());
+        std::vector<QVariant> block(static_cast<size_t>(width));
+        TName member;
+        while (!NextMember({nRow}, member)) {
+            SkipProperties({{nRowID, U}});
+            TRowState state = TRowState::rsUnchanged;
+            if (const TDictEntry* entry = EnumProperty(nRowState))
+                state = entry->RowState;
+            (void)EnumProperty(nRowPriorState);
+            if (TryObjectBegin(nException))
+                ClassError(FData[FPos - 1]);
+            bool haveBlock = false;
+            for (const TName name : {nOriginal, nCurrent, nProposed}) {
+                if (!TryObjectBegin(name))
+                    continue;
+                // Blocks are never merged: a later block replaces the earlier one completely.
+                std::fill(block.begin(), block.end(), QVariant());
+                ReadValueBlock(ATable, block);
+                haveBlock = true;
+            }
+            if (!haveBlock)
+                std::fill(block.begin(), block.end(), QVariant());
+            ObjectEnd();
+            if (state == TRowState::rsDeleted)
+                continue;
+            FCellBudget -= std::max<qsizetype>(width, 1);
+            if (FCellBudget < 0)
+                FormatError();
+            ATable.Values.insert(ATable.Values.end(), std::make_move_iterator(block.begin()),
+                                 std::make_move_iterator(block.end()));
+        }
+    }
+
+    void ReadValueBlock(const TParsedTable& ATable, std::vector<QVariant>& ABlock)
+    {
+        for (const TPass pass : {TPass::Fixed, TPass::ParentRef, TPass::Large}) {
+            for (size_t column = 0; column < ATable.Passes.size(); ++column) {
+                if (ATable.Passes[column] != pass || FEnd - FPos < 2 ||
+                    qFromLittleEndian<quint16>(FData + FPos) != column)
+                    continue;
+                FPos += 2;
+                ABlock[column] = ReadValue(ATable.Columns[static_cast<qsizetype>(column)].DataType);
+            }
+        }
+        ObjectEnd();
+    }
+
+    QVariant ReadValue(TFieldType AType)
+    {
+        switch (AType) {
+        case TFieldType::dtBoolean:
+            return QVariant(qFromLittleEndian<quint16>(Take(2)) != 0);
+        case TFieldType::dtSByte:
+            return QVariant(int(static_cast<int8_t>(U8())));
+        case TFieldType::dtInt16:
+            return QVariant(int(qFromLittleEndian<qint16>(Take(2))));
+        case TFieldType::dtInt32:
+        case TFieldType::dtParentRowRef:
+            return QVariant(int(I32()));
+        case TFieldType::dtInt64:
+            return QVariant(qlonglong(qFromLittleEndian<qint64>(Take(8))));
+        case TFieldType::dtByte:
+            return QVariant(int(U8()));
+        case TFieldType::dtUInt16:
+            return QVariant(int(U16()));
+        case TFieldType::dtUInt32:
+            return QVariant(qlonglong(U32()));
+        case TFieldType::dtUInt64:
+            return QVariant(qulonglong(qFromLittleEndian<quint64>(Take(8))));
+        case TFieldType::dtSingle:
+            return QVariant(double(qFromLittleEndian<float>(Take(4))));
+        case TFieldType::dtDouble:
+            return QVariant(qFromLittleEndian<double>(Take(8)));
+        case TFieldType::dtExtended:
+            return QVariant(DecodeExtended(Take(10)));
+        case TFieldType::dtCurrency:
+            return QVariant(static_cast<double>(qFromLittleEndian<qint64>(Take(8))) / 10000.0);
+        case TFieldType::dtBCD:
+        case TFieldType::dtFmtBCD: {
+            const uint8_t count = U8();
+            if (count > 34)
+                FormatError();
+            QByteArray bcd(34, '\0');
+            std::memcpy(bcd.data(), Take(count), count);
+            return QVariant(bcd);
+        }
+        case TFieldType::dtDateTime:
+            return DateTimeFromMilliseconds(qFromLittleEndian<double>(Take(8)));
+        case TFieldType::dtTime: {
+            const int32_t ms = I32();
+            return ms >= 0 && ms < 86400000 ? QVariant(QTime::fromMSecsSinceStartOfDay(ms)) : QVariant();
+        }
+        case TFieldType::dtDate: {
+            const QDate date = DateFromDayNumber(I32());
+            return date.isValid() ? QVariant(date) : QVariant();
+        }
+        case TFieldType::dtDateTimeStamp: {
+            const uint8_t* p = Take(16);
+            const QDate date(qFromLittleEndian<qint16>(p), qFromLittleEndian<quint16>(p + 2),
+                             qFromLittleEndian<quint16>(p + 4));
+            const QTime time(qFromLittleEndian<quint16>(p + 6), qFromLittleEndian<quint16>(p + 8),
+                             qFromLittleEndian<quint16>(p + 10), static_cast<int>(qFromLittleEndian<quint32>(p + 12)));
+            return date.isValid() && time.isValid() ? QVariant(QDateTime(date, time)) : QVariant();
+        }
+        case TFieldType::dtTimeIntervalFull:
+        case TFieldType::dtTimeIntervalYM:
+        case TFieldType::dtTimeIntervalDS:
+            return QVariant(QByteArray(reinterpret_cast<const char*>(Take(25)), 25));
+        case TFieldType::dtGUID: {
+            const uint8_t* p = Take(16);
+            return QVariant(QUuid(qFromLittleEndian<quint32>(p), qFromLittleEndian<quint16>(p + 4),
+                                  qFromLittleEndian<quint16>(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14],
+                                  p[15]));
+        }
+        case TFieldType::dtAnsiString:
+        case TFieldType::dtMemo:
+        case TFieldType::dtHMemo: {
+            const uint32_t count = U32();
+            return QVariant(DecodeAnsi(Take(count), count));
+        }
+        case TFieldType::dtWideString:
+        case TFieldType::dtWideMemo:
+        case TFieldType::dtXML:
+        case TFieldType::dtWideHMemo: {
+            const uint32_t count = U32();
+            return QVariant(DecodeUtf16(Take(count), count));
+        }
+        case TFieldType::dtByteString:
+        case TFieldType::dtBlob:
+        case TFieldType::dtHBlob:
+        case TFieldType::dtHBFile: {
+            const uint32_t count = U32();
+            return QVariant(QByteArray(reinterpret_cast<const char*>(Take(count)), count));
+        }
+        default: // dtObject carries no bytes; the other types never reach a pass
+            return {};
+        }
+    }
+
+    void ReadUpdatesJournal()
+    {
+        SkipProperties({{nSavePoint, U}});
+        const bool wrapped = FVersion >= 11;
+        if (wrapped)
+            ObjectBegin(nChanges);
+        TName member;
+        while (!NextMember({nChange}, member)) {
+            SkipProperties({{nTabID, I}, {nRowID, U}, {nChangeNumber, U}});
+            ObjectEnd();
+        }
+        if (wrapped)
+            ObjectEnd();
+    }
+
+    void ChooseTable(TMemTable& ATable)
+    {
+        if (FTables.empty()) {
+            ATable.Clear();
+            return;
+        }
+        TParsedTable* chosen = nullptr;
+        for (TParsedTable& table : FTables) {
+            bool child = false;
+            for (const QString& name : FChildTables)
+                child = child || name.compare(table.Name, Qt::CaseInsensitive) == 0;
+            if (child)
+                continue;
+            // Positive source IDs first, by value; the rest in stream order after them.
+            if (!chosen || (table.SourceID > 0 && (chosen->SourceID <= 0 || table.SourceID < chosen->SourceID)))
+                chosen = &table;
+        }
+        if (!chosen) // every table is somebody's child: a cycle of relations; take the first
+            chosen = &FTables.front();
+        ATable.Assign(std::move(chosen->Columns), std::move(chosen->Values));
+    }
+
+    const uint8_t* FData;
+    qsizetype FSize;
+    qsizetype FCellBudget;
+    qsizetype FPos = 0;
+    qsizetype FEnd = 0;
+    int FVersion = 0;
+    std::vector<TDictEntry> FDict;
+    std::vector<TParsedTable> FTables;
+    QStringList FChildTables;
+};
+} // namespace
+
+void LoadDatasetStream(const QByteArray& AData, TMemTable& ATable)
+{
+    try {
+        TDatasetReader(AData).Load(ATable);
+    } catch (...) {
+        ATable.Clear();
+        throw;
+    }
+}
+
+void LoadDatasetStream(QIODevice& AStream, TMemTable& ATable)
+{
+    LoadDatasetStream(AStream.readAll(), ATable);
+}
+
+std::optional<TDatasetFile> ReadDatasetFile(const QByteArray& AData)
+{
+    TMemTable table;
+    LoadDatasetStream(AData, table);
+    if (table.RecordCount() == 0)
+        return std::nullopt;
+    if (table.ColumnCount() < 3)
+        throw ERangeError(QStringLiteral("Listenindex überschreitet das Maximum (%1)").arg(2));
+    TDatasetFile file;
+    file.Name = table.AsString(0, 0);
+    file.Extension = table.AsString(0, 1);
+    file.Content = table.AsBytes(0, 2);
+    return file;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "core/uExceptions.h"
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+/// Column data types of a dataset stream, numbered as the stream's older versions number them.
+enum class TFieldType : uint8_t
+{
+    dtUnknown = 0,
+    dtBoolean,
+    dtSByte,
+    dtInt16,
+    dtInt32,
+    dtInt64,
+    dtByte,
+    dtUInt16,
+    dtUInt32,
+    dtUInt64,
+    dtSingle,
+    dtDouble,
+    dtExtended,
+    dtCurrency,
+    dtBCD,
+    dtFmtBCD,
+    dtDateTime,
+    dtTime,
+    dtDate,
+    dtDateTimeStamp,
+    dtTimeIntervalFull,
+    dtTimeIntervalYM,
+    dtTimeIntervalDS,
+    dtAnsiString,
+    dtWideString,
+    dtByteString,
+    dtBlob,
+    dtMemo,
+    dtWideMemo,
+    dtXML,
+    dtHBlob,
+    dtHMemo,
+    dtWideHMemo,
+    dtHBFile,
+    dtRowSetRef,
+    dtCursorRef,
+    dtRowRef,
+    dtArrayRef,
+    dtParentRowRef,
+    dtGUID,
+    dtObject,
+};
+inline constexpr int cFieldTypeCount = static_cast<int>(TFieldType::dtObject) + 1;
+
+/// The stored name of a data type, such as "dtWideString".
+[[nodiscard]] QString FieldTypeName(TFieldType AType);
+[[nodiscard]] bool IsTextFieldType(TFieldType AType);
+[[nodiscard]] bool IsBinaryFieldType(TFieldType AType);
+
+/// A field name that the table does not have.
+class EFieldNotFound : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+struct TMemColumn
+{
+    QString Name;
+    TFieldType DataType = TFieldType::dtUnknown;
+    /// Characters for texts, bytes for fixed binary types; 0 when the stream gives none.
+    int32_t Size = 0;
+    int32_t Precision = 0;
+    int32_t Scale = 0;
+};
+
+/// The in-memory table that answers of the server are loaded into, and the model the lists bind to.
+///
+/// Values are typed QVariants; an invalid QVariant is null. Texts are QString, integers int (8 to 32 bits)
+/// or qlonglong/qulonglong, Booleans bool, floats and currency double, date-times QDateTime (local time, as
+/// the server sends wall-clock values), dates QDate, times QTime, GUIDs QUuid, binary contents and the
+/// types no receiver interprets QByteArray.
+///
+/// Rows are addressed in the order of the current index ("visible order"); without an index that is the
+/// order in which they were added. The index never copies rows: it is a permutation of record numbers.
+class TMemTable : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    /// data() with FieldRole + column gives the typed value of that column of the row, so a one-column view
+    /// can reach every field of its row.
+    static constexpr int FieldRole = Qt::UserRole + 1;
+
+    explicit TMemTable(QObject* AParent = nullptr);
+
+    /// Replaces columns and rows at once. AValues holds the rows one after another, each with one value per
+    /// column. The index text is kept and applied to the new rows; the current row becomes the first.
+    void Assign(QList<TMemColumn> AColumns, std::vector<QVariant> AValues);
+    /// No columns, no rows; the index text is kept.
+    void Clear();
+    void AppendRow(const QList<QVariant>& AValues);
+
+    [[nodiscard]] bool Active() const { return !FColumns.isEmpty(); }
+    [[nodiscard]] int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    [[nodiscard]] const TMemColumn& Column(int AColumn) const { return FColumns.at(AColumn); }
+    [[nodiscard]] const QList<TMemColumn>& Columns() const { return FColumns; }
+    /// Position of the column, case-insensitive; -1 if there is none.
+    [[nodiscard]] int FindColumn(const QString& AName) const;
+    /// As FindColumn, but raises EFieldNotFound ("Feld 'X' nicht gefunden").
+    [[nodiscard]] int ColumnIndex(const QString& AName) const;
+
+    [[nodiscard]] int RecordCount() const { return FRecordCount; }
+    [[nodiscard]] const QVariant& Value(int ARow, int AColumn) const;
+    [[nodiscard]] bool IsNull(int ARow, int AColumn) const { return !Value(ARow, AColumn).isValid(); }
+    /// Text as the program shows it; null is the empty text.
+    [[nodiscard]] QString AsString(int ARow, int AColumn) const;
+    /// Null is 0; a text is converted and raises EConvertError when it is no integer.
+    [[nodiscard]] int32_t AsInteger(int ARow, int AColumn) const;
+    /// Null is false; texts "true"/"false" (any case), "-1"/"1"/"0" convert, others raise EConvertError.
+    [[nodiscard]] bool AsBoolean(int ARow, int AColumn) const;
+    /// Null is an invalid QDateTime; a date gives its midnight, a time the date 1899-12-30.
+    [[nodiscard]] QDateTime AsDateTime(int ARow, int AColumn) const;
+    /// Binary values as they are; texts as UTF-8; null is empty.
+    [[nodiscard]] QByteArray AsBytes(int ARow, int AColumn) const;
+
+    // The current row ("cursor"), a position in visible order; -1 when the table has no row.
+    [[nodiscard]] int RecNo() const { return FRecNo; }
+    void SetRecNo(int ARow);
+    void First();
+    void Next();
+    [[nodiscard]] bool Eof() const { return FEof; }
+
+    // Fields of the current row by name (case-insensitive); EFieldNotFound for an unknown name. Without a
+    // current row they read as null.
+    [[nodiscard]] const QVariant& FieldValue(const QString& AName) const;
+    [[nodiscard]] bool FieldIsNull(const QString& AName) const { return !FieldValue(AName).isValid(); }
+    [[nodiscard]] QString FieldAsString(const QString& AName) const;
+    [[nodiscard]] int32_t FieldAsInteger(const QString& AName) const;
+    [[nodiscard]] bool FieldAsBoolean(const QString& AName) const;
+    [[nodiscard]] QDateTime FieldAsDateTime(const QString& AName) const;
+    [[nodiscard]] QByteArray FieldAsBytes(const QString& AName) const;
+
+    /// Sort index: fields separated by ";", each a column name optionally followed by ":" and options, "D"
+    /// descending, "N" case-insensitive ("Name:N", "Name:DN"). Empty restores the order of adding. Sorting
+    /// is stable; nulls come first ascending. Names of columns the table does not have are skipped, so a
+    /// stored index survives answers that lack its column. The current row stays on its record.
+    void SetIndexFieldNames(const QString& AIndex);
+    [[nodiscard]] const QString& IndexFieldNames() const { return FIndexFieldNames; }
+    /// Record number (position in the order of adding) of a row in visible order.
+    [[nodiscard]] int RecordOf(int ARow) const { return FOrder.empty() ? ARow : FOrder[static_cast<size_t>(ARow)]; }
+
+    // QAbstractTableModel
+    [[nodiscard]] int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& AIndex, int ARole = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int ASection, Qt::Orientation AOrientation,
+                                      int ARole = Qt::DisplayRole) const override;
+
+private:
+    [[nodiscard]] int CurrentColumn(const QString& AName) const;
+    void ApplyIndex();
+
+    QList<TMemColumn> FColumns;
+    std::vector<QVariant> FValues;
+    int FRecordCount = 0;
+    std::vector<int> FOrder;
+    QString FIndexFieldNames;
+    int FRecNo = -1;
+    bool FEof = true;
+};
+
+/// Formats a value the way AsString does (German date format, "True"/"False").
+[[nodiscard]] QString VariantToDisplayText(const QVariant& AValue);

@@ -1,0 +1,5 @@
+﻿-- Placeholder for the schema upgrade to version 2.
+CREATE TABLE test (
+    id INTEGER
+);
+DROP TABLE test;

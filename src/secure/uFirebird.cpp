@@ -1,0 +1,499 @@
+#include "secure/uFirebird.h"
+
+#include "core/uSupport.h"
+#include "secure/uFirebirdScript.h"
+
+#include <firebird/Interface.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+using namespace Firebird;
+
+namespace {
+
+constexpr unsigned cCharSetUTF8 = 4;
+constexpr unsigned cSQLDialect = 3;
+// Keeps every attach and create inside this process: no network provider, no server.
+constexpr auto cProvidersConfig = "Providers=Engine12";
+
+struct TLibraryState
+{
+    std::mutex Mutex;
+    void* Handle = nullptr;
+    IMaster* Master = nullptr;
+    QString LockFolder;
+};
+
+TLibraryState& LibraryState()
+{
+    static TLibraryState state;
+    return state;
+}
+
+// Owner-only folder that nobody else controls: refuse a symbolic link or a folder of another user.
+bool EnsurePrivateFolder(const QString& APath)
+{
+    if (!QDir().mkpath(APath))
+        return false;
+    struct stat st = {};
+    const QByteArray native = QFile::encodeName(APath);
+    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & 0777) == 0700 || chmod(native.constData(), 0700) == 0;
+}
+
+QString DefaultLockFolder()
+{
+    QString base = GetLocalDataPath();
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/');
+    return base + QStringLiteral("firebird");
+}
+
+// Releases an engine object when the scope ends, also on errors.
+template <typename T>
+struct TReleaser
+{
+    T* Object = nullptr;
+    ~TReleaser()
+    {
+        if (Object)
+            Object->release();
+    }
+    T* operator->() const { return Object; }
+};
+
+class TStatus
+{
+public:
+    explicit TStatus(IMaster* AMaster)
+        : FMaster(AMaster)
+        , FStatus(AMaster->getStatus())
+        , FWrapper(FStatus)
+    {
+    }
+    ~TStatus() { FStatus->dispose(); }
+    TStatus(const TStatus&) = delete;
+    TStatus& operator=(const TStatus&) = delete;
+
+    ThrowStatusWrapper* operator&() { return &FWrapper; }
+
+    [[noreturn]] void Raise(const FbException& AError) const
+    {
+        char buffer[4096] = {};
+        FMaster->getUtilInterface()->formatStatus(buffer, sizeof(buffer), AError.getStatus());
+        const intptr_t* errors = AError.getStatus()->getErrors();
+        const intptr_t code = errors && errors[0] == isc_arg_gds ? errors[1] : 0;
+        throw EFirebirdError(QString::fromUtf8(buffer).trimmed(), code);
+    }
+
+private:
+    IMaster* FMaster;
+    IStatus* FStatus;
+    ThrowStatusWrapper FWrapper;
+};
+
+// One input message built from the parameters: texts travel as UTF-8 varchars, numbers as BIGINT, and the
+// engine converts them to the column types. Values never become part of the statement text.
+class TInputMessage
+{
+public:
+    TInputMessage(TStatus& AStatus, IStatement* AStatement, const TFBParams& AParams)
+    {
+        TReleaser<IMessageMetadata> declared{AStatement->getInputMetadata(&AStatus)};
+        const unsigned count = declared->getCount(&AStatus);
+        if (count != static_cast<unsigned>(AParams.size()))
+            throw Exception(QStringLiteral("Die Anweisung erwartet %1 Parameter, übergeben wurden %2.")
+                                .arg(count)
+                                .arg(AParams.size()));
+        if (count == 0)
+            return;
+        std::vector<QByteArray> texts(count);
+        TReleaser<IMetadataBuilder> builder{declared->getBuilder(&AStatus)};
+        for (unsigned i = 0; i < count; ++i) {
+            const QVariant& value = AParams.at(i);
+            if (value.isNull() || value.typeId() == QMetaType::QString) {
+                texts[i] = value.toString().toUtf8();
+                if (texts[i].size() > 32765)
+                    throw Exception(QStringLiteral("Parameter %1 ist zu lang.").arg(i + 1));
+                builder->setType(&AStatus, i, SQL_VARYING | 1);
+                builder->setCharSet(&AStatus, i, cCharSetUTF8);
+                builder->setLength(&AStatus, i, static_cast<unsigned>(qMax<qsizetype>(texts[i].size(), 1)));
+            } else if (value.canConvert<qlonglong>()) {
+                builder->setType(&AStatus, i, SQL_INT64 | 1);
+                builder->setLength(&AStatus, i, sizeof(int64_t));
+                builder->setScale(&AStatus, i, 0);
+            } else {
+                throw Exception(QStringLiteral("Parameter %1 hat einen nicht unterstützten Typ.").arg(i + 1));
+            }
+        }
+        FMetadata.Object = builder->getMetadata(&AStatus);
+        FBuffer.assign(FMetadata->getMessageLength(&AStatus), 0);
+        for (unsigned i = 0; i < count; ++i) {
+            const QVariant& value = AParams.at(i);
+            unsigned char* field = FBuffer.data() + FMetadata->getOffset(&AStatus, i);
+            auto* nullFlag = reinterpret_cast<int16_t*>(FBuffer.data() + FMetadata->getNullOffset(&AStatus, i));
+            *nullFlag = value.isNull() ? -1 : 0;
+            if (value.isNull())
+                continue;
+            if (value.typeId() == QMetaType::QString) {
+                const auto length = static_cast<uint16_t>(texts[i].size());
+                std::memcpy(field, &length, sizeof(length));
+                std::memcpy(field + sizeof(length), texts[i].constData(), length);
+            } else {
+                const int64_t number = value.toLongLong();
+                std::memcpy(field, &number, sizeof(number));
+            }
+        }
+    }
+
+    IMessageMetadata* Metadata() const { return FMetadata.Object; }
+    void* Buffer() { return FBuffer.empty() ? nullptr : FBuffer.data(); }
+
+private:
+    TReleaser<IMessageMetadata> FMetadata;
+    std::vector<unsigned char> FBuffer;
+};
+
+void SetOwnerOnly(const QString& AFileName)
+{
+    ::chmod(QFile::encodeName(AFileName).constData(), 0600);
+}
+
+} // namespace
+
+// TFBClientLibrary
+
+QString TFBClientLibrary::DefaultLibraryName()
+{
+    const QString name = QString::fromLatin1(cDefaultLibraryName);
+    const QString embedded = QStringLiteral("./FirebirdEmbedded/") + name;
+    if (!QFileInfo::exists(name) && QFileInfo::exists(embedded))
+        return QFileInfo(embedded).absoluteFilePath();
+    return name;
+}
+
+IMaster* TFBClientLibrary::Load(const QString& ALibraryName)
+{
+    TLibraryState& state = LibraryState();
+    std::lock_guard lock(state.Mutex);
+    if (state.Master)
+        return state.Master;
+    if (ALibraryName.isEmpty())
+        throw EFileNotFoundException(QStringLiteral("Keine Firebird-DLL angegeben."));
+
+    // The default lock folder below /tmp belongs to whoever created it first and then locks out every other
+    // user, so the engine gets a folder of our own before it first runs.
+    if (state.LockFolder.isEmpty())
+        state.LockFolder = DefaultLockFolder();
+    if (!EnsurePrivateFolder(state.LockFolder))
+        throw EOSError(QStringLiteral("Der Ordner \"%1\" für die Sperrdateien der Datenbank ist nicht sicher verwendbar.")
+                           .arg(state.LockFolder));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(state.LockFolder));
+
+    void* handle = dlopen(QFile::encodeName(ALibraryName).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw EFileNotFoundException(QStringLiteral("Firebird-DLL \"%1\" nicht vorhanden.").arg(ALibraryName));
+    using TGetMaster = IMaster* (*)();
+    auto getMaster = reinterpret_cast<TGetMaster>(dlsym(handle, "fb_get_master_interface"));
+    IMaster* master = getMaster ? getMaster() : nullptr;
+    if (!master) {
+        dlclose(handle);
+        throw ENotSupportedException(
+            QStringLiteral("Falsche Firebird-DLL \"%1\" oder falsche Version.").arg(ALibraryName));
+    }
+    state.Handle = handle;
+    state.Master = master;
+    return master;
+}
+
+IMaster* TFBClientLibrary::Master()
+{
+    TLibraryState& state = LibraryState();
+    std::lock_guard lock(state.Mutex);
+    return state.Master;
+}
+
+void TFBClientLibrary::SetLockFolder(const QString& AFolder)
+{
+    TLibraryState& state = LibraryState();
+    std::lock_guard lock(state.Mutex);
+    if (!state.Master)
+        state.LockFolder = AFolder;
+}
+
+QString TFBClientLibrary::LockFolder()
+{
+    TLibraryState& state = LibraryState();
+    std::lock_guard lock(state.Mutex);
+    return state.LockFolder.isEmpty() ? DefaultLockFolder() : state.LockFolder;
+}
+
+// TFBDriverLink
+
+namespace {
+std::mutex gDriverLinksMutex;
+QList<TFBDriverLink*> gDriverLinks;
+} // namespace
+
+TFBDriverLink::TFBDriverLink(QString AVendorLib)
+    : FDriverID(QString::fromLatin1(cDriverID))
+    , FVendorLib(std::move(AVendorLib))
+{
+    std::lock_guard lock(gDriverLinksMutex);
+    gDriverLinks.append(this);
+}
+
+TFBDriverLink::~TFBDriverLink()
+{
+    std::lock_guard lock(gDriverLinksMutex);
+    gDriverLinks.removeOne(this);
+}
+
+const TFBDriverLink* TFBDriverLink::Find(const QString& ADriverID)
+{
+    std::lock_guard lock(gDriverLinksMutex);
+    for (auto it = gDriverLinks.crbegin(); it != gDriverLinks.crend(); ++it) {
+        if ((*it)->DriverID().compare(ADriverID, Qt::CaseInsensitive) == 0)
+            return *it;
+    }
+    return nullptr;
+}
+
+// TFBConnection
+
+struct TFBConnection::TImpl
+{
+    IMaster* Master = nullptr;
+    IAttachment* Attachment = nullptr;
+
+    // Runs AWork in a transaction of its own that commits afterwards or rolls back on any error.
+    template <typename TWork>
+    auto InTransaction(TStatus& AStatus, TWork AWork)
+    {
+        ITransaction* transaction = Attachment->startTransaction(&AStatus, 0, nullptr);
+        try {
+            auto result = AWork(transaction);
+            transaction->commit(&AStatus);
+            return result;
+        } catch (...) {
+            IStatus* raw = Master->getStatus();
+            CheckStatusWrapper quiet(raw);
+            transaction->rollback(&quiet);
+            if (quiet.getState() & IStatus::STATE_ERRORS)
+                transaction->release();
+            raw->dispose();
+            throw;
+        }
+    }
+};
+
+TFBConnection::TFBConnection()
+    : FImpl(std::make_unique<TImpl>())
+{
+}
+
+TFBConnection::~TFBConnection()
+{
+    if (!FImpl->Attachment)
+        return;
+    IStatus* raw = FImpl->Master->getStatus();
+    CheckStatusWrapper quiet(raw);
+    FImpl->Attachment->detach(&quiet);
+    if (quiet.getState() & IStatus::STATE_ERRORS)
+        FImpl->Attachment->release();
+    raw->dispose();
+}
+
+bool TFBConnection::Connected() const
+{
+    return FImpl->Attachment != nullptr;
+}
+
+void TFBConnection::Open()
+{
+    if (Connected())
+        return;
+    if (FBeforeConnect)
+        FBeforeConnect(*this);
+    IMaster* master = TFBClientLibrary::Master();
+    if (!master)
+        throw Exception(QStringLiteral("Die Firebird-DLL ist nicht geladen."));
+    TStatus status(master);
+    try {
+        IUtil* util = master->getUtilInterface();
+        IXpbBuilder* dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        struct TDisposer
+        {
+            IXpbBuilder* Builder;
+            ~TDisposer() { Builder->dispose(); }
+        } disposeDpb{dpb};
+        dpb->insertTag(&status, isc_dpb_utf8_filename);
+        dpb->insertString(&status, isc_dpb_config, cProvidersConfig);
+        dpb->insertString(&status, isc_dpb_user_name, FParams.UserName.toUtf8().constData());
+        QByteArray password = FParams.Password.toUtf8();
+        dpb->insertString(&status, isc_dpb_password, password.constData());
+        password.fill('\0');
+        dpb->insertString(&status, isc_dpb_lc_ctype, FParams.CharacterSet.toUtf8().constData());
+        if (FParams.CreateDatabase) {
+            dpb->insertInt(&status, isc_dpb_page_size, FParams.PageSize);
+            dpb->insertString(&status, isc_dpb_set_db_charset, FParams.CharacterSet.toUtf8().constData());
+        }
+        const QByteArray fileName = FParams.Database.toUtf8();
+        TReleaser<IProvider> provider{master->getDispatcher()};
+        const unsigned dpbLength = dpb->getBufferLength(&status);
+        const unsigned char* dpbBuffer = dpb->getBuffer(&status);
+        FImpl->Attachment = FParams.CreateDatabase
+                                ? provider->createDatabase(&status, fileName.constData(), dpbLength, dpbBuffer)
+                                : provider->attachDatabase(&status, fileName.constData(), dpbLength, dpbBuffer);
+        FImpl->Master = master;
+    } catch (const FbException& e) {
+        status.Raise(e);
+    }
+    if (FParams.CreateDatabase)
+        SetOwnerOnly(FParams.Database);
+}
+
+void TFBConnection::Close()
+{
+    if (!FImpl->Attachment)
+        return;
+    TStatus status(FImpl->Master);
+    try {
+        FImpl->Attachment->detach(&status);
+        FImpl->Attachment = nullptr;
+    } catch (const FbException& e) {
+        // The handle is useless either way; the next Open starts afresh.
+        FImpl->Attachment->release();
+        FImpl->Attachment = nullptr;
+        status.Raise(e);
+    }
+}
+
+int64_t TFBConnection::Execute(const QString& ASQL, const TFBParams& AParams)
+{
+    Open();
+    TStatus status(FImpl->Master);
+    try {
+        return FImpl->InTransaction(status, [&](ITransaction* ATransaction) {
+            const QByteArray sql = ASQL.toUtf8();
+            TReleaser<IStatement> statement{FImpl->Attachment->prepare(
+                &status, ATransaction, 0, sql.constData(), cSQLDialect, IStatement::PREPARE_PREFETCH_METADATA)};
+            TInputMessage input(status, statement.Object, AParams);
+            statement->execute(&status, ATransaction, input.Metadata(), input.Buffer(), nullptr, nullptr);
+            return static_cast<int64_t>(statement->getAffectedRecords(&status));
+        });
+    } catch (const FbException& e) {
+        status.Raise(e);
+    }
+}
+
+QVariant TFBConnection::ExecuteScalar(const QString& ASQL, const TFBParams& AParams)
+{
+    Open();
+    TStatus status(FImpl->Master);
+    try {
+        return FImpl->InTransaction(status, [&](ITransaction* ATransaction) {
+            const QByteArray sql = ASQL.toUtf8();
+            TReleaser<IStatement> statement{FImpl->Attachment->prepare(
+                &status, ATransaction, 0, sql.constData(), cSQLDialect, IStatement::PREPARE_PREFETCH_METADATA)};
+            TInputMessage input(status, statement.Object, AParams);
+
+            // The first column comes back as UTF-8 text whatever its type; the others as declared.
+            TReleaser<IMessageMetadata> declared{statement->getOutputMetadata(&status)};
+            if (declared->getCount(&status) == 0)
+                throw Exception(QStringLiteral("Die Abfrage liefert keine Spalte."));
+            TReleaser<IMetadataBuilder> builder{declared->getBuilder(&status)};
+            const unsigned declaredLength = declared->getLength(&status, 0);
+            builder->setType(&status, 0, SQL_VARYING | 1);
+            builder->setCharSet(&status, 0, cCharSetUTF8);
+            builder->setLength(&status, 0, qBound(64u, declaredLength * 4, 32765u));
+            TReleaser<IMessageMetadata> output{builder->getMetadata(&status)};
+            std::vector<unsigned char> row(output->getMessageLength(&status));
+
+            IResultSet* cursor = statement->openCursor(&status, ATransaction, input.Metadata(), input.Buffer(),
+                                                       output.Object, 0);
+            QVariant result;
+            try {
+                if (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {
+                    int16_t isNull = 0;
+                    std::memcpy(&isNull, row.data() + output->getNullOffset(&status, 0), sizeof(isNull));
+                    if (!isNull) {
+                        const unsigned char* field = row.data() + output->getOffset(&status, 0);
+                        uint16_t length = 0;
+                        std::memcpy(&length, field, sizeof(length));
+                        result = QString::fromUtf8(reinterpret_cast<const char*>(field + sizeof(length)), length);
+                    }
+                }
+                cursor->close(&status);
+            } catch (...) {
+                cursor->release();
+                throw;
+            }
+            return result;
+        });
+    } catch (const FbException& e) {
+        status.Raise(e);
+    }
+}
+
+void TFBConnection::ExecuteScript(const QString& AScript)
+{
+    // Splitting first checks the whole script before any statement changes the database.
+    const QStringList statements = SplitSQLScript(AScript);
+    for (const QString& statement : statements) {
+        // Every statement commits on its own, so the script's own commits have nothing left to do.
+        const QString word = statement.simplified().toUpper();
+        if (word == QLatin1String("COMMIT") || word == QLatin1String("COMMIT WORK"))
+            continue;
+        Execute(statement);
+    }
+}
+
+int64_t TFBConnection::DatabaseInfoInteger(uint8_t AItem)
+{
+    Open();
+    TStatus status(FImpl->Master);
+    const unsigned char items[] = {AItem, isc_info_end};
+    unsigned char buffer[64] = {};
+    try {
+        FImpl->Attachment->getInfo(&status, sizeof(items), items, sizeof(buffer), buffer);
+    } catch (const FbException& e) {
+        status.Raise(e);
+    }
+    if (buffer[0] != AItem)
+        throw Exception(QStringLiteral("Datenbankinformation %1 nicht verfügbar.").arg(AItem));
+    const unsigned length = buffer[1] | (buffer[2] << 8);
+    if (length == 0 || length > 8)
+        throw Exception(QStringLiteral("Datenbankinformation %1 nicht verfügbar.").arg(AItem));
+    // Little-endian, signed, of the given length.
+    int64_t value = 0;
+    for (unsigned i = 0; i < length; ++i)
+        value |= static_cast<int64_t>(buffer[3 + i]) << (8 * i);
+    if (length < 8 && (buffer[3 + length - 1] & 0x80))
+        value -= int64_t(1) << (8 * length);
+    return value;
+}
+
+void WipeString(QString& AText)
+{
+    if (!AText.isEmpty()) {
+        auto* data = reinterpret_cast<volatile char16_t*>(AText.data());
+        for (const char16_t pattern : {u'\xFF', u'\xAA', u'\x55', u'\0'}) {
+            for (qsizetype i = 0; i < AText.size(); ++i)
+                data[i] = pattern;
+        }
+    }
+    AText.clear();
+}

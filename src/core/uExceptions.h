@@ -50,3 +50,18 @@ class EOSError : public Exception
 public:
     using Exception::Exception;
 };
+
+/// A programming error: a contract between parts of the program was broken. Raised instead of aborting so
+/// that tests can see it; never shown as a user message.
+class EAssertionFailed : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+/// Checks a contract of the program itself; ALocation names the routine.
+inline void QuenorAssert(bool ACondition, const char* ALocation, const char* AWhat)
+{
+    if (!ACondition)
+        throw EAssertionFailed(QString::fromLatin1(ALocation) + QStringLiteral(": ") + QString::fromLatin1(AWhat));
+}

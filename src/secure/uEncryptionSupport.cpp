@@ -1,6 +1,7 @@
 #include "uEncryptionSupport.h"
 
 #include "core/uSupport.h"
+#include "secure/uCryptoPrimitives.h"
 #include "secure/uRandom.h"
 
 #include <QDir>
@@ -53,111 +54,6 @@ constexpr size_t cFileRandomSize = 64;
 [[noreturn]] void Fail(const char* AText)
 {
     throw ECipherError(QString::fromLatin1(AText));
-}
-
-[[noreturn]] void CryptoFailure(const char* AWhat)
-{
-    throw ECipherError(QStringLiteral("%1 failed").arg(QLatin1String(AWhat)));
-}
-
-/// Keyed HMAC over data fed in pieces.
-class THmac
-{
-public:
-    THmac(const char* ADigest, const uint8_t* AKey, size_t AKeySize)
-    {
-        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-        FCtx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
-        EVP_MAC_free(mac);
-        OSSL_PARAM params[] = {
-            OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(ADigest), 0),
-            OSSL_PARAM_construct_end()};
-        if (FCtx == nullptr || EVP_MAC_init(FCtx, AKey, AKeySize, params) != 1) {
-            EVP_MAC_CTX_free(FCtx);
-            CryptoFailure("HMAC");
-        }
-    }
-    ~THmac() { EVP_MAC_CTX_free(FCtx); } // the context wipes its key copy
-    THmac(const THmac&) = delete;
-    THmac& operator=(const THmac&) = delete;
-
-    void Update(const void* AData, size_t ASize)
-    {
-        if (ASize > 0 && EVP_MAC_update(FCtx, static_cast<const unsigned char*>(AData), ASize) != 1)
-            CryptoFailure("HMAC");
-    }
-
-    /// The full digest; AOut must hold EVP_MAX_MD_SIZE bytes.
-    void Final(uint8_t* AOut)
-    {
-        size_t written = 0;
-        if (EVP_MAC_final(FCtx, AOut, &written, EVP_MAX_MD_SIZE) != 1)
-            CryptoFailure("HMAC");
-    }
-
-private:
-    EVP_MAC_CTX* FCtx = nullptr;
-};
-
-/// The first bytes of HMAC-SHA-256 in one call.
-void HmacSha256(const uint8_t* AKey, size_t AKeySize, const void* AData, size_t ASize, uint8_t* AOut, size_t AOutSize)
-{
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    THmac mac("SHA256", AKey, AKeySize);
-    mac.Update(AData, ASize);
-    mac.Final(digest);
-    std::memcpy(AOut, digest, AOutSize);
-    WipeKeyMaterial(digest, sizeof(digest));
-}
-
-/// One AES operation (CBC with or without padding, or CTR) over data fed in pieces.
-class TCipher
-{
-public:
-    TCipher(const EVP_CIPHER* ACipher, bool AEncrypt, const uint8_t* AKey, const uint8_t* AIv, bool APadding)
-        : FCtx(EVP_CIPHER_CTX_new())
-    {
-        if (FCtx == nullptr || EVP_CipherInit_ex(FCtx, ACipher, nullptr, AKey, AIv, AEncrypt ? 1 : 0) != 1 ||
-            EVP_CIPHER_CTX_set_padding(FCtx, APadding ? 1 : 0) != 1) {
-            EVP_CIPHER_CTX_free(FCtx);
-            CryptoFailure("AES");
-        }
-    }
-    ~TCipher() { EVP_CIPHER_CTX_free(FCtx); } // wipes the key schedule
-    TCipher(const TCipher&) = delete;
-    TCipher& operator=(const TCipher&) = delete;
-
-    /// AOut needs room for ASize plus one block; AIn may equal AOut. Returns the bytes written.
-    size_t Update(const uint8_t* AIn, size_t ASize, uint8_t* AOut)
-    {
-        int written = 0;
-        if (ASize > 0 && EVP_CipherUpdate(FCtx, AOut, &written, AIn, int(ASize)) != 1)
-            CryptoFailure("AES");
-        return size_t(written);
-    }
-
-    /// False when the padding of a decryption is wrong.
-    [[nodiscard]] bool Final(uint8_t* AOut, size_t& AWritten)
-    {
-        int written = 0;
-        const bool ok = EVP_CipherFinal_ex(FCtx, AOut, &written) == 1;
-        AWritten = ok ? size_t(written) : 0;
-        return ok;
-    }
-
-private:
-    EVP_CIPHER_CTX* FCtx;
-};
-
-/// Whole blocks of AES-CBC without padding, zero or given IV.
-void AesCbcNoPadding(bool AEncrypt, const EVP_CIPHER* ACipher, const uint8_t* AKey, const uint8_t* AIv,
-                     const uint8_t* AIn, size_t ASize, uint8_t* AOut)
-{
-    TCipher cipher(ACipher, AEncrypt, AKey, AIv, false);
-    size_t written = cipher.Update(AIn, ASize, AOut);
-    size_t tail = 0;
-    if (!cipher.Final(AOut + written, tail) || written + tail != ASize)
-        CryptoFailure("AES");
 }
 
 /// D = HMAC-SHA-512(PBKDF2-HMAC-SHA-256(UTF-8 password, S, 2^(S[4] mod 32), 32 bytes), S) for the 32 bytes S.
@@ -379,7 +275,7 @@ QString TCipherData::EncryptString(const QString& AValue) const
     QByteArray out(int(cIvSize) + plain.size() + int(cAesBlock + cTagSize), '\0');
     auto* bytes = reinterpret_cast<uint8_t*>(out.data());
     RandomBytes(bytes, cIvSize);
-    TCipher cipher(EVP_aes_128_cbc(), true, FCEK.Data(), bytes, true);
+    TAesCipher cipher(EVP_aes_128_cbc(), true, FCEK.Data(), bytes, true);
     size_t written = cipher.Update(reinterpret_cast<const uint8_t*>(plain.constData()), size_t(plain.size()),
                                    bytes + cIvSize);
     size_t tail = 0;
@@ -413,7 +309,7 @@ QString TCipherData::DecryptString(const QString& AValue) const
         Fail("Decryption failed");
     QByteArray plain(qsizetype(cipherSize + cAesBlock), '\0');
     auto* out = reinterpret_cast<uint8_t*>(plain.data());
-    TCipher cipher(EVP_aes_128_cbc(), false, FCEK.Data(), bytes, true);
+    TAesCipher cipher(EVP_aes_128_cbc(), false, FCEK.Data(), bytes, true);
     const size_t written = cipher.Update(bytes + cIvSize, cipherSize, out);
     size_t tail = 0;
     if (!cipher.Final(out + written, tail)) {
@@ -477,7 +373,7 @@ bool TCipherData::EncryptDevice(const QString& AKey, QIODevice& ASource, const Q
 
     uint8_t counter[cAesBlock];
     FirstCounterBlock(header + cFileCounterOffset, counter);
-    TCipher ctr(EVP_aes_128_ctr(), true, keys.Data(), counter, false);
+    TAesCipher ctr(EVP_aes_128_ctr(), true, keys.Data(), counter, false);
     if (!ASource.isSequential() && !ASource.seek(0))
         return discard();
     TBlockBuffer plain{size_t(FStreamBlockSize)};
@@ -560,7 +456,7 @@ bool TCipherData::DecryptBody(const QString& AKey, const uint8_t* AHeader, QIODe
 
     uint8_t counter[cAesBlock];
     FirstCounterBlock(AHeader + cFileCounterOffset, counter);
-    TCipher ctr(EVP_aes_128_ctr(), false, keys.Data(), counter, false);
+    TAesCipher ctr(EVP_aes_128_ctr(), false, keys.Data(), counter, false);
     TBlockBuffer cipher{size_t(FStreamBlockSize)};
     TBlockBuffer plain{size_t(FStreamBlockSize)};
     for (;;) {

@@ -22,6 +22,28 @@ QXmlStreamWriter& StartEnvelope(QXmlStreamWriter& AWriter)
     return AWriter;
 }
 
+/// Character data with every CR as a character reference: a raw CR would reach the peer's parser as a line
+/// end and come out as LF, changing search texts and passwords.
+void WriteText(QXmlStreamWriter& AWriter, const QString& AText)
+{
+    const QStringList pieces = AText.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            AWriter.writeEntityReference(QStringLiteral("#13"));
+        if (!pieces[i].isEmpty())
+            AWriter.writeCharacters(pieces[i]);
+    }
+}
+
+/// The document without the line break QXmlStreamWriter adds after the root, so that the only line ends of a
+/// multipart message are its own CRLFs.
+QByteArray Finished(QByteArray AXml)
+{
+    while (AXml.endsWith('\n'))
+        AXml.chop(1);
+    return AXml;
+}
+
 [[noreturn]] void RaiseMalformed(const QString& AReason)
 {
     throw ESOAPError(QStringLiteral("Ungültige SOAP-Nachricht: %1").arg(AReason));
@@ -111,12 +133,12 @@ QByteArray WriteSoapEnvelope(const QString& AElement, const QList<TSoapValue>& A
         case TSoapValueKind::svkString:
             writer.writeAttribute(QString::fromLatin1(cXsiNamespace), QStringLiteral("type"),
                                   QStringLiteral("xsd:string"));
-            writer.writeCharacters(value.Text);
+            WriteText(writer, value.Text);
             break;
         case TSoapValueKind::svkInt:
             writer.writeAttribute(QString::fromLatin1(cXsiNamespace), QStringLiteral("type"),
                                   QStringLiteral("xsd:int"));
-            writer.writeCharacters(value.Text);
+            WriteText(writer, value.Text);
             break;
         case TSoapValueKind::svkHref:
             writer.writeAttribute(QStringLiteral("href"), value.Text);
@@ -125,7 +147,7 @@ QByteArray WriteSoapEnvelope(const QString& AElement, const QList<TSoapValue>& A
         writer.writeEndElement();
     }
     writer.writeEndDocument();
-    return xml;
+    return Finished(xml);
 }
 
 QByteArray WriteSoapFault(const QString& AFaultCode, const QString& AFaultString)
@@ -134,10 +156,14 @@ QByteArray WriteSoapFault(const QString& AFaultCode, const QString& AFaultString
     QXmlStreamWriter writer(&xml);
     StartEnvelope(writer);
     writer.writeStartElement(QString::fromLatin1(cSoapEnvelopeNamespace), QStringLiteral("Fault"));
-    writer.writeTextElement(QStringLiteral("faultcode"), AFaultCode);
-    writer.writeTextElement(QStringLiteral("faultstring"), AFaultString);
+    writer.writeStartElement(QStringLiteral("faultcode"));
+    WriteText(writer, AFaultCode);
+    writer.writeEndElement();
+    writer.writeStartElement(QStringLiteral("faultstring"));
+    WriteText(writer, AFaultString);
+    writer.writeEndElement();
     writer.writeEndDocument();
-    return xml;
+    return Finished(xml);
 }
 
 const TSoapValue* TSoapBody::Find(std::initializer_list<QString> ANames) const

@@ -14,8 +14,7 @@
 #include <map>
 #include <string>
 
-namespace
-{
+namespace {
 constexpr int cIterations = 32768; // exponent 15 of every header this program writes
 constexpr int32_t cBlockSize = 1048576;
 constexpr int cFileSize = 16 * cBlockSize;

@@ -45,8 +45,7 @@ void THmac::Final(uint8_t* AOut)
         CryptoFailure("HMAC");
 }
 
-void HmacSha256(const uint8_t* AKey, size_t AKeySize, const void* AData, size_t ASize, uint8_t* AOut,
-                size_t AOutSize)
+void HmacSha256(const uint8_t* AKey, size_t AKeySize, const void* AData, size_t ASize, uint8_t* AOut, size_t AOutSize)
 {
     uint8_t digest[EVP_MAX_MD_SIZE];
     THmac mac("SHA256", AKey, AKeySize);
@@ -56,8 +55,7 @@ void HmacSha256(const uint8_t* AKey, size_t AKeySize, const void* AData, size_t 
     WipeKeyMaterial(digest, sizeof(digest));
 }
 
-TAesCipher::TAesCipher(const EVP_CIPHER* ACipher, bool AEncrypt, const uint8_t* AKey, const uint8_t* AIv,
-                       bool APadding)
+TAesCipher::TAesCipher(const EVP_CIPHER* ACipher, bool AEncrypt, const uint8_t* AKey, const uint8_t* AIv, bool APadding)
     : FCtx(EVP_CIPHER_CTX_new())
 {
     if (FCtx == nullptr || EVP_CipherInit_ex(FCtx, ACipher, nullptr, AKey, AIv, AEncrypt ? 1 : 0) != 1 ||

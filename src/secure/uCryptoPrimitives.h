@@ -27,8 +27,7 @@ private:
 };
 
 /// The first AOutSize bytes (at most 32) of HMAC-SHA-256 in one call.
-void HmacSha256(const uint8_t* AKey, size_t AKeySize, const void* AData, size_t ASize, uint8_t* AOut,
-                size_t AOutSize);
+void HmacSha256(const uint8_t* AKey, size_t AKeySize, const void* AData, size_t ASize, uint8_t* AOut, size_t AOutSize);
 
 /// One AES operation (CBC with or without padding, or CTR) over data fed in pieces. The key schedule is wiped
 /// when the object goes.

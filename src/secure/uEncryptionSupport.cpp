@@ -20,8 +20,7 @@
 #include <map>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr uint8_t cMagic[3] = {'T', 'a', 'v'};
 constexpr uint8_t cFormatVersion = 0;
 constexpr uint8_t cIterationExponent = 15;
@@ -125,8 +124,7 @@ struct TBlockBuffer
 {
     explicit TBlockBuffer(size_t ASize)
         : FBytes(ASize)
-    {
-    }
+    {}
     ~TBlockBuffer() { OPENSSL_cleanse(FBytes.data(), FBytes.size()); }
     TBlockBuffer(const TBlockBuffer&) = delete;
     TBlockBuffer& operator=(const TBlockBuffer&) = delete;
@@ -276,8 +274,8 @@ QString TCipherData::EncryptString(const QString& AValue) const
     auto* bytes = reinterpret_cast<uint8_t*>(out.data());
     RandomBytes(bytes, cIvSize);
     TAesCipher cipher(EVP_aes_128_cbc(), true, FCEK.Data(), bytes, true);
-    size_t written = cipher.Update(reinterpret_cast<const uint8_t*>(plain.constData()), size_t(plain.size()),
-                                   bytes + cIvSize);
+    size_t written =
+        cipher.Update(reinterpret_cast<const uint8_t*>(plain.constData()), size_t(plain.size()), bytes + cIvSize);
     size_t tail = 0;
     const bool finished = cipher.Final(bytes + cIvSize + written, tail);
     WipeKeyMaterial(plain);
@@ -292,8 +290,7 @@ QString TCipherData::EncryptString(const QString& AValue) const
 QString TCipherData::DecryptString(const QString& AValue) const
 {
     RequireMasterKey();
-    const auto decoded =
-        QByteArray::fromBase64Encoding(AValue.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(AValue.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok ||
         decoded.decoded.size() < qsizetype(cIvSize + cTagSize))
         Fail("Decryption failed");
@@ -443,8 +440,7 @@ bool TCipherData::DecryptFileToStream(const QString& AKey, const QString& AFulln
     return DecryptBody(AKey, header, source, AStream);
 }
 
-bool TCipherData::DecryptBody(const QString& AKey, const uint8_t* AHeader, QIODevice& ASource,
-                              QIODevice& ATarget) const
+bool TCipherData::DecryptBody(const QString& AKey, const uint8_t* AHeader, QIODevice& ASource, QIODevice& ATarget) const
 {
     TSecureBytes keys(cFileKeysSize);
     AesCbcNoPadding(false, EVP_aes_256_cbc(), FKEK.Data(), AHeader + cFileIvOffset, AHeader + cFileKeysOffset,

@@ -12,8 +12,7 @@
 
 #include <unistd.h>
 
-namespace
-{
+namespace {
 constexpr unsigned int cStrength = 256;
 // Well below the generator's limit per request (2^16 bytes), so large requests are simply split.
 constexpr size_t cMaxRequest = 4096;
@@ -48,11 +47,10 @@ public:
         } personal{std::chrono::steady_clock::now().time_since_epoch().count(),
                    std::chrono::system_clock::now().time_since_epoch().count(), ::getpid(),
                    std::hash<std::thread::id>()(std::this_thread::get_id()), this};
-        const bool ready =
-            FDrbg != nullptr && EVP_RAND_instantiate(FSeed, cStrength, 0, nullptr, 0, nullptr) == 1 &&
-            EVP_RAND_instantiate(FDrbg, cStrength, 0, reinterpret_cast<const unsigned char*>(&personal),
-                                 sizeof(personal), params) == 1 &&
-            EVP_RAND_get_strength(FDrbg) >= cStrength;
+        const bool ready = FDrbg != nullptr && EVP_RAND_instantiate(FSeed, cStrength, 0, nullptr, 0, nullptr) == 1 &&
+                           EVP_RAND_instantiate(FDrbg, cStrength, 0, reinterpret_cast<const unsigned char*>(&personal),
+                                                sizeof(personal), params) == 1 &&
+                           EVP_RAND_get_strength(FDrbg) >= cStrength;
         if (!ready) {
             Release();
             throw Exception(QStringLiteral("Random generator unavailable"));

@@ -9,8 +9,7 @@
 /// the first request; concurrent first requests create one instance, and requests may come from any thread.
 void RandomBytes(uint8_t* ABuffer, size_t ACount);
 
-namespace TestSeam
-{
+namespace TestSeam {
 /// A replacement for the generator: fills ACount bytes.
 using TRandomSource = std::function<void(uint8_t* ABuffer, size_t ACount)>;
 /// Known-answer tests pin the random bytes through this; an empty function restores the generator.

@@ -26,8 +26,7 @@ void WipeKeyMaterial(QByteArray& ABytes) noexcept
 TSecureBytes::TSecureBytes(size_t ASize)
     : FData(ASize > 0 ? std::make_unique<uint8_t[]>(ASize) : nullptr)
     , FSize(ASize)
-{
-}
+{}
 
 TSecureBytes::TSecureBytes(const void* AData, size_t ASize)
     : TSecureBytes(ASize)
@@ -44,8 +43,7 @@ TSecureBytes::~TSecureBytes()
 TSecureBytes::TSecureBytes(TSecureBytes&& AOther) noexcept
     : FData(std::move(AOther.FData))
     , FSize(std::exchange(AOther.FSize, 0))
-{
-}
+{}
 
 TSecureBytes& TSecureBytes::operator=(TSecureBytes&& AOther) noexcept
 {

@@ -12,8 +12,7 @@
 #include <set>
 #include <thread>
 
-namespace
-{
+namespace {
 // Vectors printed by tst_uEncryptionSupport_vectors.py (Python's hashlib/hmac and the openssl command line).
 const char* const cPassword = "Grüne Äpfel 4711!";
 const char* const cHeaderHex =
@@ -25,7 +24,8 @@ const char* const cHeader36Hex =
     "5C5A079420441C3E927858CC1C5A3AAAE7001DE202B1F71FD4";
 const char* const cHeader36Cek = "2A152C6CB6214ADBBF26D5E0017BF0E2";
 const char* const cStringPlain = "Grüße, Welt! 😀";
-const char* const cStringCipher = "EBESExQVFhcYGRobHB0eH4PBIbIYUwp64yvo+muGoUwo/v17Cjs+zOGxJcaHiEZg4jFp5DxO8LBJeNajV/Ythw==";
+const char* const cStringCipher =
+    "EBESExQVFhcYGRobHB0eH4PBIbIYUwp64yvo+muGoUwo/v17Cjs+zOGxJcaHiEZg4jFp5DxO8LBJeNajV/Ythw==";
 const char* const cStringEmptyCipher = "EBESExQVFhcYGRobHB0eH0nqATpJ+fhX+wOAYDwmYQwsJ4pFcRehmwXi/jidRqFQ";
 const char* const cFileKey = "Akte 2024/17";
 const char* const cFileHex =
@@ -279,8 +279,7 @@ TEST(CipherHeader, ShortHeaderIsRefused)
     TCipherData cipher(cMiB);
     EXPECT_THROW_MSG((void)cipher.DecryptGlobalHeader(Utf8(cPassword), Hex(cHeaderHex).left(79)), ECipherError,
                      "Error Message");
-    EXPECT_THROW_MSG((void)cipher.DecryptGlobalHeader(Utf8(cPassword), QByteArray()), ECipherError,
-                     "Error Message");
+    EXPECT_THROW_MSG((void)cipher.DecryptGlobalHeader(Utf8(cPassword), QByteArray()), ECipherError, "Error Message");
     EXPECT_FALSE(cipher.HasMasterKey());
 }
 
@@ -303,8 +302,7 @@ TEST_P(CipherHeaderTamper, ChangedByteIsDetected)
     if (GetParam().error == nullptr) {
         EXPECT_FALSE(cipher.DecryptGlobalHeader(Utf8(cPassword), header));
     } else {
-        EXPECT_THROW_MSG((void)cipher.DecryptGlobalHeader(Utf8(cPassword), header), ECipherError,
-                         GetParam().error);
+        EXPECT_THROW_MSG((void)cipher.DecryptGlobalHeader(Utf8(cPassword), header), ECipherError, GetParam().error);
     }
     EXPECT_FALSE(cipher.HasMasterKey());
 }
@@ -435,9 +433,8 @@ TEST_P(CipherFileRoundTrip, DecryptsToTheSameBytes)
 
 INSTANTIATE_TEST_SUITE_P(Cipher, CipherFileRoundTrip,
                          ::testing::Values(FileSizeCase{"empty", 0}, FileSizeCase{"one_byte", 1},
-                                           FileSizeCase{"partial_aes_block", 23},
-                                           FileSizeCase{"block_minus_one", 63}, FileSizeCase{"one_block", 64},
-                                           FileSizeCase{"three_blocks", 192},
+                                           FileSizeCase{"partial_aes_block", 23}, FileSizeCase{"block_minus_one", 63},
+                                           FileSizeCase{"one_block", 64}, FileSizeCase{"three_blocks", 192},
                                            FileSizeCase{"more_than_three_blocks", 3 * 64 + 5}),
                          [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
@@ -506,8 +503,7 @@ TEST_P(CipherFileTamper, MacMismatchGivesFalseAndLeavesNoPlaintext)
 INSTANTIATE_TEST_SUITE_P(Cipher, CipherFileTamper,
                          ::testing::Values(FileTamperCase{"mac", 0}, FileTamperCase{"key_block_iv", 20},
                                            FileTamperCase{"wrapped_content_key", 40},
-                                           FileTamperCase{"wrapped_mac_key", 60},
-                                           FileTamperCase{"counter_random", 70},
+                                           FileTamperCase{"wrapped_mac_key", 60}, FileTamperCase{"counter_random", 70},
                                            FileTamperCase{"first_ciphertext_byte", 80},
                                            FileTamperCase{"last_ciphertext_byte", -1}),
                          [](const auto& AInfo) { return std::string(AInfo.param.name); });
@@ -533,8 +529,8 @@ TEST_F(CipherFiles, ForeignFileIsUnknownFormat)
     badMagic[78] = 'A';
     for (const QByteArray& file : {badVersion, badMagic, good.left(79), QByteArray()}) {
         WriteFile(Path("foreign.tav"), file);
-        EXPECT_THROW_MSG((void)cipher->DecryptFile(Utf8(cFileKey), Path("foreign.tav"), Path("out.bin")),
-                         ECipherError, "Unknown format");
+        EXPECT_THROW_MSG((void)cipher->DecryptFile(Utf8(cFileKey), Path("foreign.tav"), Path("out.bin")), ECipherError,
+                         "Unknown format");
         QBuffer out;
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         EXPECT_THROW_MSG((void)cipher->DecryptFileToStream(Utf8(cFileKey), Path("foreign.tav"), out), ECipherError,
@@ -594,20 +590,19 @@ TEST_P(CipherPassphrase, RatesAsComputedIndependently)
     EXPECT_NEAR(double(TCipherData::PassphraseQuality(Utf8(GetParam().password))), double(GetParam().rating), 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cipher, CipherPassphrase,
-    ::testing::Values(QualityCase{"empty", "", 0}, QualityCase{"repeated", "aaaa", 0},
-                      QualityCase{"abc", "abc", 0.018727800439228205L},
-                      QualityCase{"word", "Passwort", 0.21565120088662798L},
-                      QualityCase{"substituted", "Tr0ub4dor&3", 0.33257667134931806L},
-                      QualityCase{"umlauts", "ÄÖÜäöüß§", 0.2004828593617676L},
-                      // Two code units per emoji; neither is on the keyboard line.
-                      QualityCase{"surrogates", "😀😀", 0.0076318453215067361L},
-                      QualityCase{"off_keyboard", "€uro2024", 0.16850417734831089L},
-                      QualityCase{"phrase", "correct horse battery staple", 0.63568512716112435L},
-                      QualityCase{"keyboard_row", "qwertzuiop", 0.16145607405526313L},
-                      QualityCase{"capped", "Xy7#mQ2$vL9!pR4&wT6*zN8?bK3%hJ5@", 1}),
-    [](const auto& AInfo) { return std::string(AInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cipher, CipherPassphrase,
+                         ::testing::Values(QualityCase{"empty", "", 0}, QualityCase{"repeated", "aaaa", 0},
+                                           QualityCase{"abc", "abc", 0.018727800439228205L},
+                                           QualityCase{"word", "Passwort", 0.21565120088662798L},
+                                           QualityCase{"substituted", "Tr0ub4dor&3", 0.33257667134931806L},
+                                           QualityCase{"umlauts", "ÄÖÜäöüß§", 0.2004828593617676L},
+                                           // Two code units per emoji; neither is on the keyboard line.
+                                           QualityCase{"surrogates", "😀😀", 0.0076318453215067361L},
+                                           QualityCase{"off_keyboard", "€uro2024", 0.16850417734831089L},
+                                           QualityCase{"phrase", "correct horse battery staple", 0.63568512716112435L},
+                                           QualityCase{"keyboard_row", "qwertzuiop", 0.16145607405526313L},
+                                           QualityCase{"capped", "Xy7#mQ2$vL9!pR4&wT6*zN8?bK3%hJ5@", 1}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(CipherPassphraseExample, AbcIsAbout00187)
 {

@@ -1,0 +1,151 @@
+#include "TransportTestSupport.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <csignal>
+
+namespace {
+constexpr int cStartTimeoutMs = 30000;
+
+size_t Collect(char* AData, size_t ASize, size_t ACount, void* AUser)
+{
+    static_cast<QByteArray*>(AUser)->append(AData, static_cast<qsizetype>(ASize * ACount));
+    return ASize * ACount;
+}
+} // namespace
+
+TDemoServerProcess::TDemoServerProcess(const QStringList& AArguments)
+{
+    const qsizetype cert = AArguments.indexOf(QStringLiteral("--tls-cert"));
+    FTls = cert >= 0;
+    FCaFile = FTls ? AArguments.value(cert + 1) : QString();
+    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess.start(QStringLiteral(QUENOR_DEMO_SERVER),
+                   QStringList{QStringLiteral("--port"), QStringLiteral("0")} + AArguments);
+    if (!FProcess.waitForStarted(cStartTimeoutMs)) {
+        ADD_FAILURE() << "demo server did not start: " << FProcess.errorString().toStdString();
+        return;
+    }
+    const QRegularExpression listening(QStringLiteral("listening on \\S+:(\\d+)"));
+    QByteArray output;
+    while (!FProcess.canReadLine() && FProcess.state() == QProcess::Running)
+        FProcess.waitForReadyRead(cStartTimeoutMs);
+    output = FProcess.readLine();
+    const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
+    if (!match.hasMatch()) {
+        ADD_FAILURE() << "demo server did not report its port: " << output.toStdString();
+        return;
+    }
+    FPort = match.captured(1).toInt();
+}
+
+TDemoServerProcess::~TDemoServerProcess()
+{
+    if (FProcess.state() != QProcess::NotRunning)
+        (void)Stop();
+}
+
+int TDemoServerProcess::Stop()
+{
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(cStartTimeoutMs)) {
+        FProcess.kill();
+        FProcess.waitForFinished(cStartTimeoutMs);
+        return -1;
+    }
+    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
+}
+
+TConnectionSettings TDemoServerProcess::Settings() const
+{
+    TConnectionSettings settings;
+    settings.Server = FTls ? QStringLiteral("https://127.0.0.1") : QStringLiteral("http://127.0.0.1");
+    settings.Port = FPort;
+    settings.Username = QStringLiteral("demo");
+    settings.Password = QStringLiteral("demo");
+    settings.UseSSL = FTls;
+    return settings;
+}
+
+QString TDemoServerProcess::Statistics() const
+{
+    const TRawAnswer answer = RawHttp(
+        QStringLiteral("%1://127.0.0.1:%2/demo/stats").arg(FTls ? "https" : "http").arg(FPort), nullptr, FCaFile);
+    return QString::fromUtf8(answer.Body).trimmed();
+}
+
+TStubServer::TStubServer(THandler AHandler)
+{
+    FServer.Post("/soap/ITavAppWebService", std::move(AHandler));
+    FPort = FServer.bind_to_any_port("127.0.0.1");
+    EXPECT_GT(FPort, 0);
+    FThread = std::thread([this] { FServer.listen_after_bind(); });
+}
+
+TStubServer::~TStubServer()
+{
+    FServer.stop();
+    FThread.join();
+}
+
+TConnectionSettings TStubServer::Settings() const
+{
+    TConnectionSettings settings;
+    settings.Server = QStringLiteral("http://127.0.0.1");
+    settings.Port = FPort;
+    settings.Username = QStringLiteral("demo");
+    settings.Password = QStringLiteral("demo");
+    return settings;
+}
+
+TSoapBody ReadStubRequest(const httplib::Request& ARequest)
+{
+    return ReadSoapEnvelope(UnpackSoapMessage(QByteArray::fromStdString(ARequest.get_header_value("Content-Type")),
+                                              QByteArray::fromStdString(ARequest.body))
+                                .Envelope);
+}
+
+void AnswerStub(httplib::Response& AResponse, const QString& AOperation, const QList<TSoapValue>& AValues,
+                const QList<TSoapAttachment>& AAttachments)
+{
+    const TSoapHttpMessage message =
+        PackSoapMessage({}, WriteSoapEnvelope(AOperation + QStringLiteral("Response"), AValues), AAttachments);
+    AResponse.set_content(message.Body.toStdString(), message.Header("Content-Type").toStdString());
+}
+
+TRawAnswer RawHttp(const QString& AUrl, const TSoapHttpMessage* APost, const QString& ACaFile)
+{
+    TRawAnswer answer;
+    CURL* curl = curl_easy_init();
+    char error[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    const QByteArray url = AUrl.toUtf8();
+    const QByteArray caFile = ACaFile.toLocal8Bit();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    if (APost) {
+        for (const TMimeHeader& header : APost->Headers)
+            headers = curl_slist_append(headers, (header.Name + ": " + header.Value).constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, APost->Body.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(APost->Body.size()));
+    }
+    if (curl_easy_perform(curl) != CURLE_OK) {
+        answer.Error = QString::fromUtf8(error);
+    } else {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+        char* contentType = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+        answer.ContentType = contentType;
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return answer;
+}

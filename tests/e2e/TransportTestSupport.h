@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/uSettings.h"
+#include "net/uSoapMessage.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+/// The real demo server as a child process on a free loopback port; stopped with SIGTERM when destroyed.
+class TDemoServerProcess
+{
+public:
+    explicit TDemoServerProcess(const QStringList& AArguments = {});
+    ~TDemoServerProcess();
+    TDemoServerProcess(const TDemoServerProcess&) = delete;
+    TDemoServerProcess& operator=(const TDemoServerProcess&) = delete;
+
+    [[nodiscard]] int Port() const { return FPort; }
+    /// Connection settings for the user demo/demo; https when the server was given a certificate.
+    [[nodiscard]] TConnectionSettings Settings() const;
+    /// What reached the server so far: "logins=N requests=N logouts=N".
+    [[nodiscard]] QString Statistics() const;
+    /// Sends SIGTERM and returns the exit code (-1 when the server did not end normally).
+    int Stop();
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
+    bool FTls = false;
+    QString FCaFile; // the server's own certificate, trusted only by the statistics query
+};
+
+/// A small HTTP server inside the test on a free loopback port; the handler decides every answer.
+class TStubServer
+{
+public:
+    using THandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    explicit TStubServer(THandler AHandler);
+    ~TStubServer();
+    TStubServer(const TStubServer&) = delete;
+    TStubServer& operator=(const TStubServer&) = delete;
+
+    [[nodiscard]] TConnectionSettings Settings() const;
+
+private:
+    httplib::Server FServer;
+    int FPort = 0;
+    std::thread FThread;
+};
+
+/// The SOAP operation and parameters of a request that reached a stub.
+[[nodiscard]] TSoapBody ReadStubRequest(const httplib::Request& ARequest);
+/// Answers a stub request with an envelope of operation + "Response" and optional attachments.
+void AnswerStub(httplib::Response& AResponse, const QString& AOperation, const QList<TSoapValue>& AValues,
+                const QList<TSoapAttachment>& AAttachments = {});
+
+/// A plain libcurl POST, for checks that must not go through the code under test.
+struct TRawAnswer
+{
+    long Status = 0;
+    QByteArray Body;
+    QByteArray ContentType;
+    QString Error;
+};
+[[nodiscard]] TRawAnswer RawHttp(const QString& AUrl, const TSoapHttpMessage* APost, const QString& ACaFile = {});

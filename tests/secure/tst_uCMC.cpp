@@ -69,6 +69,11 @@ struct TKnownAnswer
     const char* Expected; // ciphertext in hex up to 48 bytes, else SHA-256 of the ciphertext
 };
 
+void PrintTo(const TKnownAnswer& ARow, std::ostream* AOut)
+{
+    *AOut << ARow.Name;
+}
+
 class TCMCKnownAnswer : public testing::TestWithParam<TKnownAnswer>
 {
 };
@@ -180,6 +185,11 @@ struct TBadLength
     const char* Name;
     size_t Length;
 };
+
+void PrintTo(const TBadLength& ARow, std::ostream* AOut)
+{
+    *AOut << ARow.Name;
+}
 
 class TCMCBadLength : public testing::TestWithParam<TBadLength>
 {

@@ -1,0 +1,379 @@
+#include "secure/dDatabase.h"
+
+#include "core/uSupport.h"
+#include "secure/uFBCryptPlugIn.h"
+
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <ibase.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString cKey = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+const QString cOtherKey = QStringLiteral("00112233445566778899AABBCCDDEEF0");
+
+QByteArray ReadFile(const QString& AFileName)
+{
+    QFile file(AFileName);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AFileName.toStdString();
+    return file.readAll();
+}
+
+mode_t FileMode(const QString& AFileName)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(QFile::encodeName(AFileName).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+// Real databases of the embedded engine in a folder of the test's own.
+class TDatabaseTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Keeps the engine's lock folder below Qt's test locations instead of the user's data folder.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        TDatabaseConfig config = DefaultDatabaseConfig();
+        config.DataFolder = FFolder.path() + QLatin1Char('/');
+        FDatabase = std::make_unique<TdmDatabase>(config);
+    }
+
+    void TearDown() override { FDatabase.reset(); }
+
+    TMetaDB& Meta() { return FDatabase->MetaDB(); }
+    TDataDB& Data() { return FDatabase->DataDB(); }
+
+    QString CountRows(TBaseDB& ADatabase, const QString& ATag = {})
+    {
+        if (ATag.isEmpty())
+            return ADatabase.Connection().ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM meta")).toString();
+        return ADatabase.Connection()
+            .ExecuteScalar(QStringLiteral("SELECT COUNT(*) FROM meta WHERE tag = ?"), {ATag})
+            .toString();
+    }
+
+    QTemporaryDir FFolder;
+    std::unique_ptr<TdmDatabase> FDatabase;
+};
+
+TEST_F(TDatabaseTest, NewMetaDatabaseHoldsExactlyMetaVersionOne)
+{
+    EXPECT_FALSE(Meta().DatabaseExists());
+    Meta().CreateDatabase();
+    EXPECT_TRUE(Meta().DatabaseExists());
+    EXPECT_FALSE(Meta().Connected());
+    EXPECT_EQ(CountRows(Meta()), QStringLiteral("1"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("METAVERSION")), QStringLiteral("1"));
+    EXPECT_EQ(Meta().GetMetaVersion(), 1);
+    EXPECT_TRUE(Meta().Connected()); // opened by its first statement
+    EXPECT_EQ(FileMode(Meta().DatabaseFileName()), 0600);
+}
+
+TEST_F(TDatabaseTest, SettingATagTwiceLeavesOneRowUnderTheUpperCaseTag)
+{
+    Meta().CreateDatabase();
+    Meta().SetMetaFieldValue(QStringLiteral("lasttab"), QStringLiteral("tabWorkflow"));
+    Meta().SetMetaFieldValue(QStringLiteral("LastTab"), QStringLiteral("tabContacts"));
+    EXPECT_EQ(CountRows(Meta(), QStringLiteral("LASTTAB")), QStringLiteral("1"));
+    EXPECT_EQ(CountRows(Meta()), QStringLiteral("2"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("LASTTAB")), QStringLiteral("tabContacts"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("lasttab")), QStringLiteral("tabContacts"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("NOSUCHTAG"), QStringLiteral("fallback")),
+              QStringLiteral("fallback"));
+}
+
+TEST_F(TDatabaseTest, TypedAccessorsUseTheStoredEncodings)
+{
+    Meta().CreateDatabase();
+    Meta().SetMetaFieldValue(QStringLiteral("Number"), int32_t(-42));
+    Meta().SetMetaFieldValue(QStringLiteral("Flag"), true);
+    const QDateTime when(QDate(2024, 5, 17), QTime(10, 30, 15, 250));
+    Meta().SetMetaFieldValue(QStringLiteral("When"), when);
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("NUMBER")), QStringLiteral("-42"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("FLAG")), QStringLiteral("-1"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("WHEN")), EncodeMetaDateTime(when));
+    EXPECT_EQ(Meta().GetMetaFieldValueAsInt(QStringLiteral("number"), 0), -42);
+    EXPECT_TRUE(Meta().GetMetaFieldValueAsBool(QStringLiteral("flag"), false));
+    EXPECT_EQ(Meta().GetMetaFieldValueAsDateTime(QStringLiteral("when"), {}), when.addMSecs(-250));
+    EXPECT_EQ(Meta().GetMetaFieldValueAsInt(QStringLiteral("missing"), 7), 7);
+    EXPECT_FALSE(Meta().GetMetaFieldValueAsBool(QStringLiteral("missing"), false));
+    Meta().SetMetaFieldValue(QStringLiteral("Text"), QStringLiteral("abc"));
+    EXPECT_THROW_MSG((void)Meta().GetMetaFieldValueAsInt(QStringLiteral("Text"), 0), EConvertError,
+                     QStringLiteral("'abc' ist kein gültiger Integerwert"));
+}
+
+TEST_F(TDatabaseTest, ValueOverTwoThousandCharactersIsRefusedByTheEngineAndChangesNothing)
+{
+    Meta().CreateDatabase();
+    Meta().SetMetaFieldValue(QStringLiteral("KEEP"), QStringLiteral("old"));
+    const QString longest(2000, QChar(0x00E4));
+    Meta().SetMetaFieldValue(QStringLiteral("LONGEST"), longest);
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("LONGEST")), longest);
+
+    const QString tooLong(2001, QLatin1Char('x'));
+    try {
+        Meta().SetMetaFieldValue(QStringLiteral("KEEP"), tooLong);
+        ADD_FAILURE() << "a value of 2001 characters was stored";
+    } catch (const EFirebirdError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("string right truncation"))) << e.what();
+    }
+    EXPECT_THROW((Meta().SetMetaFieldValue(QStringLiteral("NEWTAG"), tooLong)), EFirebirdError);
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("KEEP")), QStringLiteral("old"));
+    EXPECT_EQ(CountRows(Meta()), QStringLiteral("3"));
+}
+
+TEST_F(TDatabaseTest, ValuesAreBoundNotPastedIntoTheStatement)
+{
+    Meta().CreateDatabase();
+    const QString hostile = QStringLiteral("x'; DELETE FROM meta; --");
+    Meta().SetMetaFieldValue(hostile, hostile);
+    EXPECT_EQ(Meta().GetMetaFieldValue(hostile), hostile);
+    EXPECT_EQ(CountRows(Meta()), QStringLiteral("2"));
+}
+
+TEST_F(TDatabaseTest, NewMetaDatabaseLoadsTheSettingsDefaults)
+{
+    Meta().CreateDatabase();
+    TSettings expected;
+    expected.LockAppTimeout = 10;
+    expected.UseTouchID = false;
+    expected.UseStyle = false;
+    expected.SyncIntervalEnabled = true;
+    expected.SyncInterval = 10;
+    expected.SyncOnLogin = true;
+    expected.SyncWithoutWifi = false;
+    EXPECT_EQ(Meta().LoadSettings(), expected);
+}
+
+TEST_F(TDatabaseTest, SettingsSurviveReopeningWithoutTheirUnstoredFields)
+{
+    Meta().CreateDatabase();
+    TSettings settings;
+    settings.LockAppTimeout = 25;
+    settings.TouchIDSupported = true;
+    settings.UseTouchID = true;
+    settings.GlobalIDMode = TGlobalIDMode::gimBothID;
+    settings.GlobalIDModeHeader = QStringLiteral("Beide");
+    settings.LastBrowsingDir = QStringLiteral("/home/anna/Dokumente");
+    settings.UseStyle = true;
+    settings.SyncIntervalEnabled = false;
+    settings.SyncInterval = 1440;
+    settings.SyncOnLogin = false;
+    settings.SyncWithoutWifi = true;
+    Meta().SaveSettings(settings);
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("settingsusestyle")), QStringLiteral("-1"));
+    Meta().Disconnect();
+
+    TSettings expected = settings;
+    expected.TouchIDSupported = false;
+    expected.GlobalIDMode = TGlobalIDMode::gimDefaultOnlyTopID;
+    expected.GlobalIDModeHeader.clear();
+    EXPECT_EQ(Meta().LoadSettings(), expected);
+    EXPECT_EQ(CountRows(Meta()), QStringLiteral("9"));
+}
+
+TEST_F(TDatabaseTest, UndecodableStoredBooleanFailsTheLoad)
+{
+    Meta().CreateDatabase();
+    Meta().SetMetaFieldValue(QStringLiteral("SETTINGSUSESTYLE"), QStringLiteral("2"));
+    EXPECT_TRUE(Meta().LoadSettings().UseStyle);
+    Meta().SetMetaFieldValue(QStringLiteral("SETTINGSUSESTYLE"), QStringLiteral("yes"));
+    EXPECT_THROW_MSG((void)Meta().LoadSettings(), EConvertError,
+                     QStringLiteral("'yes' ist kein gültiger boolescher Wert"));
+}
+
+TEST_F(TDatabaseTest, MissingScriptResourceIsReportedAndTheVersionWriteFails)
+{
+    class TMetaDBWithoutScript : public TMetaDB
+    {
+    public:
+        using TMetaDB::TMetaDB;
+        void CreateSchema() override
+        {
+            RunResourceScript(QStringLiteral("SQL_NOSUCHSCRIPT"));
+            SetMetaFieldValue(QStringLiteral("METAVERSION"), int32_t(1));
+        }
+        void UpdateDatabaseFileName() override
+        {
+            Connection().Params().Database = Config().DataFolder + QStringLiteral("noscript.fdb");
+        }
+    };
+    QStringList reported;
+    SetErrorReporter([&reported](const QString& AMessage) { reported.append(AMessage); });
+    TFBConnection connection;
+    TMetaDBWithoutScript database(connection, FDatabase->Config());
+    database.UpdateDatabaseFileName();
+    try {
+        database.CreateDatabase();
+        ADD_FAILURE() << "created a database without its table";
+    } catch (const EFirebirdError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("META"))) << e.what();
+    }
+    SetErrorReporter({});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().startsWith(QStringLiteral("Fehler bei GetResourceAsString: "))) << reported.first().toStdString();
+    EXPECT_FALSE(database.Connected());
+}
+
+TEST_F(TDatabaseTest, ConnectionWithoutDriverLinkIsRefused)
+{
+    Meta().Connection().Params().DriverID = QStringLiteral("Interbase");
+    EXPECT_THROW_MSG(Meta().CreateDatabase(), Exception, QStringLiteral("DriverLink \"Interbase\" nicht gefunden"));
+}
+
+TEST_F(TDatabaseTest, FirstConnectionOfTheProcessRegistersThePlugInBeforeTheEngineLoads)
+{
+    if (FBCryptPlugInMaster())
+        GTEST_SKIP() << "needs a process of its own (CTest runs every case alone)";
+    Meta().CreateDatabase();
+    ASSERT_NE(FBCryptPlugInMaster(), nullptr);
+    EXPECT_TRUE(FBCryptPlugInKey().isEmpty()); // the meta database hands over the empty key
+    // Encryption only works when the engine took the registration, which it does before its first attach.
+    Data().CreateDatabase(cKey);
+    Data().Connect(cKey);
+    EXPECT_EQ(Data().Connection().DatabaseInfoInteger(fb_info_crypt_state), fb_info_crypt_encrypted);
+}
+
+TEST_F(TDatabaseTest, DataDatabaseIsEncryptedAndOpensOnlyWithItsKey)
+{
+    Meta().CreateDatabase();
+    Data().CreateDatabase(cKey);
+    EXPECT_FALSE(Data().Connected());
+    EXPECT_EQ(FileMode(Data().DatabaseFileName()), 0600);
+
+    Data().Connect(cKey);
+    EXPECT_EQ(Data().Connection().DatabaseInfoInteger(fb_info_crypt_state), fb_info_crypt_encrypted);
+    EXPECT_EQ(Data().GetMetaVersion(), 1);
+    EXPECT_EQ(CountRows(Data()), QStringLiteral("1"));
+    Data().Disconnect();
+
+    try {
+        Data().Connect(cOtherKey);
+        ADD_FAILURE() << "the data database opened under a wrong key";
+    } catch (const EFirebirdError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid crypt key"));
+    }
+    Data().Disconnect();
+    Data().Connect(cKey);
+    EXPECT_EQ(Data().GetMetaVersion(), 1);
+}
+
+TEST_F(TDatabaseTest, ConnectionSettingsDefaultAndRoundTrip)
+{
+    Meta().CreateDatabase();
+    Data().CreateDatabase(cKey);
+    Data().Connect(cKey);
+    TConnectionSettings expected;
+    expected.Server = QStringLiteral("http://127.0.0.1");
+    expected.Port = 55001;
+    expected.UseSSL = false;
+    EXPECT_EQ(Data().LoadConnectionSettings(), expected);
+
+    TConnectionSettings settings;
+    settings.Server = QStringLiteral("https://dms.example.org");
+    settings.Port = 443;
+    settings.UseSSL = true;
+    settings.Username = QStringLiteral("anna");
+    settings.Password = QStringLiteral("geheim");
+    Data().SaveConnectionSettings(settings);
+    Data().Disconnect();
+    Data().Connect(cKey);
+    EXPECT_EQ(Data().LoadConnectionSettings(), settings);
+}
+
+// The plain text of a stored value never reaches the encrypted file, while the unencrypted meta file shows it.
+TEST_F(TDatabaseTest, StoredTextIsAbsentFromTheEncryptedFileButVisibleInTheMetaFile)
+{
+    const QString marker = QStringLiteral("QuenorMarkierungBenutzer7Q3Z");
+    Meta().CreateDatabase();
+    Data().CreateDatabase(cKey);
+    Data().Connect(cKey);
+    TConnectionSettings settings;
+    settings.Username = marker;
+    Data().SaveConnectionSettings(settings);
+    EXPECT_EQ(Data().LoadConnectionSettings().Username, marker);
+    Data().Disconnect();
+    Meta().SetMetaFieldValue(QStringLiteral("PROBE"), marker);
+    Meta().Disconnect();
+
+    const QByteArray needle = marker.toUtf8();
+    const QByteArray dataFile = ReadFile(Data().DatabaseFileName());
+    EXPECT_GT(dataFile.size(), 4096);
+    EXPECT_FALSE(dataFile.contains(needle));
+    EXPECT_FALSE(dataFile.contains(QByteArray("SETTINGSCONNECTIONUSERNAME")));
+    EXPECT_TRUE(ReadFile(Meta().DatabaseFileName()).contains(needle));
+}
+
+struct TVersionCase
+{
+    const char* Name;
+    const char* Stored; // nullptr: no METAVERSION row
+    const char* Error;
+};
+
+void PrintTo(const TVersionCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TDataVersionTest : public TDatabaseTest, public testing::WithParamInterface<TVersionCase>
+{
+};
+
+TEST_P(TDataVersionTest, ConnectChecksTheSchemaVersionAndStaysOpen)
+{
+    const TVersionCase& row = GetParam();
+    Meta().CreateDatabase();
+    Data().CreateDatabase(cKey);
+    Data().Connect(cKey);
+    if (row.Stored)
+        Data().SetMetaFieldValue(QStringLiteral("METAVERSION"), QString::fromUtf8(row.Stored));
+    else
+        Data().Connection().Execute(QStringLiteral("DELETE FROM meta WHERE tag = ?"), {QStringLiteral("METAVERSION")});
+    Data().Disconnect();
+    EXPECT_THROW_MSG(Data().Connect(cKey), EDatabaseError, QString::fromUtf8(row.Error));
+    EXPECT_TRUE(Data().Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, TDataVersionTest,
+    testing::Values(TVersionCase{"Newer", "2", "Fehler beim Datenbank-Update"},
+                    TVersionCase{"Missing", nullptr, "Ungültige Datenbankversion"},
+                    TVersionCase{"NotANumber", "eins", "Ungültige Datenbankversion"},
+                    TVersionCase{"Zero", "0", "Ungültige Datenbankversion"}),
+    [](const testing::TestParamInfo<TVersionCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(TDatabaseTest, CreatingOverAnExistingFileWipesTheOldBytesFirst)
+{
+    Meta().CreateDatabase();
+    Data().CreateDatabase(cKey);
+    // A second name for the old file keeps its bytes reachable after the first name is deleted.
+    const QString oldBytes = FFolder.path() + QStringLiteral("/old.fdb");
+    ASSERT_EQ(::link(QFile::encodeName(Data().DatabaseFileName()).constData(), QFile::encodeName(oldBytes).constData()), 0);
+    const qint64 oldSize = QFileInfo(oldBytes).size();
+
+    Data().CreateDatabase(cOtherKey);
+    const QByteArray old = ReadFile(oldBytes);
+    EXPECT_EQ(old.size(), oldSize);
+    EXPECT_EQ(old.count('\0'), old.size());
+    Data().Connect(cOtherKey);
+    EXPECT_EQ(Data().GetMetaVersion(), 1);
+}
+
+} // namespace

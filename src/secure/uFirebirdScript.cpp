@@ -31,8 +31,12 @@ public:
                 hasCode = false;
             } else if (ch == QLatin1Char('-') && Peek(1) == QLatin1Char('-')) {
                 SkipLineComment();
+                if (!hasCode)
+                    start = FPos;
             } else if (ch == QLatin1Char('/') && Peek(1) == QLatin1Char('*')) {
                 SkipBlockComment();
+                if (!hasCode)
+                    start = FPos;
             } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
                 SkipQuoted(ch);
                 hasCode = true;

@@ -15,6 +15,6 @@ public:
 /// Splits a Firebird SQL script into its statements, without their terminators and trimmed.
 /// The terminator is ";" until a "SET TERM <new> <old>" directive changes it; terminators inside '...'
 /// strings (with '' as an escaped quote), "..." names, "--" line comments and "/* */" comments do not count.
-/// A leading byte order mark, statements made only of blanks and comments, and the SET TERM directives
-/// themselves are dropped; a last statement without terminator is kept.
+/// A leading byte order mark, blanks and comments before a statement, statements made only of those, and the
+/// SET TERM directives themselves are dropped; a last statement without terminator is kept.
 [[nodiscard]] QStringList SplitSQLScript(const QString& AScript);

@@ -31,6 +31,16 @@ QString Stats(int ALogins, int ARequests, int ALogouts)
     return QStringLiteral("logins=%1 requests=%2 logouts=%3").arg(ALogins).arg(ARequests).arg(ALogouts);
 }
 
+TEST(Transport, EndpointIsServerPortAndServicePath)
+{
+    TConnectionSettings settings;
+    settings.Server = QStringLiteral("https://dms.example.org");
+    settings.Port = 8443;
+    settings.UseSSL = false; // the scheme comes from the server address alone
+    EXPECT_EQ(TTransportService(settings).Endpoint(),
+              QStringLiteral("https://dms.example.org:8443/soap/ITavAppWebService"));
+}
+
 TEST(TransportDemo, LogsInLazilyRunsACommandAndLogsOut)
 {
     TDemoServerProcess server;

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -285,6 +286,42 @@ TEST(TransportTls, UntrustedCertificateFailsWithTheLibraryMessage)
         }
     }
     EXPECT_EQ(server.Statistics(), Stats(1, 0, 0)) << "only the trusting client got in";
+}
+
+TEST(TransportTls, UseSSLRestrictsToTls12)
+{
+    // A server that speaks only TLS 1.3: with UseSSL the handshake fails on the version, without it the
+    // handshake passes and only the untrusted certificate stops the call.
+    TSelfSigned certificate;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("openssl"),
+                 {QStringLiteral("s_server"), QStringLiteral("-tls1_3"), QStringLiteral("-accept"),
+                  QStringLiteral("127.0.0.1:0"), QStringLiteral("-cert"), certificate.Cert, QStringLiteral("-key"),
+                  certificate.Key, QStringLiteral("-www")});
+    const QRegularExpression accept(QStringLiteral("ACCEPT 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch match;
+    while (!match.hasMatch() && server.state() != QProcess::NotRunning && server.waitForReadyRead(30000))
+        while (server.canReadLine() && !match.hasMatch())
+            match = accept.match(QString::fromUtf8(server.readLine()));
+    ASSERT_TRUE(match.hasMatch()) << "openssl s_server did not start";
+
+    TConnectionSettings settings;
+    settings.Server = QStringLiteral("https://127.0.0.1");
+    settings.Port = match.captured(1).toInt();
+    for (const bool useSsl : {true, false}) {
+        settings.UseSSL = useSsl;
+        TTransportService transport(settings);
+        try {
+            transport.Login();
+            ADD_FAILURE() << "login passed";
+        } catch (const ESOAPHTTPException& e) {
+            EXPECT_EQ(e.Message().contains(QStringLiteral("protocol version")), useSsl) << e.what();
+            EXPECT_EQ(e.Message().startsWith(QStringLiteral("SSL certificate problem")), !useSsl) << e.what();
+        }
+    }
+    server.kill();
+    server.waitForFinished();
 }
 
 TEST(TransportStub, HtmlErrorPageFailsWithTheContentTypeMessage)

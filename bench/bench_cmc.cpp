@@ -149,8 +149,9 @@ public:
         const auto meta = FSeconds.find("BM_CreateMetaDatabaseBaseline/iterations:5/real_time");
         const auto data = FSeconds.find("BM_CreateEncryptedDataDatabase/iterations:5/real_time");
         if (meta != FSeconds.end() && data != FSeconds.end() && meta->second > 0)
-            std::printf("  create + encrypt data database: %.1f ms, %.2f x creating the plain meta database (%.1f ms)\n",
-                        data->second, data->second / meta->second, meta->second);
+            std::printf(
+                "  create + encrypt data database: %.1f ms, %.2f x creating the plain meta database (%.1f ms)\n",
+                data->second, data->second / meta->second, meta->second);
     }
 
 private:

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
     try {
         const QStringList statements = SplitSQLScript(script);
         for (const QString& statement : statements) {
-            if (statement.isEmpty() || statement != statement.trimmed() || statement.startsWith(QLatin1String("--"))
-                || statement.startsWith(QLatin1String("/*")))
+            if (statement.isEmpty() || statement != statement.trimmed() || statement.startsWith(QLatin1String("--")) ||
+                statement.startsWith(QLatin1String("/*")))
                 std::abort();
         }
     } catch (const ESQLScriptError&) {

@@ -42,8 +42,8 @@ TDatabaseConfig DefaultDatabaseConfig()
     config.LibraryName = TFBClientLibrary::DefaultLibraryName();
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tav"),
                              QStringLiteral("Quenor"));
-    config.Password = settings.value(QLatin1String(cDatabasePasswordSetting), QLatin1String(cDefaultDatabasePassword))
-                          .toString();
+    config.Password =
+        settings.value(QLatin1String(cDatabasePasswordSetting), QLatin1String(cDefaultDatabasePassword)).toString();
     return config;
 }
 
@@ -266,7 +266,8 @@ void TDataDB::CreateDatabase(const QString& aCryptKey)
         Connection().Open();
         params.CreateDatabase = false;
         // The plugin name is our constant, not a value: the statement has nothing to bind.
-        Connection().Execute(QStringLiteral("alter database encrypt with \"%1\" ").arg(QLatin1String(cFBCryptPlugInName)));
+        Connection().Execute(
+            QStringLiteral("alter database encrypt with \"%1\" ").arg(QLatin1String(cFBCryptPlugInName)));
         QElapsedTimer waited;
         waited.start();
         while (Connection().DatabaseInfoInteger(fb_info_crypt_state) != fb_info_crypt_encrypted) {

@@ -75,7 +75,10 @@ public:
     /// Updates the row of the tag, or inserts it when there is none. A text over 2000 characters is refused by
     /// the engine (EFirebirdError).
     void SetMetaFieldValue(const QString& ATag, const QString& AValue);
-    void SetMetaFieldValue(const QString& ATag, const char* AValue) { SetMetaFieldValue(ATag, QString::fromUtf8(AValue)); }
+    void SetMetaFieldValue(const QString& ATag, const char* AValue)
+    {
+        SetMetaFieldValue(ATag, QString::fromUtf8(AValue));
+    }
     void SetMetaFieldValue(const QString& ATag, int32_t AValue);
     void SetMetaFieldValue(const QString& ATag, bool AValue);
     void SetMetaFieldValue(const QString& ATag, const QDateTime& AValue);

@@ -124,8 +124,8 @@ TCMCCipher::TCMCCipher(const QString& AKeyString)
     uint8_t material[64] = {};
     unsigned int materialLength = 0;
     const bool hashed = EVP_Digest(keyBytes.constData(), static_cast<size_t>(keyBytes.size()), material,
-                                   &materialLength, EVP_sha512(), nullptr) == 1
-                        && materialLength == sizeof(material);
+                                   &materialLength, EVP_sha512(), nullptr) == 1 &&
+                        materialLength == sizeof(material);
     WipeBytes(keyBytes.data(), static_cast<size_t>(keyBytes.size()));
     if (!hashed) {
         WipeBytes(material, sizeof(material));

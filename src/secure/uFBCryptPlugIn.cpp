@@ -30,8 +30,7 @@ TPlugInState& PlugInState()
 // Fills the status with one error text; the engine shows it in its own error.
 [[noreturn]] void RaiseStatus(CheckStatusWrapper* AStatus, const char* AText)
 {
-    const intptr_t errors[] = {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<intptr_t>(AText),
-                               isc_arg_end};
+    const intptr_t errors[] = {isc_arg_gds, isc_random, isc_arg_string, reinterpret_cast<intptr_t>(AText), isc_arg_end};
     AStatus->setErrors(errors);
     throw FbException(AStatus);
 }

@@ -62,8 +62,7 @@ QString DefaultLockFolder()
 }
 
 // Releases an engine object when the scope ends, also on errors.
-template <typename T>
-struct TReleaser
+template <typename T> struct TReleaser
 {
     T* Object = nullptr;
     ~TReleaser()
@@ -81,8 +80,7 @@ public:
         : FMaster(AMaster)
         , FStatus(AMaster->getStatus())
         , FWrapper(FStatus)
-    {
-    }
+    {}
     ~TStatus() { FStatus->dispose(); }
     TStatus(const TStatus&) = delete;
     TStatus& operator=(const TStatus&) = delete;
@@ -198,8 +196,9 @@ IMaster* TFBClientLibrary::Load(const QString& ALibraryName)
     if (state.LockFolder.isEmpty())
         state.LockFolder = DefaultLockFolder();
     if (!EnsurePrivateFolder(state.LockFolder))
-        throw EOSError(QStringLiteral("Der Ordner \"%1\" für die Sperrdateien der Datenbank ist nicht sicher verwendbar.")
-                           .arg(state.LockFolder));
+        throw EOSError(
+            QStringLiteral("Der Ordner \"%1\" für die Sperrdateien der Datenbank ist nicht sicher verwendbar.")
+                .arg(state.LockFolder));
     qputenv("FIREBIRD_LOCK", QFile::encodeName(state.LockFolder));
 
     void* handle = dlopen(QFile::encodeName(ALibraryName).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -279,8 +278,7 @@ struct TFBConnection::TImpl
     IAttachment* Attachment = nullptr;
 
     // Runs AWork in a transaction of its own that commits afterwards or rolls back on any error.
-    template <typename TWork>
-    auto InTransaction(TStatus& AStatus, TWork AWork)
+    template <typename TWork> auto InTransaction(TStatus& AStatus, TWork AWork)
     {
         ITransaction* transaction = Attachment->startTransaction(&AStatus, 0, nullptr);
         try {
@@ -301,8 +299,7 @@ struct TFBConnection::TImpl
 
 TFBConnection::TFBConnection()
     : FImpl(std::make_unique<TImpl>())
-{
-}
+{}
 
 TFBConnection::~TFBConnection()
 {
@@ -422,8 +419,8 @@ QVariant TFBConnection::ExecuteScalar(const QString& ASQL, const TFBParams& APar
             TReleaser<IMessageMetadata> output{builder->getMetadata(&status)};
             std::vector<unsigned char> row(output->getMessageLength(&status));
 
-            IResultSet* cursor = statement->openCursor(&status, ATransaction, input.Metadata(), input.Buffer(),
-                                                       output.Object, 0);
+            IResultSet* cursor =
+                statement->openCursor(&status, ATransaction, input.Metadata(), input.Buffer(), output.Object, 0);
             QVariant result;
             try {
                 if (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {

@@ -29,8 +29,7 @@ public:
     EFirebirdError(QString AMessage, intptr_t AErrorCode)
         : Exception(std::move(AMessage))
         , FErrorCode(AErrorCode)
-    {
-    }
+    {}
     /// The first GDS code of the status vector (isc_... in iberror.h), 0 when there is none.
     [[nodiscard]] intptr_t ErrorCode() const noexcept { return FErrorCode; }
 

@@ -56,10 +56,7 @@ private:
     qsizetype FPos = 0;
     QString FTerminator = QStringLiteral(";");
 
-    QChar Peek(qsizetype AOffset) const
-    {
-        return FPos + AOffset < FText.size() ? FText.at(FPos + AOffset) : QChar();
-    }
+    QChar Peek(qsizetype AOffset) const { return FPos + AOffset < FText.size() ? FText.at(FPos + AOffset) : QChar(); }
 
     void SkipLineComment()
     {
@@ -110,14 +107,14 @@ private:
         static const QString cSet = QStringLiteral("SET");
         static const QString cTerm = QStringLiteral("TERM");
         qsizetype p = FPos;
-        if (FText.mid(p, 3).compare(cSet, Qt::CaseInsensitive) != 0 || p + 3 >= FText.size()
-            || !FText.at(p + 3).isSpace())
+        if (FText.mid(p, 3).compare(cSet, Qt::CaseInsensitive) != 0 || p + 3 >= FText.size() ||
+            !FText.at(p + 3).isSpace())
             return false;
         p += 3;
         while (p < FText.size() && FText.at(p).isSpace())
             ++p;
-        if (FText.mid(p, 4).compare(cTerm, Qt::CaseInsensitive) != 0 || p + 4 >= FText.size()
-            || !FText.at(p + 4).isSpace())
+        if (FText.mid(p, 4).compare(cTerm, Qt::CaseInsensitive) != 0 || p + 4 >= FText.size() ||
+            !FText.at(p + 4).isSpace())
             return false;
         FPos = p + 4;
         SkipSpaces();

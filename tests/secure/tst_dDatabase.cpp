@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -71,6 +72,28 @@ protected:
     QTemporaryDir FFolder;
     std::unique_ptr<TdmDatabase> FDatabase;
 };
+
+TEST(TDatabaseConfig, EnginePasswordIsAProgramSettingWithItsDefault)
+{
+    QTemporaryDir settingsFolder;
+    ASSERT_TRUE(settingsFolder.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    EXPECT_EQ(DefaultDatabaseConfig().Password, QStringLiteral("plumtiger"));
+    EXPECT_EQ(DefaultDatabaseConfig().UserName, QStringLiteral("SYSDBA"));
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tav"),
+                           QStringLiteral("Quenor"));
+        settings.setValue(QStringLiteral("Database/Password"), QStringLiteral("anderes"));
+    }
+    EXPECT_EQ(DefaultDatabaseConfig().Password, QStringLiteral("anderes"));
+}
+
+TEST_F(TDatabaseTest, InstanceIsTheLiveDataModule)
+{
+    EXPECT_EQ(TdmDatabase::Instance(), FDatabase.get());
+    FDatabase.reset();
+    EXPECT_EQ(TdmDatabase::Instance(), nullptr);
+}
 
 TEST_F(TDatabaseTest, NewMetaDatabaseHoldsExactlyMetaVersionOne)
 {
@@ -227,7 +250,8 @@ TEST_F(TDatabaseTest, MissingScriptResourceIsReportedAndTheVersionWriteFails)
     }
     SetErrorReporter({});
     ASSERT_EQ(reported.size(), 1);
-    EXPECT_TRUE(reported.first().startsWith(QStringLiteral("Fehler bei GetResourceAsString: "))) << reported.first().toStdString();
+    EXPECT_TRUE(reported.first().startsWith(QStringLiteral("Fehler bei GetResourceAsString: ")))
+        << reported.first().toStdString();
     EXPECT_FALSE(database.Connected());
 }
 
@@ -351,13 +375,14 @@ TEST_P(TDataVersionTest, ConnectChecksTheSchemaVersionAndStaysOpen)
     EXPECT_TRUE(Data().Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, TDataVersionTest,
-    testing::Values(TVersionCase{"Newer", "2", "Fehler beim Datenbank-Update"},
-                    TVersionCase{"Missing", nullptr, "Ungültige Datenbankversion"},
-                    TVersionCase{"NotANumber", "eins", "Ungültige Datenbankversion"},
-                    TVersionCase{"Zero", "0", "Ungültige Datenbankversion"}),
-    [](const testing::TestParamInfo<TVersionCase>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Versions, TDataVersionTest,
+                         testing::Values(TVersionCase{"Newer", "2", "Fehler beim Datenbank-Update"},
+                                         TVersionCase{"Missing", nullptr, "Ungültige Datenbankversion"},
+                                         TVersionCase{"NotANumber", "eins", "Ungültige Datenbankversion"},
+                                         TVersionCase{"Zero", "0", "Ungültige Datenbankversion"}),
+                         [](const testing::TestParamInfo<TVersionCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 TEST_F(TDatabaseTest, CreatingOverAnExistingFileWipesTheOldBytesFirst)
 {
@@ -365,7 +390,8 @@ TEST_F(TDatabaseTest, CreatingOverAnExistingFileWipesTheOldBytesFirst)
     Data().CreateDatabase(cKey);
     // A second name for the old file keeps its bytes reachable after the first name is deleted.
     const QString oldBytes = FFolder.path() + QStringLiteral("/old.fdb");
-    ASSERT_EQ(::link(QFile::encodeName(Data().DatabaseFileName()).constData(), QFile::encodeName(oldBytes).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(Data().DatabaseFileName()).constData(), QFile::encodeName(oldBytes).constData()),
+              0);
     const qint64 oldSize = QFileInfo(oldBytes).size();
 
     Data().CreateDatabase(cOtherKey);

@@ -37,16 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("CREATE TABLE meta (\r\n  tag VARCHAR(255) NOT NULL\r\n)"),
                     QStringLiteral("DROP TABLE x")}},
         TSplitCase{"LastStatementWithoutTerminator", u"a;b", {QStringLiteral("a"), QStringLiteral("b")}},
-        TSplitCase{"TerminatorsInsideQuotesAndComments",
-                   u"INSERT INTO t VALUES ('a;''b'); -- c;d\nSELECT \"x;y\" /* e;f */ FROM t;",
-                   {QStringLiteral("INSERT INTO t VALUES ('a;''b')"),
-                    QStringLiteral("SELECT \"x;y\" /* e;f */ FROM t")}},
-        TSplitCase{"SetTerm",
-                   u"SET TERM ^ ;\nCREATE PROCEDURE p AS BEGIN x = 1; END^\nSET TERM ; ^\nSELECT 1 FROM rdb$database;",
-                   {QStringLiteral("CREATE PROCEDURE p AS BEGIN x = 1; END"),
-                    QStringLiteral("SELECT 1 FROM rdb$database")}},
-        TSplitCase{"SetTermOnlyWhereAStatementBegins", u"UPDATE t SET term = 1;",
-                   {QStringLiteral("UPDATE t SET term = 1")}}),
+        TSplitCase{
+            "TerminatorsInsideQuotesAndComments",
+            u"INSERT INTO t VALUES ('a;''b'); -- c;d\nSELECT \"x;y\" /* e;f */ FROM t;",
+            {QStringLiteral("INSERT INTO t VALUES ('a;''b')"), QStringLiteral("SELECT \"x;y\" /* e;f */ FROM t")}},
+        TSplitCase{
+            "SetTerm",
+            u"SET TERM ^ ;\nCREATE PROCEDURE p AS BEGIN x = 1; END^\nSET TERM ; ^\nSELECT 1 FROM rdb$database;",
+            {QStringLiteral("CREATE PROCEDURE p AS BEGIN x = 1; END"), QStringLiteral("SELECT 1 FROM rdb$database")}},
+        TSplitCase{
+            "SetTermOnlyWhereAStatementBegins", u"UPDATE t SET term = 1;", {QStringLiteral("UPDATE t SET term = 1")}}),
     [](const testing::TestParamInfo<TSplitCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 struct TBadScript
@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TBadScript{"OpenString", u"SELECT 'abc FROM t;", u"Ungültiges SQL-Skript: Zeichenkette ohne Ende."},
                     TBadScript{"OpenName", u"SELECT \"abc FROM t;", u"Ungültiges SQL-Skript: Name ohne Ende."},
                     TBadScript{"OpenComment", u"SELECT 1 /* FROM t;", u"Ungültiges SQL-Skript: Kommentar ohne Ende."},
-                    TBadScript{"SetTermWithoutEnd", u"SET TERM ^", u"Ungültiges SQL-Skript: SET TERM ohne gültiges Ende."}),
+                    TBadScript{"SetTermWithoutEnd", u"SET TERM ^",
+                               u"Ungültiges SQL-Skript: SET TERM ohne gültiges Ende."}),
     [](const testing::TestParamInfo<TBadScript>& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

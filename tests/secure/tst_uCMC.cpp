@@ -88,7 +88,8 @@ TEST_P(TCMCKnownAnswer, EncryptsToTheReferenceAndBack)
         EXPECT_EQ(Hex(encrypted), QByteArray(row.Expected));
     } else {
         const QByteArray raw(reinterpret_cast<const char*>(encrypted.data()), static_cast<qsizetype>(encrypted.size()));
-        EXPECT_EQ(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().toUpper(), QByteArray(row.Expected));
+        EXPECT_EQ(QCryptographicHash::hash(raw, QCryptographicHash::Sha256).toHex().toUpper(),
+                  QByteArray(row.Expected));
     }
     EXPECT_EQ(Decrypt(cipher, encrypted), page);
 }
@@ -99,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         TKnownAnswer{"OneBlock", "00112233445566778899AABBCCDDEEFF", 16, 0, "C7070B146988FF663FF7E2FAFB37407C"},
         TKnownAnswer{"TwoBlocks", "00112233445566778899AABBCCDDEEFF", 32, 1,
                      "A4C362443A61035D591BEF0F96C37A53D94AB0F7776AEDE68B3FA4BDBB6E03C2"},
-        TKnownAnswer{"ThreeBlocks", "0F1E2D3C4B5A69788796A5B4C3D2E1F0", 48, 2,
-                     "2443C8A2A048D39955CC5C52F1D78851D51932E18211ED176812E2EF24067706BD5BF92815BA01618142AF10059B1F88"},
+        TKnownAnswer{
+            "ThreeBlocks", "0F1E2D3C4B5A69788796A5B4C3D2E1F0", 48, 2,
+            "2443C8A2A048D39955CC5C52F1D78851D51932E18211ED176812E2EF24067706BD5BF92815BA01618142AF10059B1F88"},
         TKnownAnswer{"EnginePage4080", "00112233445566778899AABBCCDDEEFF", 4080, 3,
                      "98F294410B7FDE910E28F6A525223FFF3718C6CF92BC8A8AA215AC065F619FE4"},
         TKnownAnswer{"FullPage4096", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", 4096, 4,
@@ -201,8 +203,7 @@ TEST_P(TCMCBadLength, FailsAndLeavesTheTargetUntouched)
     const TCMCCipher cipher(cKey);
     const TBytes page = Pattern(length + 16, 3);
     TBytes target(length + 16, 0x5A);
-    const QString message =
-        QStringLiteral("Ungültige Seitenlänge %1 (kein positives Vielfaches von 16).").arg(length);
+    const QString message = QStringLiteral("Ungültige Seitenlänge %1 (kein positives Vielfaches von 16).").arg(length);
     EXPECT_THROW_MSG(cipher.Encrypt(page.data(), target.data(), length), ECMCError, message);
     EXPECT_THROW_MSG(cipher.Decrypt(page.data(), target.data(), length), ECMCError, message);
     EXPECT_EQ(target, TBytes(length + 16, 0x5A));

@@ -37,8 +37,7 @@ public:
     TEngineStatus()
         : FRaw(FBCryptPlugInMaster()->getStatus())
         , FWrapper(FRaw)
-    {
-    }
+    {}
     ~TEngineStatus() { FRaw->dispose(); }
     CheckStatusWrapper* operator->() { return &FWrapper; }
     CheckStatusWrapper* Get() { return &FWrapper; }

@@ -37,4 +37,29 @@ TEST(TFBCryptPlugInOrder, RegistrationAfterTheFirstAttachIsIgnoredByTheEngine)
     connection.Close();
 }
 
+// At program end: the engine stops, the factory goes and the key string is cleared.
+TEST(TFBCryptPlugInShutdown, FinalizeStopsTheEngineAndClearsTheKeyString)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString library = QString::fromLatin1(TFBClientLibrary::cDefaultLibraryName);
+    RegisterFBCryptPlugIn(QStringLiteral("00112233445566778899AABBCCDDEEFF"), library);
+    ASSERT_NE(FBCryptPlugInFactory(), nullptr);
+    {
+        TFBConnection connection;
+        connection.Params().Database = folder.filePath(QStringLiteral("last.fdb"));
+        connection.Params().UserName = QStringLiteral("SYSDBA");
+        connection.Params().CreateDatabase = true;
+        connection.Open();
+        EXPECT_EQ(connection.ExecuteScalar(QStringLiteral("SELECT CAST(? AS VARCHAR(10)) FROM rdb$database"),
+                                           {QStringLiteral("x")}),
+                  QVariant(QStringLiteral("x")));
+        connection.Close();
+    }
+    FinalizeFBCryptPlugIn();
+    EXPECT_EQ(FBCryptPlugInFactory(), nullptr);
+    EXPECT_TRUE(FBCryptPlugInKey().isEmpty());
+}
+
 } // namespace

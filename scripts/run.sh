@@ -25,6 +25,6 @@ cat "$DEMO_LOG/stdout"
 # Shows that it answers: log in as demo/demo and fetch the workflow inbox (command 6).
 echo "run: quenor-cli request 6 (workflow inbox) as demo:"
 QUENOR_PASSWORD=demo "$BUILD_DIR/tools/cli/quenor-cli" request --server http://127.0.0.1 --port "$DEMO_PORT" \
-    --user demo 6 | sed 's/$/ bytes/'
+    --user demo 6
 echo "run: the demo server keeps running on http://127.0.0.1:$DEMO_PORT (user demo, password demo); Ctrl+C stops it."
 wait "$DEMO_PID"

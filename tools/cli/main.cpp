@@ -1,11 +1,16 @@
 // quenor-cli: drives the client's core from the command line, without any window.
 //   quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] [--expr2 TEXT]
+//   quenor-cli dump FILE
 #include "core/uExceptions.h"
 #include "core/uSettings.h"
+#include "net/uDatasetStream.h"
+#include "net/uMemTable.h"
+#include "net/uTableTsv.h"
 #include "net/uTransportService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <functional>
@@ -35,7 +40,32 @@ int32_t ParseInt(const QString& AText, const QString& AWhat)
     return value;
 }
 
-/// Logs in with the given settings, runs one command and prints the answer's size in bytes.
+/// Prints a dataset stream as TSV on standard output; a zero-byte answer is a table without rows and prints
+/// nothing. A failing load raises and reaches standard error.
+void PrintDataset(const QByteArray& AData)
+{
+    if (AData.isEmpty())
+        return;
+    TMemTable table;
+    LoadDatasetStream(AData, table);
+    const QByteArray tsv = FormatTableAsTsv(table);
+    std::fwrite(tsv.constData(), 1, static_cast<size_t>(tsv.size()), stdout);
+}
+
+/// Loads the dataset stream file and prints it as TSV.
+int RunDump(const QStringList& AArguments)
+{
+    if (AArguments.size() != 2)
+        throw EUsage(QStringLiteral("dump needs exactly one FILE"));
+    QFile file(AArguments[1]);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("%1: %2").arg(AArguments[1], file.errorString()));
+    PrintDataset(file.readAll());
+    return 0;
+}
+
+/// Logs in with the given settings, runs one command and prints the answer: the preview (15) as it came,
+/// every other answer as a TSV table.
 int RunRequest(const QStringList& AArguments)
 {
     QCommandLineParser parser;
@@ -90,8 +120,11 @@ int RunRequest(const QStringList& AArguments)
         logout();
         throw;
     }
-    std::printf("%lld\n", static_cast<long long>(answer.size()));
     logout();
+    if (cmd == 15)
+        std::fwrite(answer.constData(), 1, static_cast<size_t>(answer.size()), stdout);
+    else
+        PrintDataset(answer);
     return 0;
 }
 
@@ -101,6 +134,7 @@ const std::map<QString, TSubcommand>& Subcommands()
 {
     static const std::map<QString, TSubcommand> subcommands{
         {QStringLiteral("request"), RunRequest},
+        {QStringLiteral("dump"), RunDump},
     };
     return subcommands;
 }
@@ -110,6 +144,7 @@ void PrintUsage()
     std::fprintf(stderr,
                  "usage: quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] "
                  "[--expr2 TEXT]\n"
+                 "       quenor-cli dump FILE\n"
                  "       (the password may come from the environment variable %s)\n",
                  cPasswordVariable);
 }

@@ -71,12 +71,17 @@ TBaseDB::~TBaseDB()
 // loads the engine and registers the plugin, before the engine loads any plugin module of its own.
 void TBaseDB::BeforeConnect(TFBConnection& AConnection)
 {
-    QString key = GetCryptKey();
     const QString driverID = AConnection.Params().DriverID;
     const TFBDriverLink* link = TFBDriverLink::Find(driverID);
     if (!link)
         throw Exception(QStringLiteral("DriverLink \"%1\" nicht gefunden").arg(driverID));
-    RegisterFBCryptPlugIn(key, link->VendorLib());
+    QString key = GetCryptKey();
+    try {
+        RegisterFBCryptPlugIn(key, link->VendorLib());
+    } catch (...) {
+        WipeString(key);
+        throw;
+    }
     WipeString(key);
 }
 

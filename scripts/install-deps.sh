@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake ninja-build pkg-config git ca-certificates clang clang-format
     libclang-rt-14-dev
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
     libcurl4-openssl-dev libssl-dev openssl
     firebird3.0-server-core libfbclient2 firebird-dev
     libpoppler-qt6-dev

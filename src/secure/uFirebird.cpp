@@ -5,6 +5,7 @@
 
 #include <firebird/Interface.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,9 +176,13 @@ void SetOwnerOnly(const QString& AFileName)
 
 QString TFBClientLibrary::DefaultLibraryName()
 {
+    // A private engine beside the program wins over the system's; never one from the working directory,
+    // which may be any folder the user happens to be in.
     const QString name = QString::fromLatin1(cDefaultLibraryName);
-    const QString embedded = QStringLiteral("./FirebirdEmbedded/") + name;
-    if (!QFileInfo::exists(name) && QFileInfo::exists(embedded))
+    if (!QCoreApplication::instance())
+        return name;
+    const QString embedded = QCoreApplication::applicationDirPath() + QStringLiteral("/FirebirdEmbedded/") + name;
+    if (QFileInfo::exists(embedded))
         return QFileInfo(embedded).absoluteFilePath();
     return name;
 }

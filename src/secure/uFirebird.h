@@ -44,7 +44,7 @@ public:
     /// The name of the client library with the embedded engine.
     static constexpr auto cDefaultLibraryName = "libfbclient.so.2";
 
-    /// cDefaultLibraryName, or ./FirebirdEmbedded/libfbclient.so.2 when only that one is in the current folder.
+    /// FirebirdEmbedded/libfbclient.so.2 beside the program when present, else cDefaultLibraryName from the system.
     [[nodiscard]] static QString DefaultLibraryName();
 
     /// Loads the library (the first call only) and returns its master interface. Before the first load,

@@ -1,9 +1,13 @@
+#include "core/dMain.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
+#include "secure/dDatabase.h"
+#include "secure/uFBCryptPlugIn.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +22,17 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    std::fputs("Quenor: Die Fenster der Anwendung sind in diesem Stand noch nicht enthalten.\n", stderr);
-    return 2;
+    int result = 2;
+    {
+        // The data modules, in this order; they are released in reverse order at the end of the block.
+        auto database = std::make_unique<TdmDatabase>();
+        auto main = std::make_unique<TdmMain>();
+        dmMain = main.get();
+
+        std::fputs("Quenor: Die Fenster der Anwendung sind in diesem Stand noch nicht enthalten.\n", stderr);
+
+        dmMain = nullptr;
+    }
+    FinalizeFBCryptPlugIn();
+    return result;
 }

@@ -299,7 +299,7 @@ public:
         , FSize(AData.size())
         // A row of many null columns costs a few bytes in the stream but a slot per column in memory; the
         // cap keeps a crafted stream from turning kilobytes into gigabytes.
-        , FCellBudget((qsizetype(1) << 20) + AData.size() * 64)
+        , FCellBudget((qsizetype(1) << 20) + AData.size() * 16)
     {
     }
 

@@ -1,0 +1,62 @@
+// Writes seed streams for fuzz_dataset_stream into the folder given as the first argument: the demo
+// server's answers and writer streams of every format version, with and without defaults and views.
+#include "uDatasetWriter.h"
+#include "uDemoData.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+
+namespace
+{
+void Save(const QString& AFolder, const QString& AName, const QByteArray& AData)
+{
+    QFile file(AFolder + QLatin1Char('/') + AName);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(AData);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_dataset_seeds FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    for (const int command : {1, 5, 6, 9, 10, 14, 19, 20, 23, 24, 25, 27, 30, 40})
+        Save(folder, QStringLiteral("demo-%1.adb").arg(command), DemoDataAnswer(command, QStringLiteral("0")));
+    for (const auto& [command, expr] : {std::pair{19, "6001"}, {24, "4001"}, {27, "1001"}, {36, "6004"}})
+        Save(folder, QStringLiteral("demo-%1-%2.adb").arg(command).arg(QLatin1String(expr)),
+             DemoDataAnswer(command, QLatin1String(expr)));
+    const QList<TWriterColumn> columns = {{QStringLiteral("Id"), TWriterType::Int32, 0},
+                                          {QStringLiteral("Text"), TWriterType::AnsiString, 20},
+                                          {QStringLiteral("Ref"), TWriterType::ParentRowRef, 0},
+                                          {QStringLiteral("Memo"), TWriterType::WideMemo, 0},
+                                          {QStringLiteral("Wann"), TWriterType::DateTime, 0}};
+    TWriterTable table = MakeWriterTable(QStringLiteral("T"), columns,
+                                         {{1, QStringLiteral("a\xE4"), 7, QStringLiteral("m"), QDateTime::currentDateTime()},
+                                          {2, QVariant(), QVariant(), QString(), QVariant()}});
+    TWriterRow modified;
+    modified.State = QStringLiteral("rsModified");
+    modified.Original = QList<QVariant>{3, QStringLiteral("alt"), 1, QVariant(), QVariant()};
+    modified.Current = QList<QVariant>{3, QStringLiteral("neu"), 1, QVariant(), QVariant()};
+    table.Rows.append(modified);
+    TWriterTable child = MakeWriterTable(QStringLiteral("K"), {columns[0]}, {{1}});
+    const TWriterRelation relation{QStringLiteral("R"), QStringLiteral("T"), QStringLiteral("Id"), QStringLiteral("K"),
+                                   QStringLiteral("Id")};
+    for (int version = 5; version <= 15; ++version) {
+        TWriterOptions options;
+        options.Version = version;
+        Save(folder, QStringLiteral("writer-v%1.adb").arg(version), WriteDatasetStream({child, table}, {relation}, options));
+        options.WriteDefaults = true;
+        options.WriteViews = true;
+        Save(folder, QStringLiteral("writer-v%1-full.adb").arg(version), WriteDatasetStream({table}, {}, options));
+    }
+    TWriterOptions padded;
+    padded.DictionaryPadding = 300;
+    Save(folder, QStringLiteral("writer-padded.adb"), WriteDatasetStream({table}, {}, padded));
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,7 @@ constexpr int cMinVersion = 5;
 constexpr int cMaxVersion = 15;
 constexpr uint8_t cObjectBegin = 0xFF;
 constexpr uint8_t cObjectEnd = 0xFE;
+constexpr qsizetype cRowsBeforeReserve = 64;
 
 // Every name the reader looks for. The dictionary of a stream is mapped onto these once, so that the
 // property-by-property walk compares small integers.
@@ -266,20 +268,56 @@ QDate DateFromDayNumber(int64_t ADay)
     return QDate::fromJulianDay(cJulianDayOfDayOne + ADay);
 }
 
-QVariant DateTimeFromMilliseconds(double AMs)
+// Wall-clock values of the server, placed in the local zone. Asking the zone for every value is slow (the C
+// library checks the zone file each time), so the offset is looked up per day, and per hour only on the
+// days when it changes; the value gets that fixed offset, shows the same wall-clock time and compares
+// correctly with local times.
+class TLocalTimes
+{
+public:
+    QDateTime Make(const QDate& ADate, const QTime& ATime)
+    {
+        const qint64 day = ADate.toJulianDay();
+        auto found = FDayOffsets.constFind(day);
+        if (found == FDayOffsets.constEnd()) {
+            const int first = OffsetAt(ADate, 0);
+            found = FDayOffsets.insert(day, first == OffsetAt(ADate, 23) ? first : cVaries);
+        }
+        int offset = *found;
+        if (offset == cVaries) {
+            const qint64 hour = day * 24 + ATime.hour();
+            auto hourFound = FHourOffsets.constFind(hour);
+            if (hourFound == FHourOffsets.constEnd())
+                hourFound = FHourOffsets.insert(hour, OffsetAt(ADate, ATime.hour()));
+            offset = *hourFound;
+        }
+        return QDateTime(ADate, ATime, Qt::OffsetFromUTC, offset);
+    }
+
+private:
+    static constexpr int cVaries = INT_MIN;
+    static int OffsetAt(const QDate& ADate, int AHour) { return QDateTime(ADate, QTime(AHour, 0)).offsetFromUtc(); }
+
+    QHash<qint64, int> FDayOffsets;
+    QHash<qint64, int> FHourOffsets;
+};
+
+QVariant DateTimeFromMilliseconds(double AMs, TLocalTimes& ALocal)
 {
     if (!std::isfinite(AMs))
         return {};
     const double days = std::floor(AMs / cMsPerDay);
     if (days < -1e9 || days > 1e9)
         return {};
-    const QDate date = DateFromDayNumber(static_cast<int64_t>(days));
+    QDate date = DateFromDayNumber(static_cast<int64_t>(days));
     auto msOfDay = static_cast<int>(std::llround(AMs - days * cMsPerDay));
     if (!date.isValid())
         return {};
-    if (msOfDay >= 86400000) // rounding at the last millisecond of a day
-        return QDateTime(date.addDays(1), QTime(0, 0));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(std::max(0, msOfDay)));
+    if (msOfDay >= 86400000) { // rounding at the last millisecond of a day
+        date = date.addDays(1);
+        msOfDay = 0;
+    }
+    return ALocal.Make(date, QTime::fromMSecsSinceStartOfDay(std::max(0, msOfDay)));
 }
 
 struct TParsedTable
@@ -640,6 +678,8 @@ private:
             ObjectError(nTableRowList);
         const auto width = static_cast<qsizetype>(ATable.Columns.size());
         std::vector<QVariant> block(static_cast<size_t>(width));
+        const qsizetype listStart = FPos;
+        qsizetype rows = 0;
         TName member;
         while (!NextMember({nRow}, member)) {
             SkipProperties({{nRowID, U}});
@@ -666,6 +706,14 @@ private:
             FCellBudget -= std::max<qsizetype>(width, 1);
             if (FCellBudget < 0)
                 FormatError();
+            if (++rows == cRowsBeforeReserve && width > 0) {
+                // Growing the value vector moves every value again and again; once a few rows show their
+                // size, reserve for the rest of the stream (at most what the cell budget allows).
+                const qsizetype perRow = std::max<qsizetype>((FPos - listStart) / rows, 1);
+                const qsizetype expected = (FEnd - FPos) / perRow + 1;
+                ATable.Values.reserve(static_cast<size_t>(
+                    (std::min(expected, FCellBudget / width) + rows) * width));
+            }
             ATable.Values.insert(ATable.Values.end(), std::make_move_iterator(block.begin()),
                                  std::make_move_iterator(block.end()));
         }
@@ -725,7 +773,7 @@ private:
             return QVariant(bcd);
         }
         case TFieldType::dtDateTime:
-            return DateTimeFromMilliseconds(qFromLittleEndian<double>(Take(8)));
+            return DateTimeFromMilliseconds(qFromLittleEndian<double>(Take(8)), FLocalTimes);
         case TFieldType::dtTime: {
             const int32_t ms = I32();
             return ms >= 0 && ms < 86400000 ? QVariant(QTime::fromMSecsSinceStartOfDay(ms)) : QVariant();
@@ -740,7 +788,7 @@ private:
                              qFromLittleEndian<quint16>(p + 4));
             const QTime time(qFromLittleEndian<quint16>(p + 6), qFromLittleEndian<quint16>(p + 8),
                              qFromLittleEndian<quint16>(p + 10), static_cast<int>(qFromLittleEndian<quint32>(p + 12)));
-            return date.isValid() && time.isValid() ? QVariant(QDateTime(date, time)) : QVariant();
+            return date.isValid() && time.isValid() ? QVariant(FLocalTimes.Make(date, time)) : QVariant();
         }
         case TFieldType::dtTimeIntervalFull:
         case TFieldType::dtTimeIntervalYM:
@@ -823,6 +871,7 @@ private:
     std::vector<TDictEntry> FDict;
     std::vector<TParsedTable> FTables;
     QStringList FChildTables;
+    TLocalTimes FLocalTimes;
 };
 } // namespace
 

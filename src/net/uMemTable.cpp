@@ -367,6 +367,10 @@ void TMemTable::ApplyIndex()
         int Column;
         bool Descending;
         Qt::CaseSensitivity Case;
+        // Case-insensitive text keys compare folded copies: folding once per value instead of once per
+        // comparison makes sorting a large list several times faster.
+        std::vector<QString> Folded;
+        std::vector<uint8_t> Null;
     };
     std::vector<TKey> keys;
     for (const QString& part : FIndexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -377,20 +381,45 @@ void TMemTable::ApplyIndex()
         if (column < 0)
             continue;
         keys.push_back({column, options.contains(QLatin1Char('D')),
-                        options.contains(QLatin1Char('N')) ? Qt::CaseInsensitive : Qt::CaseSensitive});
+                        options.contains(QLatin1Char('N')) ? Qt::CaseInsensitive : Qt::CaseSensitive, {}, {}});
     }
     FOrder.clear();
     if (keys.empty() || FRecordCount == 0)
         return;
+    const auto width = static_cast<size_t>(FColumns.size());
+    auto cell = [this, width](int ARecord, int AColumn) -> const QVariant& {
+        return FValues[static_cast<size_t>(ARecord) * width + static_cast<size_t>(AColumn)];
+    };
+    for (TKey& key : keys) {
+        if (key.Case != Qt::CaseInsensitive || !IsTextFieldType(FColumns[key.Column].DataType))
+            continue;
+        key.Folded.resize(static_cast<size_t>(FRecordCount));
+        key.Null.resize(static_cast<size_t>(FRecordCount));
+        for (int record = 0; record < FRecordCount; ++record) {
+            const QVariant& value = cell(record, key.Column);
+            key.Null[static_cast<size_t>(record)] = !value.isValid();
+            if (value.typeId() == QMetaType::QString)
+                key.Folded[static_cast<size_t>(record)] = static_cast<const QString*>(value.constData())->toCaseFolded();
+            else if (value.isValid())
+                key.Folded[static_cast<size_t>(record)] = VariantToDisplayText(value).toCaseFolded();
+        }
+    }
     FOrder.resize(static_cast<size_t>(FRecordCount));
     for (int i = 0; i < FRecordCount; ++i)
         FOrder[static_cast<size_t>(i)] = i;
-    const auto width = static_cast<size_t>(FColumns.size());
     std::stable_sort(FOrder.begin(), FOrder.end(), [&](int ALeft, int ARight) {
         for (const TKey& key : keys) {
-            const QVariant& left = FValues[static_cast<size_t>(ALeft) * width + static_cast<size_t>(key.Column)];
-            const QVariant& right = FValues[static_cast<size_t>(ARight) * width + static_cast<size_t>(key.Column)];
-            const int order = CompareValues(left, right, key.Case);
+            int order;
+            if (!key.Folded.empty()) {
+                const auto left = static_cast<size_t>(ALeft);
+                const auto right = static_cast<size_t>(ARight);
+                if (key.Null[left] || key.Null[right])
+                    order = key.Null[left] == key.Null[right] ? 0 : (key.Null[left] ? -1 : 1);
+                else
+                    order = QString::compare(key.Folded[left], key.Folded[right], Qt::CaseSensitive);
+            } else {
+                order = CompareValues(cell(ALeft, key.Column), cell(ARight, key.Column), key.Case);
+            }
             if (order != 0)
                 return key.Descending ? order > 0 : order < 0;
         }

@@ -84,8 +84,9 @@ struct TMemColumn
 /// The in-memory table that answers of the server are loaded into, and the model the lists bind to.
 ///
 /// Values are typed QVariants; an invalid QVariant is null. Texts are QString, integers int (8 to 32 bits)
-/// or qlonglong/qulonglong, Booleans bool, floats and currency double, date-times QDateTime (local time, as
-/// the server sends wall-clock values), dates QDate, times QTime, GUIDs QUuid, binary contents and the
+/// or qlonglong/qulonglong, Booleans bool, floats and currency double, date-times QDateTime (the server's
+/// wall-clock value placed in the local zone, held with that moment's fixed UTC offset), dates QDate, times
+/// QTime, GUIDs QUuid, binary contents and the
 /// types no receiver interprets QByteArray.
 ///
 /// Rows are addressed in the order of the current index ("visible order"); without an index that is the

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <ctime>
 #include <functional>
 
 namespace
@@ -319,6 +320,40 @@ TEST(DatasetStream, DatesCountDaysFromYearOne)
     EXPECT_EQ(table.AsDateTime(0, 0), QDateTime(QDate(2024, 5, 13), QTime(8, 15, 7, 250)));
     EXPECT_EQ(QString::fromUtf8(FormatTableAsTsv(table)),
               QStringLiteral("DT\tD\tT\tS\n2024-05-13T08:15:07.250\t0001-01-01\t23:59:59.999\t1999-12-31T23:59:58.007\n"));
+}
+
+TEST(DatasetStream, DateTimesKeepWallClockAcrossDaylightSaving)
+{
+    // The zone is switched for this process only; the day of the spring change has two offsets.
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    auto ms = [](int ADay, int AHour, int AMinute) { return (ADay * 24.0 + AHour) * 3600000.0 + AMinute * 60000.0; };
+    const int march31 = 738976; // 2024-03-31 as an ordinal day number
+    const QByteArray stream = OneTable({{"DT", "dtDateTime"}}, [&](TBytes& B) {
+        for (const auto& [hour, minute] : {std::pair{1, 30}, {3, 30}, {23, 0}})
+            B.Begin("Row").Begin("Original").U16(0).F64(ms(march31, hour, minute)).End().End();
+        B.Begin("Row").Begin("Original").U16(0).F64(ms(march31 + 92, 12, 0)).End().End();
+    });
+    TMemTable table;
+    LoadDatasetStream(stream, table);
+    const QString tsv = QString::fromUtf8(FormatTableAsTsv(table));
+    QList<int> offsets;
+    QList<bool> sameInstant;
+    for (int row = 0; row < table.RecordCount(); ++row) {
+        const QDateTime value = table.AsDateTime(row, 0);
+        offsets.append(value.offsetFromUtc());
+        sameInstant.append(value == QDateTime(value.date(), value.time()));
+    }
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+    EXPECT_EQ(tsv, QStringLiteral("DT\n2024-03-31T01:30:00.000\n2024-03-31T03:30:00.000\n2024-03-31T23:00:00.000\n"
+                                  "2024-07-01T12:00:00.000\n"));
+    EXPECT_EQ(offsets, (QList<int>{3600, 7200, 7200, 7200}));
+    EXPECT_EQ(sameInstant, (QList<bool>{true, true, true, true}));
 }
 
 TEST(DatasetStream, FixedTypesAreReadBySize)

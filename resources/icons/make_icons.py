@@ -3,6 +3,7 @@ NAV = "#455A64"; OBJ_DOC="#1E88E5"; OBJ_CASE="#8D6E63"; OBJ_FOLDER="#F9A825"; OB
 OBJ_COMPANY="#00897B"; OBJ_CAT="#8E24AA"; OBJ_FU="#E53935"; OBJ_WF="#3949AB"; ACT="#546E7A"
 S='stroke="#fff" stroke-width="2" fill="none" stroke-linecap="round" stroke-linejoin="round"'
 F='fill="#fff"'
+S3=S.replace('stroke-width="2"', 'stroke-width="3"')
 icons = {
  0:  (NAV, f'<path d="M7 16 L16 8 L25 16" {S}/><path d="M10 14 V24 H22 V14" {S}/><path d="M14 24 V19 H18 V24" {S}/>', "home / workplace"),
  1:  (NAV, f'<path d="M8 10 H24 M8 16 H24 M8 22 H24" {S}/><circle cx="12" cy="10" r="2.2" {F}/><circle cx="20" cy="16" r="2.2" {F}/><circle cx="14" cy="22" r="2.2" {F}/>', "adjust view"),
@@ -12,7 +13,7 @@ icons = {
  7:  (NAV, f'<circle cx="16" cy="16" r="8" {S}/><path d="M16 11 V16 L20 18" {S}/><path d="M6 12 L8 8 L11 11" {S}/>', "recent / history"),
  8:  (NAV, f'<path d="M16 7 L18.6 12.9 L25 13.5 L20.1 17.7 L21.6 24 L16 20.6 L10.4 24 L11.9 17.7 L7 13.5 L13.4 12.9 Z" {S}/>', "favourites"),
  10: (ACT, f'<rect x="9" y="15" width="14" height="10" rx="2" {S}/><path d="M12 15 V12 A4 4 0 0 1 20 12 V15" {S}/><circle cx="16" cy="20" r="1.5" {F}/>', "lock"),
- 14: (NAV, f'<circle cx="14" cy="14" r="6" {S}/><path d="M18.5 18.5 L24 24" {S} stroke-width="3"/>', "search"),
+ 14: (NAV, f'<circle cx="14" cy="14" r="6" {S}/><path d="M18.5 18.5 L24 24" {S3}/>', "search"),
  22: (NAV, f'<path d="M7 18 L10 9 H22 L25 18 V24 H7 Z" {S}/><path d="M7 18 H12 L13.5 21 H18.5 L20 18 H25" {S}/>', "inbox"),
  23: (NAV, f'<rect x="12" y="6" width="8" height="6" rx="1" {S}/><rect x="6" y="20" width="8" height="6" rx="1" {S}/><rect x="18" y="20" width="8" height="6" rx="1" {S}/><path d="M16 12 V16 M10 20 V16 H22 V20" {S}/>', "tree / categories / file references"),
  27: (NAV, f'<rect x="7" y="8" width="18" height="16" rx="2" {S}/><path d="M13 8 V24" {S}/><path d="M9 12 H11 M9 15 H11" {S}/>', "navigation pane"),

@@ -205,11 +205,11 @@ void FormatListBox(QListWidget* AListBox)
         QListWidgetItem* item = AListBox->item(row);
         const auto purpose = static_cast<TListItemPurpose>(item->data(cListItemPurposeRole).toInt());
         if (purpose == TListItemPurpose::Header) {
-            item->setSizeHint(QSize(item->sizeHint().width(), 40));
+            item->setSizeHint(QSize(std::max(item->sizeHint().width(), 0), 40));
             continue;
         }
         if (purpose == TListItemPurpose::Footer) {
-            item->setSizeHint(QSize(item->sizeHint().width(), 20));
+            item->setSizeHint(QSize(std::max(item->sizeHint().width(), 0), 20));
             continue;
         }
         int height = narrow ? 100 : 50;
@@ -235,7 +235,7 @@ void FormatListBox(QListWidget* AListBox)
                 }
             }
         }
-        item->setSizeHint(QSize(item->sizeHint().width(), height));
+        item->setSizeHint(QSize(std::max(item->sizeHint().width(), 0), height));
     }
     AListBox->setUpdatesEnabled(true);
 }

@@ -1,0 +1,52 @@
+#include "TestSupport.h"
+
+#include "ui/navigation/dResources.h"
+
+#include <QImage>
+
+#include <functional>
+
+namespace {
+int CountPixels(const QPixmap& APixmap, const std::function<bool(QRgb)>& APredicate)
+{
+    const QImage image = APixmap.toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += APredicate(image.pixel(x, y)) ? 1 : 0;
+    return count;
+}
+
+TEST(TdmResources, EveryIndexOfTheTableHasAPicture)
+{
+    const TdmResources resources;
+    EXPECT_EQ(&TdmResources::Instance(), &resources);
+    EXPECT_EQ(TdmResources::IconIndices().size(), 27u);
+    for (const int index : TdmResources::IconIndices()) {
+        EXPECT_EQ(TdmResources::ImageIndex(index), index);
+        const QPixmap pixmap = resources.Pixmap(index, 32);
+        ASSERT_EQ(pixmap.size(), QSize(32, 32)) << index;
+        // A coloured tile with a white glyph on it.
+        EXPECT_GT(CountPixels(pixmap, [](QRgb APixel) { return qAlpha(APixel) > 0; }), 32 * 32 / 2) << index;
+        EXPECT_GT(CountPixels(pixmap, [](QRgb APixel) { return qGray(APixel) > 220 && qAlpha(APixel) > 200; }), 20)
+            << index;
+        EXPECT_FALSE(resources.Icon(index).isNull()) << index;
+    }
+}
+
+TEST(TdmResources, NoIconIndexAndUnknownIndicesHaveNoPicture)
+{
+    const TdmResources resources;
+    EXPECT_TRUE(resources.Pixmap(-1).isNull());
+    EXPECT_TRUE(resources.Pixmap(3).isNull());
+    EXPECT_TRUE(resources.Icon(88).isNull());
+}
+
+TEST(TdmResources, PicturesFollowTheDevicePixelRatio)
+{
+    const TdmResources resources;
+    const QPixmap pixmap = resources.Pixmap(78, 32, 2.0);
+    EXPECT_EQ(pixmap.size(), QSize(64, 64));
+    EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
+}
+} // namespace

@@ -1,0 +1,352 @@
+// Item texts, icons, heights and toolbars of every list frame, each filled with one answer of the demo
+// server's sample data.
+#include "TestListFrames.h"
+#include "TestSupport.h"
+
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/navigation/eListAddresses.h"
+#include "ui/navigation/eListBriefcaseTabs.h"
+#include "ui/navigation/eListBriefcaseTabsLinked.h"
+#include "ui/navigation/eListCategories.h"
+#include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListContactsSync.h"
+#include "ui/navigation/eListDocuments.h"
+#include "ui/navigation/eListEmailTelephone.h"
+#include "ui/navigation/eListFolderObjects.h"
+#include "ui/navigation/eListFolders.h"
+#include "ui/navigation/eListFollowupObjects.h"
+#include "ui/navigation/eListFollowups.h"
+#include "ui/navigation/eListLocalContacts.h"
+#include "ui/navigation/eListWorkflows.h"
+
+#include "uDemoData.h"
+
+#include <QComboBox>
+#include <QLayout>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+using TFrameFactory = std::function<std::unique_ptr<TfamListBase>()>;
+
+template <typename TFrame> TFrameFactory Factory()
+{
+    return [] { return std::make_unique<TFrame>(); };
+}
+
+struct TItemCase
+{
+    const char* Label;
+    TFrameFactory Make;
+    const char* ComponentName;
+    int32_t Command;
+    const char* Expr;
+    int Row;
+    std::vector<std::pair<const char*, const char*>> Texts;
+    int Icon;
+    int DesignedHeight;
+};
+
+void PrintTo(const TItemCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Label;
+}
+
+class ListFrameItems : public testing::TestWithParam<TItemCase>
+{
+protected:
+    TGermanLocale FLocale;
+};
+
+TEST_P(ListFrameItems, ShowTheAnswerAsTheCatalogueSays)
+{
+    const TItemCase& c = GetParam();
+    std::unique_ptr<TfamListBase> frame = c.Make();
+    EXPECT_EQ(frame->objectName(), QString::fromUtf8(c.ComponentName));
+    // Wide enough that every sample text fits on its line.
+    frame->resize(1400, 700);
+    frame->show();
+    frame->Render(DemoDataAnswer(c.Command, QString::fromUtf8(c.Expr)), QStringLiteral("GUID"));
+    ASSERT_GT(frame->MemTable()->RecordCount(), c.Row);
+    for (const auto& [object, text] : c.Texts)
+        EXPECT_EQ(ItemText(*frame, c.Row, QString::fromUtf8(object)), QString::fromUtf8(text)) << object;
+    EXPECT_EQ(ItemIcon(*frame, c.Row), c.Icon);
+    EXPECT_EQ(frame->ListView()->ItemHeight(), c.DesignedHeight);
+    EXPECT_EQ(ItemHeight(*frame, c.Row), c.DesignedHeight);
+    EXPECT_TRUE(frame->EditCurrentObjectAction()->isEnabled());
+    SaveScreenshot(*frame);
+}
+
+// Sample rows as the demo data holds them; dates in German short date plus long time.
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, ListFrameItems,
+    testing::Values(
+        TItemCase{"Addresses",
+                  Factory<TfamListAddresses>(),
+                  "famListAddresses",
+                  cCmdAddresses,
+                  "1001",
+                  0,
+                  {{"Name", "Privat Lindenweg 3, 85521 Ottobrunn"}, {"Detail", ""}},
+                  0,
+                  75},
+        TItemCase{"BriefcaseTabs",
+                  Factory<TfamListBriefcaseTabs>(),
+                  "famListBriefcaseTabs",
+                  cCmdBriefcaseTabs,
+                  "7001",
+                  0,
+                  {{"Name", "Angebote"}},
+                  75,
+                  50},
+        TItemCase{"BriefcaseTabsLinked",
+                  Factory<TfamListBriefcaseTabsLinked>(),
+                  "famListBriefcaseTabsLinked",
+                  cCmdDocumentBriefcaseTabs,
+                  "6001",
+                  0,
+                  {{"Name", "Wartung 2024 - Rechnungen"}},
+                  75,
+                  75},
+        TItemCase{"Categories",
+                  Factory<TfamListCategories>(),
+                  "famListCategories",
+                  cCmdCategories,
+                  "0",
+                  0,
+                  {{"Name", "Kunden"}},
+                  76,
+                  75},
+        TItemCase{"ContactsPerson",
+                  Factory<TfamListContacts>(),
+                  "famListContacts",
+                  cCmdContactsFavorites,
+                  "",
+                  0,
+                  {{"Name", "Müller, Max"}, {"Detail", "IK"}},
+                  80,
+                  75},
+        TItemCase{"ContactsCompany",
+                  Factory<TfamListContacts>(),
+                  "famListContacts",
+                  cCmdContactsFavorites,
+                  "",
+                  1,
+                  {{"Name", "Bäckerei Sonnenschein GmbH"}, {"Detail", "OK"}},
+                  77,
+                  75},
+        TItemCase{"ContactsSync",
+                  Factory<TfamListContactsSync>(),
+                  "famListContactsSync",
+                  cCmdAddressBookSync,
+                  "",
+                  0,
+                  {{"Name", "Müller, Max"}, {"Detail", "IK, Sync-ID: P1001"}},
+                  80,
+                  75},
+        TItemCase{"Documents",
+                  Factory<TfamListDocuments>(),
+                  "famListDocuments",
+                  cCmdBriefcaseTabDocuments,
+                  "7101",
+                  0,
+                  {{"Name", "Angebot Stadtwerke"},
+                   {"Detail", "01.002 - Stadtwerke Überlingen"},
+                   {"Detail2", "Sachbearbeiter: Max Müller, Erstellt am: 29.04.24 15:55:00, Geändert am: 02.05.24 "
+                               "09:12:00, Geändert von: mmueller"}},
+                  78,
+                  100},
+        TItemCase{"EmailTelephonePrivate",
+                  Factory<TfamListEmailTelephone>(),
+                  "famListEmailTelephone",
+                  cCmdPersonEMail,
+                  "1001",
+                  0,
+                  {{"Name", "max.mueller@example.de"}, {"Detail", "E-Mail"}},
+                  77,
+                  75},
+        TItemCase{"EmailTelephoneOrganisation",
+                  Factory<TfamListEmailTelephone>(),
+                  "famListEmailTelephone",
+                  cCmdPersonEMail,
+                  "1001",
+                  1,
+                  {{"Name", "info@sonnenschein-baeckerei.de"}, {"Detail", "E-Mail"}},
+                  80,
+                  75},
+        TItemCase{"FolderObjectsDocument",
+                  Factory<TfamListFolderObjects>(),
+                  "famListFolderObjects",
+                  cCmdFolderObjectsFavorites,
+                  "",
+                  0,
+                  {{"Name", "Rechnung 2024-117"},
+                   {"Detail", "02.001 - Maschinenbau Nord"},
+                   {"Detail2", "Sachbearbeiter: Anna Schäfer, Erstellt am: 12.05.24 14:03:00, Geändert am: 13.05.24 "
+                               "08:10:00, Geändert von: mmueller"}},
+                  78,
+                  100},
+        TItemCase{"FolderObjectsBriefcase",
+                  Factory<TfamListFolderObjects>(),
+                  "famListFolderObjects",
+                  cCmdFolderObjectsFavorites,
+                  "",
+                  1,
+                  {{"Name", "Projekt Ofenanlage"}},
+                  75,
+                  100},
+        TItemCase{"Folders",
+                  Factory<TfamListFolders>(),
+                  "famListFolders",
+                  cCmdFolders,
+                  "0",
+                  0,
+                  {{"Name", "01 - Kunden"}, {"Detail", "Akten aller Kunden"}},
+                  79,
+                  75},
+        TItemCase{"FollowupObjectsWorkflow",
+                  Factory<TfamListFollowupObjects>(),
+                  "famListFollowupObjects",
+                  cCmdFollowUpObjects,
+                  "4001",
+                  0,
+                  {{"Name", "Rechnungsfreigabe 2024-117"}},
+                  85,
+                  75},
+        TItemCase{"FollowupObjectsKind1",
+                  Factory<TfamListFollowupObjects>(),
+                  "famListFollowupObjects",
+                  cCmdFollowUpObjects,
+                  "4001",
+                  1,
+                  {{"Name", "Notiz zum Telefonat"}},
+                  23,
+                  75},
+        TItemCase{"Followups",
+                  Factory<TfamListFollowups>(),
+                  "famListFollowups",
+                  cCmdFollowUpsOpen,
+                  "",
+                  0,
+                  {{"Name", "Rückruf Frau Schäfer"}, {"Detail", "Fälligkeit: 21.05.24 09:00:00"}},
+                  81,
+                  75},
+        TItemCase{"FollowupsAtMidnight",
+                  Factory<TfamListFollowups>(),
+                  "famListFollowups",
+                  cCmdFollowUpsOpen,
+                  "",
+                  2,
+                  {{"Name", "Wartungsvertrag verlängern"}, {"Detail", "Fälligkeit: 01.07.24"}},
+                  81,
+                  75},
+        TItemCase{"LocalContacts",
+                  Factory<TfamListLocalContacts>(),
+                  "famListLocalContacts",
+                  cCmdDocumentContacts,
+                  "6001",
+                  1,
+                  {{"Name", "Maschinenbau Nord AG Buchhaltung "},
+                   {"Detail", "IK"},
+                   {"Address", "Am Hafen 7 20457 Hamburg"},
+                   {"Phone", "Telefon: +49 40 555000; +49 40 555010"},
+                   {"Mobile", "Mobil: ; "},
+                   {"Emails", "E-Mail: buchhaltung@mbnord.de; "}},
+                  80,
+                  175},
+        TItemCase{"LocalContactsUnknownKind",
+                  Factory<TfamListLocalContacts>(),
+                  "famListLocalContacts",
+                  cCmdDocumentContacts,
+                  "6001",
+                  0,
+                  {{"Name", "Schäfer Anna "}, {"Detail", "Unbekannt"}},
+                  77,
+                  175},
+        TItemCase{"Workflows",
+                  Factory<TfamListWorkflows>(),
+                  "famListWorkflows",
+                  cCmdWorkflowInbox,
+                  "",
+                  0,
+                  {{"Name", "Rechnungsfreigabe 2024-117"},
+                   {"Detail", "Rechnung Maschinenbau Nord AG über 12.480,00 €"},
+                   {"Absender", "Absender: Anna Schäfer"},
+                   {"Empfaenger", "Empfänger: Max Müller; Buchhaltung"},
+                   {"Detail2", "Empfangen: 13.05.24 08:15:00, Fälligkeit: 17.05.24 12:00:00, Workflow-Typ: Freigabe"}},
+                  85,
+                  150}),
+    [](const testing::TestParamInfo<TItemCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+struct TToolbarCase
+{
+    const char* Label;
+    TFrameFactory Make;
+    bool Toolbar;
+    bool FilterButton;
+    bool EditButton;
+    std::vector<const char*> ExtraButtons;
+};
+
+void PrintTo(const TToolbarCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Label;
+}
+
+class ListFrameToolbars : public testing::TestWithParam<TToolbarCase>
+{
+};
+
+TEST_P(ListFrameToolbars, ShowTheirPartsOfTheToolbar)
+{
+    const TToolbarCase& c = GetParam();
+    std::unique_ptr<TfamListBase> frame = c.Make();
+    const auto* toolbar = frame->findChild<QWidget*>(QStringLiteral("toolbarList"));
+    const auto* filter = frame->findChild<QToolButton*>(QStringLiteral("btnShowFilters"));
+    const auto* edit = frame->findChild<QToolButton*>(QStringLiteral("btnEditCurrentObject"));
+    ASSERT_TRUE(toolbar && filter && edit);
+    EXPECT_EQ(!toolbar->isHidden(), c.Toolbar);
+    EXPECT_EQ(!filter->isHidden(), c.FilterButton);
+    EXPECT_EQ(!edit->isHidden(), c.EditButton);
+    EXPECT_TRUE(frame->findChild<QWidget*>(QStringLiteral("LayoutFilters"))->isHidden());
+    // Extra buttons sit left of the filter button, in the catalogue's order.
+    const auto* layout = toolbar->layout();
+    int previous = -1;
+    for (const char* name : c.ExtraButtons) {
+        const auto* button = frame->findChild<QToolButton*>(QString::fromUtf8(name));
+        ASSERT_NE(button, nullptr) << name;
+        const int position = layout->indexOf(button);
+        EXPECT_GT(position, previous) << name;
+        EXPECT_LT(position, layout->indexOf(filter)) << name;
+        previous = position;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, ListFrameToolbars,
+    testing::Values(
+        TToolbarCase{"Addresses", Factory<TfamListAddresses>(), true, true, true, {}},
+        TToolbarCase{"BriefcaseTabs", Factory<TfamListBriefcaseTabs>(), true, false, false, {}},
+        TToolbarCase{"Categories", Factory<TfamListCategories>(), false, true, true, {}},
+        TToolbarCase{"Folders", Factory<TfamListFolders>(), false, true, true, {}},
+        TToolbarCase{
+            "ContactsSync", Factory<TfamListContactsSync>(), true, true, true, {"btnAdrBookClear", "btnAdrBookSync"}},
+        TToolbarCase{
+            "LocalContacts", Factory<TfamListLocalContacts>(), true, true, false, {"btnCallNumber", "btnSendEmail"}},
+        TToolbarCase{"Workflows", Factory<TfamListWorkflows>(), true, true, true, {}}),
+    [](const testing::TestParamInfo<TToolbarCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST(ListFrameSortOffers, LabelsOfTheDeclaredSortableColumnsInColumnOrder)
+{
+    TfamListFolderObjects frame;
+    QStringList offered;
+    for (int i = 0; i < frame.SortOrderBox()->count(); ++i)
+        offered << frame.SortOrderBox()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"Unsortiert", "Typ", "Name", "Aktenzeichen", "Sachbearbeiter", "Erstellungsdatum",
+                                    "Letzte Änderung", "Letzter Änderungsbenutzer"}));
+    EXPECT_EQ(frame.SortOrderBox()->currentIndex(), 0);
+}
+} // namespace

@@ -1,0 +1,293 @@
+// What opening a row does in each frame, and the contact list against servers of client version 44 and 45.
+#include "TestDemoServer.h"
+#include "TestListFrames.h"
+#include "TestSupport.h"
+
+#include "core/dMain.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uSupport.h"
+#include "net/uTransportService.h"
+#include "ui/dialogs/uFMXUIListener.h"
+#include "ui/navigation/eListBriefcaseTabsLinked.h"
+#include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListDocuments.h"
+#include "ui/navigation/eListFolderObjects.h"
+#include "ui/navigation/eListFollowupObjects.h"
+#include "ui/navigation/eListLocalContacts.h"
+#include "ui/navigation/eListWorkflows.h"
+
+#include "uDemoData.h"
+
+#include <QComboBox>
+
+#include <optional>
+
+namespace {
+struct TOpened
+{
+    TEditDialogKind Kind;
+    int32_t BoldId;
+    QList<int32_t> BoldIds;
+    QWidget* Owner;
+};
+
+/// Stands in for the dialog windows: records what the openers were asked to show.
+class ListFrameOpening : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetEditDialogShowProc([this](TEditDialogKind AKind, QWidget* AOwner, int32_t ABoldId,
+                                     const QList<int32_t>& AList, const TCloseDialogProc&) {
+            FOpened.push_back({AKind, ABoldId, AList, AOwner});
+        });
+        SetWarningShowProc([this](const QString& AMessage) { FWarnings << AMessage; });
+        SetErrorReporter([this](const QString& AMessage) { FErrors << AMessage; });
+    }
+
+    void TearDown() override
+    {
+        SetEditDialogShowProc({});
+        SetWarningShowProc({});
+        SetEmailTelephoneSelectionShowProc({});
+        SetErrorReporter({});
+    }
+
+    /// Selects the row and clicks its item, as the user does.
+    static void ClickRow(TfamListBase& AFrame, int ARow)
+    {
+        const QModelIndex index = AFrame.MemTable()->index(ARow, 0);
+        AFrame.ListView()->setCurrentIndex(index);
+        emit AFrame.ListView()->clicked(index);
+    }
+
+    std::vector<TOpened> FOpened;
+    QStringList FWarnings;
+    QStringList FErrors;
+};
+
+QByteArray MixedFolderObjects()
+{
+    return MakeStream({IntColumn("Bold_ID"), IntColumn("Typ"), StrColumn("Name")}, {{1, 0, QStringLiteral("Dok A")},
+                                                                                    {2, 1, QStringLiteral("Mappe B")},
+                                                                                    {3, 0, QStringLiteral("Dok C")},
+                                                                                    {4, 1, QStringLiteral("Mappe D")},
+                                                                                    {2, 1, QStringLiteral("Mappe B")}});
+}
+
+TEST_F(ListFrameOpening, FolderObjectBriefcasePassesOnlyBriefcasesInListOrder)
+{
+    TfamListFolderObjects frame;
+    frame.Render(MixedFolderObjects(), {});
+    frame.MemTable()->SetIndexFieldNames(QStringLiteral("Name:DN"));
+    ClickRow(frame, 0); // Mappe D
+    ASSERT_EQ(FOpened.size(), 1u);
+    EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Briefcase);
+    EXPECT_EQ(FOpened[0].BoldId, 4);
+    EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{4, 2}));
+    EXPECT_EQ(FOpened[0].Owner, nullptr);
+}
+
+TEST_F(ListFrameOpening, FolderObjectDocumentPassesOnlyDocuments)
+{
+    TfamListFolderObjects frame;
+    frame.Render(MixedFolderObjects(), {});
+    ClickRow(frame, 2);
+    ASSERT_EQ(FOpened.size(), 1u);
+    EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Document);
+    EXPECT_EQ(FOpened[0].BoldId, 3);
+    EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{1, 3}));
+}
+
+TEST_F(ListFrameOpening, EditActionOpensLikeAClick)
+{
+    TfamListWorkflows frame;
+    frame.Render(DemoDataAnswer(cCmdWorkflowInbox, {}), {});
+    frame.ListView()->setCurrentIndex(frame.MemTable()->index(1, 0));
+    frame.EditCurrentObjectAction()->trigger();
+    ASSERT_EQ(FOpened.size(), 1u);
+    EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Workflow);
+    EXPECT_EQ(FOpened[0].BoldId, frame.MemTable()->AsInteger(1, 0));
+    EXPECT_EQ(FOpened[0].BoldIds.size(), frame.MemTable()->RecordCount());
+}
+
+struct TFollowupCase
+{
+    const char* Label;
+    int Typ;
+    std::optional<TEditDialogKind> Kind;
+};
+
+class ListFrameOpeningFollowupObjects : public ListFrameOpening, public testing::WithParamInterface<TFollowupCase>
+{
+};
+
+TEST_P(ListFrameOpeningFollowupObjects, OpensTheDialogOfTheKindOrWarns)
+{
+    const TFollowupCase& c = GetParam();
+    TfamListFollowupObjects frame;
+    frame.Render(MakeStream({IntColumn("Bold_ID"), StrColumn("Name"), IntColumn("Typ")},
+                            {{50, QStringLiteral("anderes"), c.Typ == 0 ? 1 : 0},
+                             {51, QStringLiteral("dieses"), c.Typ},
+                             {52, QStringLiteral("gleiche Art"), c.Typ}}),
+                 {});
+    ClickRow(frame, 1);
+    if (c.Kind) {
+        ASSERT_EQ(FOpened.size(), 1u);
+        EXPECT_EQ(FOpened[0].Kind, *c.Kind);
+        EXPECT_EQ(FOpened[0].BoldId, 51);
+        EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{51, 52}));
+        EXPECT_TRUE(FWarnings.isEmpty());
+    } else {
+        EXPECT_TRUE(FOpened.empty());
+        EXPECT_EQ(FWarnings, QStringList{QStringLiteral("Nicht unterstützt")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ListFrameOpeningFollowupObjects,
+    testing::Values(TFollowupCase{"Workflow", 0, TEditDialogKind::Workflow}, TFollowupCase{"Kind1", 1, std::nullopt},
+                    TFollowupCase{"Document", 2, TEditDialogKind::Document}, TFollowupCase{"Kind3", 3, std::nullopt},
+                    TFollowupCase{"Briefcase", 4, TEditDialogKind::Briefcase},
+                    TFollowupCase{"Person", 5, TEditDialogKind::Person},
+                    TFollowupCase{"Company", 6, TEditDialogKind::Company}, TFollowupCase{"Unknown", 9, std::nullopt}),
+    [](const testing::TestParamInfo<TFollowupCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST_F(ListFrameOpening, ContactKindTwoOpensNothing)
+{
+    TfamListContacts frame;
+    frame.Render(
+        MakeStream(
+            {IntColumn("Bold_ID"), IntColumn("Typ"), StrColumn("DisplayName")},
+            {{1, 0, QStringLiteral("Person")}, {2, 2, QStringLiteral("Sonstiges")}, {3, 1, QStringLiteral("Firma")}}),
+        {});
+    ClickRow(frame, 1);
+    EXPECT_TRUE(FOpened.empty());
+    ClickRow(frame, 2);
+    ASSERT_EQ(FOpened.size(), 1u);
+    EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Company);
+    EXPECT_EQ(FOpened[0].BoldIds, QList<int32_t>{3});
+}
+
+TEST_F(ListFrameOpening, LinkedTabsPassEachBriefcaseOnce)
+{
+    TfamListBriefcaseTabsLinked frame;
+    frame.Render(MakeStream({IntColumn("Bold_ID"), StrColumn("Name"), IntColumn("Briefcase_Bold_ID"),
+                             StrColumn("BriefcaseName")},
+                            {{71, QStringLiteral("Angebote"), 700, QStringLiteral("Projekt")},
+                             {72, QStringLiteral("Verträge"), 700, QStringLiteral("Projekt")},
+                             {73, QStringLiteral("Rechnungen"), 800, QStringLiteral("Wartung")}}),
+                 {});
+    ClickRow(frame, 2);
+    ASSERT_EQ(FOpened.size(), 1u);
+    EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Briefcase);
+    EXPECT_EQ(FOpened[0].BoldId, 800);
+    EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{700, 800}));
+}
+
+TEST_F(ListFrameOpening, OwnClickHandlerReplacesTheOpening)
+{
+    TfamListDocuments frame;
+    frame.Render(DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), {});
+    int clicks = 0;
+    frame.SetItemClickHandler([&clicks] { ++clicks; });
+    ClickRow(frame, 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(FOpened.empty());
+}
+
+TEST_F(ListFrameOpening, WithoutDialogWindowsAClickReportsTheMissingOpener)
+{
+    SetEditDialogShowProc({});
+    TfamListDocuments frame;
+    frame.Render(DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), {});
+    ClickRow(frame, 0);
+    EXPECT_EQ(FErrors, QStringList{QStringLiteral("OpenDocumentDialog: no dialog window installed")});
+}
+
+TEST_F(ListFrameOpening, LocalContactActionsOpenTheSelectionForTheCurrentRow)
+{
+    struct TShown
+    {
+        QString Title;
+        TEmailTelephoneType Type;
+        int32_t BoldId;
+    };
+    std::vector<TShown> shown;
+    SetEmailTelephoneSelectionShowProc([&shown](QWidget*, const QString& ATitle, TEmailTelephoneType AType,
+                                                int32_t ABoldId, const TCloseEmailTelephoneSelectionDialogProc&) {
+        shown.push_back({ATitle, AType, ABoldId});
+    });
+    TfamListLocalContacts frame;
+    EXPECT_FALSE(frame.SendMailAction()->isEnabled());
+    EXPECT_FALSE(frame.CallPhoneNumberAction()->isEnabled());
+    frame.Render(DemoDataAnswer(cCmdDocumentContacts, QStringLiteral("6001")), {});
+    ASSERT_TRUE(frame.SendMailAction()->isEnabled());
+    EXPECT_TRUE(frame.CallPhoneNumberAction()->isEnabled());
+    frame.ListView()->setCurrentIndex(frame.MemTable()->index(1, 0));
+    frame.SendMailAction()->trigger();
+    frame.CallPhoneNumberAction()->trigger();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].Title, QStringLiteral("E-Mail wählen"));
+    EXPECT_EQ(shown[0].Type, TEmailTelephoneType::LocalContactEMail);
+    EXPECT_EQ(shown[0].BoldId, frame.MemTable()->AsInteger(1, 0));
+    EXPECT_EQ(shown[1].Title, QStringLiteral("Telefonnummer wählen"));
+    EXPECT_EQ(shown[1].Type, TEmailTelephoneType::LocalContactTelephone);
+    // Rows do not open anything in this list.
+    ClickRow(frame, 0);
+    EXPECT_TRUE(FOpened.empty());
+}
+
+// The contact list asks the real transport service of the dispatcher for the server's client version.
+class ContactListServerVersion : public testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FServer.Running());
+        TConnectionSettings settings;
+        settings.Server = QStringLiteral("http://127.0.0.1");
+        settings.Port = FServer.Port();
+        settings.Username = QStringLiteral("demo");
+        settings.Password = QStringLiteral("demo");
+        FMain.SetTransportService(std::make_shared<TTransportService>(settings));
+        dmMain = &FMain;
+    }
+
+    void TearDown() override { dmMain = nullptr; }
+
+    TDemoServerProcess FServer{{QStringLiteral("--client-version"), QString::number(GetParam())}};
+    TdmMain FMain;
+};
+
+TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
+{
+    const bool old = GetParam() < 45;
+    TfamListContacts frame;
+    const QByteArray answer =
+        old ? MakeStream(
+                  {IntColumn("Bold_ID"), IntColumn("Typ"), StrColumn("Name1"), StrColumn("Name2"), StrColumn("Name3")},
+                  {{1001, 0, QStringLiteral("Müller"), QStringLiteral("Max"), QString()},
+                   {2001, 1, QStringLiteral("Bäckerei"), QStringLiteral("Sonnenschein"), QStringLiteral("GmbH")}})
+            : DemoDataAnswer(cCmdContactsFavorites, {});
+    frame.Render(answer, {});
+    EXPECT_EQ(frame.NamePartsShown(), old);
+    QStringList offered;
+    for (int i = 0; i < frame.SortOrderBox()->count(); ++i)
+        offered << frame.SortOrderBox()->itemText(i);
+    if (old) {
+        EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")), QStringLiteral("Müller Max "));
+        EXPECT_EQ(ItemText(frame, 1, QStringLiteral("Name")), QStringLiteral("Bäckerei Sonnenschein GmbH"));
+        EXPECT_EQ(offered, (QStringList{"Unsortiert", "Typ", "Name1", "Name2", "Name3"}));
+    } else {
+        EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")), QStringLiteral("Müller, Max"));
+        EXPECT_EQ(offered, (QStringList{"Unsortiert", "Typ", "Anzeigename"}));
+    }
+    EXPECT_EQ(ItemText(frame, 1, QStringLiteral("Detail")), QStringLiteral("OK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientVersion, ContactListServerVersion, testing::Values(44, 45),
+                         [](const testing::TestParamInfo<int>& AInfo) {
+                             return "Version" + std::to_string(AInfo.param);
+                         });
+} // namespace

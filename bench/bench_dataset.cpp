@@ -16,8 +16,7 @@
 #include <malloc.h>
 #include <numeric>
 
-namespace
-{
+namespace {
 constexpr int cRows = 100000;
 
 const QByteArray& Answer()
@@ -78,8 +77,8 @@ void BM_SortFolderObjectsByName(benchmark::State& AState)
         std::iota(order.begin(), order.end(), 0);
         auto start = std::chrono::steady_clock::now();
         std::stable_sort(order.begin(), order.end(), [&names](int A, int B) {
-            return QString::compare(names[static_cast<size_t>(A)], names[static_cast<size_t>(B)],
-                                    Qt::CaseInsensitive) < 0;
+            return QString::compare(names[static_cast<size_t>(A)], names[static_cast<size_t>(B)], Qt::CaseInsensitive) <
+                   0;
         });
         bareSeconds += Seconds(start);
         benchmark::DoNotOptimize(order.data());

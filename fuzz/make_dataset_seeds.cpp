@@ -8,8 +8,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 void Save(const QString& AFolder, const QString& AName, const QByteArray& AData)
 {
     QFile file(AFolder + QLatin1Char('/') + AName);
@@ -36,9 +35,10 @@ int main(int argc, char** argv)
                                           {QStringLiteral("Ref"), TWriterType::ParentRowRef, 0},
                                           {QStringLiteral("Memo"), TWriterType::WideMemo, 0},
                                           {QStringLiteral("Wann"), TWriterType::DateTime, 0}};
-    TWriterTable table = MakeWriterTable(QStringLiteral("T"), columns,
-                                         {{1, QStringLiteral("a\xE4"), 7, QStringLiteral("m"), QDateTime::currentDateTime()},
-                                          {2, QVariant(), QVariant(), QString(), QVariant()}});
+    TWriterTable table =
+        MakeWriterTable(QStringLiteral("T"), columns,
+                        {{1, QStringLiteral("a\xE4"), 7, QStringLiteral("m"), QDateTime::currentDateTime()},
+                         {2, QVariant(), QVariant(), QString(), QVariant()}});
     TWriterRow modified;
     modified.State = QStringLiteral("rsModified");
     modified.Original = QList<QVariant>{3, QStringLiteral("alt"), 1, QVariant(), QVariant()};
@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     for (int version = 5; version <= 15; ++version) {
         TWriterOptions options;
         options.Version = version;
-        Save(folder, QStringLiteral("writer-v%1.adb").arg(version), WriteDatasetStream({child, table}, {relation}, options));
+        Save(folder, QStringLiteral("writer-v%1.adb").arg(version),
+             WriteDatasetStream({child, table}, {relation}, options));
         options.WriteDefaults = true;
         options.WriteViews = true;
         Save(folder, QStringLiteral("writer-v%1-full.adb").arg(version), WriteDatasetStream({table}, {}, options));

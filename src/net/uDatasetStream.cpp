@@ -1,5 +1,7 @@
 #include "uDatasetStream.h"
 
+#include "uDatasetNames.h"
+#include "uDatasetValues.h"
 #include "uMemTable.h"
 
 #include <QHash>
@@ -13,8 +15,9 @@
 #include <cstring>
 #include <vector>
 
-namespace
-{
+namespace {
+using namespace DatasetStream;
+
 const char* const cErrFormat = "Ungültiges binäres Speicherformat";
 
 constexpr int cMinVersion = 5;
@@ -22,303 +25,6 @@ constexpr int cMaxVersion = 15;
 constexpr uint8_t cObjectBegin = 0xFF;
 constexpr uint8_t cObjectEnd = 0xFE;
 constexpr qsizetype cRowsBeforeReserve = 64;
-
-// Every name the reader looks for. The dictionary of a stream is mapped onto these once, so that the
-// property-by-property walk compares small integers.
-#define QUENOR_DATASET_NAMES(X)                                                                                   \
-    X(Manager) X(TableList) X(Table) X(ColumnList) X(Column) X(ConstraintList) X(UniqueConstraint)                \
-    X(ForeignKeyConstraint) X(CheckConstraint) X(ViewList) X(View) X(ViewMechList) X(MechSort) X(MechRowState)    \
-    X(MechRange) X(MechDistinct) X(MechFilter) X(MechDetails) X(MechMaster) X(AggregateList) X(Aggregate)          \
-    X(RowList) X(TableRowList) X(TableRowList_Updates) X(Row) X(Exception) X(Original) X(Current) X(Proposed)     \
-    X(RelationList) X(Relation) X(UpdatesJournal) X(Changes) X(Change) X(Name) X(CaseSensitive)                   \
-    X(EnforceConstraints) X(Locale) X(UpdatesRegistry) X(Round2Scale) X(CheckPrecision) X(StrsTrim2Len)           \
-    X(CheckNotNull) X(CheckReadOnly) X(SourceName) X(SourceID) X(TabID) X(MinimumCapacity) X(Nested)              \
-    X(InlineDataSize) X(DataType) X(Precision) X(Scale) X(Size) X(Searchable) X(AllowNull) X(FixedLen)            \
-    X(BlobData) X(ReadOnly) X(AutoInc) X(Default) X(RowVersion) X(Internal) X(Calculated) X(Volatile)    \
-    X(Unnamed) X(Virtual) X(Base) X(Expr) X(AutoIncrement) X(AutoIncrementSeed) X(AutoIncrementStep) X(Caption)   \
-    X(Expression) X(OAllowNull) X(OUnique) X(OReadOnly) X(OInUpdate) X(OInWhere) X(OInKey) X(OAfterInsChanged)    \
-    X(OAfterUpdChanged) X(OriginName) X(OriginTabName) X(OriginColName) X(SourceDataType) X(SourcePrecision)      \
-    X(SourceScale) X(SourceSize) X(SourceDataTypeName) X(SourceDirectory) X(SourceGenerator) X(Enforce) X(Rely)   \
-    X(CheckTime) X(Message) X(ColumnNames) X(NoCase) X(NullFirst) X(DescNullLast) X(Descending) X(Unique)         \
-    X(Primary) X(NoSymbols) X(RelatedColumnNames) X(RelatedTableName) X(DeleteRule) X(InsertRule) X(UpdateRule)   \
-    X(AcceptRejectRule) X(FieldValueRequired) X(ParentMessage) X(Active) X(SourceView) X(Locator) X(Columns)      \
-    X(DescendingColumns) X(CaseInsensitiveColumns) X(Initializing) X(Detached) X(Inserted) X(Deleted)             \
-    X(Modified) X(Unchanged) X(Editing) X(Calculating) X(Checking) X(Destroying) X(ForceWrite)                    \
-    X(ImportingCurent) X(ImportingOriginal) X(ImportingProposed) X(BottomExclusive) X(TopExclusive)               \
-    X(BottomColumnCount) X(TopColumnCount) X(ColumnCount) X(Partial) X(ParentRelation) X(ChildRelation)           \
-    X(GroupingLevel) X(RowID) X(RowState) X(RowPriorState) X(ChildTable) X(ChildKeyConstraint)                    \
-    X(ChildColumnNames) X(ParentTable) X(ParentKeyConstraint) X(ParentColumnNames) X(SavePoint) X(ChangeNumber)
-
-// Names are compared case-insensitively, so the column attribute "ROWID" and the row property "RowID" are
-// one name.
-enum TName : int16_t
-{
-    nUnknownName = -1,
-#define QUENOR_ENUM_ENTRY(N) n##N,
-    QUENOR_DATASET_NAMES(QUENOR_ENUM_ENTRY)
-#undef QUENOR_ENUM_ENTRY
-        nNameCount
-};
-
-constexpr std::array<const char*, nNameCount> cNameTexts = {
-#define QUENOR_TEXT_ENTRY(N) #N,
-    QUENOR_DATASET_NAMES(QUENOR_TEXT_ENTRY)
-#undef QUENOR_TEXT_ENTRY
-};
-#undef QUENOR_DATASET_NAMES
-
-enum class TRowState : int8_t
-{
-    Unknown = -1,
-    rsInitializing,
-    rsDetached,
-    rsInserted,
-    rsDeleted,
-    rsModified,
-    rsUnchanged,
-    rsEditing,
-    rsCalculating,
-    rsChecking,
-    rsDestroying,
-    rsForceWrite,
-    rsImportingCurent,
-    rsImportingOriginal,
-    rsImportingProposed,
-};
-constexpr std::array<const char*, 14> cRowStateTexts = {
-    "rsInitializing", "rsDetached",   "rsInserted", "rsDeleted",  "rsModified",        "rsUnchanged",
-    "rsEditing",      "rsCalculating", "rsChecking", "rsDestroying", "rsForceWrite", "rsImportingCurent",
-    "rsImportingOriginal", "rsImportingProposed",
-};
-
-// What the dictionary's entries mean to the reader: the name, data type or row state they stand for.
-struct TKnownNames
-{
-    QHash<QString, TName> Names;
-    QHash<QString, int> DataTypes;
-    QHash<QString, TRowState> RowStates;
-
-    TKnownNames()
-    {
-        for (int i = 0; i < nNameCount; ++i)
-            Names.insert(QString::fromLatin1(cNameTexts[static_cast<size_t>(i)]).toCaseFolded(), TName(i));
-        for (int i = 0; i < cFieldTypeCount; ++i)
-            DataTypes.insert(FieldTypeName(TFieldType(i)).toCaseFolded(), i);
-        for (size_t i = 0; i < cRowStateTexts.size(); ++i)
-            RowStates.insert(QString::fromLatin1(cRowStateTexts[i]).toCaseFolded(), TRowState(i));
-    }
-};
-
-const TKnownNames& KnownNames()
-{
-    static const TKnownNames names;
-    return names;
-}
-
-struct TDictEntry
-{
-    QString Text;
-    TName Name = nUnknownName;
-    int DataType = -1;
-    TRowState RowState = TRowState::Unknown;
-};
-
-enum class TPropType : uint8_t
-{
-    Boolean,
-    Integer,
-    UInteger,
-    String,
-    Enumeration,
-};
-
-struct TPropDef
-{
-    TName Name;
-    TPropType Type;
-};
-
-using TPropList = std::initializer_list<TPropDef>;
-
-// Property lists of the objects whose values nobody needs; they are read (to stay in step) and dropped.
-constexpr TPropType B = TPropType::Boolean;
-constexpr TPropType I = TPropType::Integer;
-constexpr TPropType U = TPropType::UInteger;
-constexpr TPropType S = TPropType::String;
-constexpr TPropType E = TPropType::Enumeration;
-
-const TPropList cColumnAttributes = {
-    {nSearchable, B}, {nAllowNull, B},  {nFixedLen, B},   {nBlobData, B},   {nReadOnly, B},   {nAutoInc, B},
-    {nRowID, B},      {nDefault, B},    {nRowVersion, B}, {nInternal, B},   {nCalculated, B}, {nVolatile, B},
-    {nUnnamed, B},    {nVirtual, B},    {nBase, B},       {nExpr, B},       {nAutoIncrement, B},
-    {nAutoIncrementSeed, I}, {nAutoIncrementStep, I}, {nCaption, S}, {nExpression, S}, {nOAllowNull, B},
-    {nOUnique, B},    {nOReadOnly, B},  {nOInUpdate, B},  {nOInWhere, B},   {nOInKey, B},     {nOAfterInsChanged, B},
-    {nOAfterUpdChanged, B}, {nOriginName, S}, {nOriginTabName, S}, {nOriginColName, S}, {nSourceDataType, E},
-    {nSourcePrecision, I}, {nSourceScale, I}, {nSourceSize, I}, {nSourceDataTypeName, S}, {nSourceDirectory, S},
-    {nSourceGenerator, S},
-};
-const TPropList cConstraintCommon = {{nName, S}, {nEnforce, B}, {nRely, B}, {nCheckTime, E}, {nMessage, S}};
-const TPropList cSortOptions = {{nNoCase, B},  {nNullFirst, B}, {nDescNullLast, B}, {nDescending, B},
-                                {nUnique, B},  {nPrimary, B},  {nNoSymbols, B}};
-const TPropList cForeignKey = {{nColumnNames, S},        {nRelatedColumnNames, S}, {nRelatedTableName, S},
-                               {nDeleteRule, E},         {nInsertRule, E},         {nUpdateRule, E},
-                               {nAcceptRejectRule, E},   {nFieldValueRequired, B}, {nParentMessage, S}};
-const TPropList cMechCommon = {{nActive, B}, {nLocator, B}};
-const TPropList cMechSort = {{nExpression, S}, {nColumns, S}, {nDescendingColumns, S}, {nCaseInsensitiveColumns, S}};
-const TPropList cMechRowState = {{nInitializing, B}, {nDetached, B},     {nInserted, B},          {nDeleted, B},
-                                 {nModified, B},     {nUnchanged, B},    {nEditing, B},           {nCalculating, B},
-                                 {nChecking, B},     {nDestroying, B},   {nForceWrite, B},        {nImportingCurent, B},
-                                 {nImportingOriginal, B}, {nImportingProposed, B}};
-const TPropList cMechRange = {{nBottomExclusive, B}, {nTopExclusive, B}, {nBottomColumnCount, I},
-                              {nTopColumnCount, I}};
-const TPropList cMechFilter = {{nExpression, S}, {nNoCase, B}, {nPartial, B}};
-const TPropList cAggregate = {{nName, S}, {nActive, B}, {nExpression, S}, {nGroupingLevel, I}};
-const TPropList cRelation = {{nName, S},          {nChildTable, S},          {nChildKeyConstraint, S},
-                             {nChildColumnNames, S}, {nNested, B},           {nParentTable, S},
-                             {nParentKeyConstraint, S}, {nParentColumnNames, S}};
-
-// Which pass of a value block carries a column's values.
-enum class TPass : uint8_t
-{
-    None,
-    Fixed,
-    ParentRef,
-    Large,
-};
-
-TPass PassOf(TFieldType AType)
-{
-    switch (AType) {
-    case TFieldType::dtUnknown:
-    case TFieldType::dtRowSetRef:
-    case TFieldType::dtCursorRef:
-    case TFieldType::dtRowRef:
-    case TFieldType::dtArrayRef:
-        return TPass::None;
-    case TFieldType::dtParentRowRef:
-        return TPass::ParentRef;
-    case TFieldType::dtByteString:
-    case TFieldType::dtBlob:
-    case TFieldType::dtMemo:
-    case TFieldType::dtWideMemo:
-    case TFieldType::dtXML:
-    case TFieldType::dtHBlob:
-    case TFieldType::dtHMemo:
-    case TFieldType::dtWideHMemo:
-    case TFieldType::dtHBFile:
-        return TPass::Large;
-    default:
-        return TPass::Fixed;
-    }
-}
-
-// The upper half of Windows-1252; the five unassigned positions keep their Latin-1 control meaning.
-constexpr std::array<char16_t, 32> cCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString DecodeAnsi(const uint8_t* AData, qsizetype ALength)
-{
-    QString text(ALength, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < ALength; ++i) {
-        const uint8_t c = AData[i];
-        out[i] = (c >= 0x80 && c < 0xA0) ? QChar(cCp1252High[c - 0x80]) : QChar(char16_t(c));
-    }
-    return text;
-}
-
-QString DecodeUtf16(const uint8_t* AData, qsizetype AByteCount)
-{
-    const qsizetype length = AByteCount / 2;
-    QString text(length, Qt::Uninitialized);
-    std::memcpy(text.data(), AData, static_cast<size_t>(length) * 2);
-    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
-        for (QChar& c : text)
-            c = QChar(qFromLittleEndian(c.unicode()));
-    }
-    return text;
-}
-
-// 80-bit extended precision (explicit integer bit) to double.
-double DecodeExtended(const uint8_t* AData)
-{
-    const uint64_t mantissa = qFromLittleEndian<quint64>(AData);
-    const uint16_t signExp = qFromLittleEndian<quint16>(AData + 8);
-    const int exponent = signExp & 0x7FFF;
-    const bool negative = (signExp & 0x8000) != 0;
-    double value;
-    if (exponent == 0x7FFF)
-        value = (mantissa << 1) == 0 ? HUGE_VAL : std::nan("");
-    else
-        value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
-    return negative ? -value : value;
-}
-
-constexpr double cMsPerDay = 86400000.0;
-const int64_t cJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay() - 1;
-
-QDate DateFromDayNumber(int64_t ADay)
-{
-    // QDate covers far more than any server date; beyond a few million years the value is nonsense anyway.
-    if (ADay < -1'000'000'000 || ADay > 1'000'000'000)
-        return {};
-    return QDate::fromJulianDay(cJulianDayOfDayOne + ADay);
-}
-
-// Wall-clock values of the server, placed in the local zone. Asking the zone for every value is slow (the C
-// library checks the zone file each time), so the offset is looked up per day, and per hour only on the
-// days when it changes; the value gets that fixed offset, shows the same wall-clock time and compares
-// correctly with local times.
-class TLocalTimes
-{
-public:
-    QDateTime Make(const QDate& ADate, const QTime& ATime)
-    {
-        const qint64 day = ADate.toJulianDay();
-        auto found = FDayOffsets.constFind(day);
-        if (found == FDayOffsets.constEnd()) {
-            const int first = OffsetAt(ADate, 0);
-            found = FDayOffsets.insert(day, first == OffsetAt(ADate, 23) ? first : cVaries);
-        }
-        int offset = *found;
-        if (offset == cVaries) {
-            const qint64 hour = day * 24 + ATime.hour();
-            auto hourFound = FHourOffsets.constFind(hour);
-            if (hourFound == FHourOffsets.constEnd())
-                hourFound = FHourOffsets.insert(hour, OffsetAt(ADate, ATime.hour()));
-            offset = *hourFound;
-        }
-        return QDateTime(ADate, ATime, Qt::OffsetFromUTC, offset);
-    }
-
-private:
-    static constexpr int cVaries = INT_MIN;
-    static int OffsetAt(const QDate& ADate, int AHour) { return QDateTime(ADate, QTime(AHour, 0)).offsetFromUtc(); }
-
-    QHash<qint64, int> FDayOffsets;
-    QHash<qint64, int> FHourOffsets;
-};
-
-QVariant DateTimeFromMilliseconds(double AMs, TLocalTimes& ALocal)
-{
-    if (!std::isfinite(AMs))
-        return {};
-    const double days = std::floor(AMs / cMsPerDay);
-    if (days < -1e9 || days > 1e9)
-        return {};
-    QDate date = DateFromDayNumber(static_cast<int64_t>(days));
-    auto msOfDay = static_cast<int>(std::llround(AMs - days * cMsPerDay));
-    if (!date.isValid())
-        return {};
-    if (msOfDay >= 86400000) { // rounding at the last millisecond of a day
-        date = date.addDays(1);
-        msOfDay = 0;
-    }
-    return ALocal.Make(date, QTime::fromMSecsSinceStartOfDay(std::max(0, msOfDay)));
-}
 
 struct TParsedTable
 {
@@ -338,8 +44,7 @@ public:
         // A row of many null columns costs a few bytes in the stream but a slot per column in memory; the
         // cap keeps a crafted stream from turning kilobytes into gigabytes.
         , FCellBudget((qsizetype(1) << 20) + AData.size() * 16)
-    {
-    }
+    {}
 
     void Load(TMemTable& ATable)
     {
@@ -561,8 +266,13 @@ private:
         table.Name = StringProperty(nName);
         SkipProperties({{nSourceName, S}});
         table.SourceID = IntProperty(nSourceID, 0);
-        SkipProperties({{nTabID, I}, {nCaseSensitive, B}, {nEnforceConstraints, B}, {nLocale, U},
-                        {nMinimumCapacity, I}, {nNested, B}, {nRound2Scale, B}});
+        SkipProperties({{nTabID, I},
+                        {nCaseSensitive, B},
+                        {nEnforceConstraints, B},
+                        {nLocale, U},
+                        {nMinimumCapacity, I},
+                        {nNested, B},
+                        {nRound2Scale, B}});
         ReadStorageOptions();
         if (FVersion >= 12)
             SkipProperties({{nInlineDataSize, I}});
@@ -630,9 +340,8 @@ private:
         SkipProperties({{nName, S}, {nActive, B}, {nSourceView, S}});
         ObjectBegin(nViewMechList);
         TName member;
-        while (!NextMember({nMechSort, nMechRowState, nMechRange, nMechDistinct, nMechFilter, nMechDetails,
-                            nMechMaster},
-                           member)) {
+        while (!NextMember(
+            {nMechSort, nMechRowState, nMechRange, nMechDistinct, nMechFilter, nMechDetails, nMechMaster}, member)) {
             SkipProperties(cMechCommon);
             switch (member) {
             case nMechSort:
@@ -711,8 +420,7 @@ private:
                 // size, reserve for the rest of the stream (at most what the cell budget allows).
                 const qsizetype perRow = std::max<qsizetype>((FPos - listStart) / rows, 1);
                 const qsizetype expected = (FEnd - FPos) / perRow + 1;
-                ATable.Values.reserve(static_cast<size_t>(
-                    (std::min(expected, FCellBudget / width) + rows) * width));
+                ATable.Values.reserve(static_cast<size_t>((std::min(expected, FCellBudget / width) + rows) * width));
             }
             ATable.Values.insert(ATable.Values.end(), std::make_move_iterator(block.begin()),
                                  std::make_move_iterator(block.end()));

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <array>
 
-namespace
-{
+namespace {
 constexpr std::array<const char*, cFieldTypeCount> cFieldTypeNames = {
-    "dtUnknown",          "dtBoolean",        "dtSByte",          "dtInt16",       "dtInt32",
-    "dtInt64",            "dtByte",           "dtUInt16",         "dtUInt32",      "dtUInt64",
-    "dtSingle",           "dtDouble",         "dtExtended",       "dtCurrency",    "dtBCD",
-    "dtFmtBCD",           "dtDateTime",       "dtTime",           "dtDate",        "dtDateTimeStamp",
-    "dtTimeIntervalFull", "dtTimeIntervalYM", "dtTimeIntervalDS", "dtAnsiString",  "dtWideString",
-    "dtByteString",       "dtBlob",           "dtMemo",           "dtWideMemo",    "dtXML",
-    "dtHBlob",            "dtHMemo",          "dtWideHMemo",      "dtHBFile",      "dtRowSetRef",
-    "dtCursorRef",        "dtRowRef",         "dtArrayRef",       "dtParentRowRef", "dtGUID",
-    "dtObject",
+    "dtUnknown",        "dtBoolean",        "dtSByte",
+    "dtInt16",          "dtInt32",          "dtInt64",
+    "dtByte",           "dtUInt16",         "dtUInt32",
+    "dtUInt64",         "dtSingle",         "dtDouble",
+    "dtExtended",       "dtCurrency",       "dtBCD",
+    "dtFmtBCD",         "dtDateTime",       "dtTime",
+    "dtDate",           "dtDateTimeStamp",  "dtTimeIntervalFull",
+    "dtTimeIntervalYM", "dtTimeIntervalDS", "dtAnsiString",
+    "dtWideString",     "dtByteString",     "dtBlob",
+    "dtMemo",           "dtWideMemo",       "dtXML",
+    "dtHBlob",          "dtHMemo",          "dtWideHMemo",
+    "dtHBFile",         "dtRowSetRef",      "dtCursorRef",
+    "dtRowRef",         "dtArrayRef",       "dtParentRowRef",
+    "dtGUID",           "dtObject",
 };
 
 const QVariant cNull;
@@ -196,8 +200,7 @@ QString VariantToDisplayText(const QVariant& AValue)
 
 TMemTable::TMemTable(QObject* AParent)
     : QAbstractTableModel(AParent)
-{
-}
+{}
 
 void TMemTable::Assign(QList<TMemColumn> AColumns, std::vector<QVariant> AValues)
 {
@@ -227,8 +230,8 @@ void TMemTable::AppendRow(const QList<QVariant>& AValues)
     const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
     ApplyIndex();
     if (record >= 0)
-        FRecNo = static_cast<int>(FOrder.empty() ? record : std::find(FOrder.begin(), FOrder.end(), record) -
-                                                                FOrder.begin());
+        FRecNo = static_cast<int>(FOrder.empty() ? record
+                                                 : std::find(FOrder.begin(), FOrder.end(), record) - FOrder.begin());
     else
         FRecNo = 0;
     FEof = false;
@@ -380,8 +383,11 @@ void TMemTable::ApplyIndex()
         const int column = FindColumn(name);
         if (column < 0)
             continue;
-        keys.push_back({column, options.contains(QLatin1Char('D')),
-                        options.contains(QLatin1Char('N')) ? Qt::CaseInsensitive : Qt::CaseSensitive, {}, {}});
+        keys.push_back({column,
+                        options.contains(QLatin1Char('D')),
+                        options.contains(QLatin1Char('N')) ? Qt::CaseInsensitive : Qt::CaseSensitive,
+                        {},
+                        {}});
     }
     FOrder.clear();
     if (keys.empty() || FRecordCount == 0)
@@ -399,7 +405,8 @@ void TMemTable::ApplyIndex()
             const QVariant& value = cell(record, key.Column);
             key.Null[static_cast<size_t>(record)] = !value.isValid();
             if (value.typeId() == QMetaType::QString)
-                key.Folded[static_cast<size_t>(record)] = static_cast<const QString*>(value.constData())->toCaseFolded();
+                key.Folded[static_cast<size_t>(record)] =
+                    static_cast<const QString*>(value.constData())->toCaseFolded();
             else if (value.isValid())
                 key.Folded[static_cast<size_t>(record)] = VariantToDisplayText(value).toCaseFolded();
         }

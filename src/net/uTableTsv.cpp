@@ -6,8 +6,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 void AppendEscaped(QString& AOut, const QString& AText)
 {
     for (const QChar c : AText) {

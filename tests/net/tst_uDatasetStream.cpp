@@ -14,8 +14,7 @@
 #include <ctime>
 #include <functional>
 
-namespace
-{
+namespace {
 const QString cFormatError = QString::fromUtf8("Ungültiges binäres Speicherformat");
 
 // --- hand-made streams: every byte placed by the test -------------------------------------------------
@@ -158,9 +157,8 @@ TEST(DatasetStream, EmptyRowListGivesColumnsWithoutRows)
 
 TEST(DatasetStream, NullAndEmptyTextDiffer)
 {
-    const QByteArray stream = OneTable({{"A", "dtWideString"}, {"B", "dtWideString"}}, [](TBytes& B) {
-        B.Begin("Row").Begin("Original").U16(0).WStr({}).End().End();
-    });
+    const QByteArray stream = OneTable({{"A", "dtWideString"}, {"B", "dtWideString"}},
+                                       [](TBytes& B) { B.Begin("Row").Begin("Original").U16(0).WStr({}).End().End(); });
     TMemTable table;
     LoadDatasetStream(stream, table);
     ASSERT_EQ(table.RecordCount(), 1);
@@ -238,9 +236,8 @@ TEST(DatasetStream, ParentRowRefPassOnlyInVersion15)
 TEST(DatasetStream, DefaultsOmittedAndPresentReadTheSame)
 {
     // Minimal: no property at all besides the names. Full: the defaults spelled out.
-    const QByteArray minimal = OneTable({{"A", "dtInt32"}}, [](TBytes& B) {
-        B.Begin("Row").Begin("Original").U16(0).U32(1).End().End();
-    });
+    const QByteArray minimal =
+        OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").Begin("Original").U16(0).U32(1).End().End(); });
     TBytes b(15);
     b.Begin("Manager").Prop("Name").WStr({}).Prop("CaseSensitive").U8(1).Prop("EnforceConstraints").U8(1);
     b.Prop("Locale").U32(1024).Prop("UpdatesRegistry").U8(0).Prop("Round2Scale").U8(0).Prop("CheckPrecision").U8(0);
@@ -275,7 +272,9 @@ TEST(DatasetStream, PropertyIndicesAbove255)
 TEST(DatasetStream, TableChoiceSkipsChildrenAndOrdersBySourceID)
 {
     auto rowWith = [](int AValue) {
-        return [AValue](TBytes& B) { B.Begin("Row").Begin("Original").U16(0).U32(static_cast<uint32_t>(AValue)).End().End(); };
+        return [AValue](TBytes& B) {
+            B.Begin("Row").Begin("Original").U16(0).U32(static_cast<uint32_t>(AValue)).End().End();
+        };
     };
     auto stream = [&](const QList<std::pair<const char*, int>>& ATables, const char* AChild) {
         TBytes b(15);
@@ -285,8 +284,14 @@ TEST(DatasetStream, TableChoiceSkipsChildrenAndOrdersBySourceID)
             WriteTable(b, name, {{"V", "dtInt32"}}, rowWith(value++), sourceID);
         b.End().Begin("RelationList");
         if (AChild)
-            b.Begin("Relation").Prop("Name").WStr(QStringLiteral("R")).Prop("ChildTable").WStr(QLatin1String(AChild))
-                .Prop("ParentTable").WStr(QStringLiteral("other")).End();
+            b.Begin("Relation")
+                .Prop("Name")
+                .WStr(QStringLiteral("R"))
+                .Prop("ChildTable")
+                .WStr(QLatin1String(AChild))
+                .Prop("ParentTable")
+                .WStr(QStringLiteral("other"))
+                .End();
         b.End().End();
         return b.Finish();
     };
@@ -300,7 +305,14 @@ TEST(DatasetStream, TableChoiceSkipsChildrenAndOrdersBySourceID)
 TEST(DatasetStream, EightBitTextIsWindows1252)
 {
     const QByteArray stream = OneTable({{"A", "dtAnsiString"}, {"M", "dtMemo"}}, [](TBytes& B) {
-        B.Begin("Row").Begin("Original").U16(0).Bytes("Gr\xF6\xDF" "e \x80 \x84" "x\x93").U16(1).Bytes("\xE4\xFC");
+        B.Begin("Row")
+            .Begin("Original")
+            .U16(0)
+            .Bytes("Gr\xF6\xDF"
+                   "e \x80 \x84"
+                   "x\x93")
+            .U16(1)
+            .Bytes("\xE4\xFC");
         B.End().End();
     });
     EXPECT_EQ(Tsv(stream), QString::fromUtf8("A\tM\nGröße € „x“\täü\n"));
@@ -318,8 +330,9 @@ TEST(DatasetStream, DatesCountDaysFromYearOne)
     TMemTable table;
     LoadDatasetStream(stream, table);
     EXPECT_EQ(table.AsDateTime(0, 0), QDateTime(QDate(2024, 5, 13), QTime(8, 15, 7, 250)));
-    EXPECT_EQ(QString::fromUtf8(FormatTableAsTsv(table)),
-              QStringLiteral("DT\tD\tT\tS\n2024-05-13T08:15:07.250\t0001-01-01\t23:59:59.999\t1999-12-31T23:59:58.007\n"));
+    EXPECT_EQ(
+        QString::fromUtf8(FormatTableAsTsv(table)),
+        QStringLiteral("DT\tD\tT\tS\n2024-05-13T08:15:07.250\t0001-01-01\t23:59:59.999\t1999-12-31T23:59:58.007\n"));
 }
 
 TEST(DatasetStream, DateTimesKeepWallClockAcrossDaylightSaving)
@@ -358,10 +371,11 @@ TEST(DatasetStream, DateTimesKeepWallClockAcrossDaylightSaving)
 
 TEST(DatasetStream, FixedTypesAreReadBySize)
 {
-    const QList<TCol> columns = {{"B", "dtBoolean"},   {"SB", "dtSByte"},   {"I16", "dtInt16"}, {"I64", "dtInt64"},
-                                 {"U8", "dtByte"},     {"U16", "dtUInt16"}, {"U32", "dtUInt32"}, {"U64", "dtUInt64"},
-                                 {"F", "dtSingle"},    {"E", "dtExtended"}, {"C", "dtCurrency"}, {"BCD", "dtFmtBCD"},
-                                 {"IV", "dtTimeIntervalDS"}, {"G", "dtGUID"}, {"O", "dtObject"}, {"X", "dtXML"}};
+    const QList<TCol> columns = {
+        {"B", "dtBoolean"},         {"SB", "dtSByte"},   {"I16", "dtInt16"},  {"I64", "dtInt64"},
+        {"U8", "dtByte"},           {"U16", "dtUInt16"}, {"U32", "dtUInt32"}, {"U64", "dtUInt64"},
+        {"F", "dtSingle"},          {"E", "dtExtended"}, {"C", "dtCurrency"}, {"BCD", "dtFmtBCD"},
+        {"IV", "dtTimeIntervalDS"}, {"G", "dtGUID"},     {"O", "dtObject"},   {"X", "dtXML"}};
     const QByteArray stream = OneTable(columns, [](TBytes& B) {
         B.Begin("Row").Begin("Original").U16(0).U16(0x0100).U16(1).U8(0xFE).U16(2).U16(0x8000);
         B.U16(3).U32(0).U32(0x80000000).U16(4).U8(200).U16(5).U16(65535).U16(6).U32(0xFFFFFFFF);
@@ -464,17 +478,29 @@ const TBadCase cBadCases[] = {
      },
      "Ungültiges binäres Speicherformat"},
     {"dictionary_index_out_of_range",
-     [] { return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").U16(0x7777).End(); }); },
+     [] {
+         return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").U16(0x7777).End(); });
+     },
      "Ungültiges binäres Speicherformat"},
-    {"object_name_out_of_range", [] { return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.U8(0xFF).U8(0xF0); }); },
+    {"object_name_out_of_range",
+     [] {
+         return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.U8(0xFF).U8(0xF0); });
+     },
      "Ungültiges binäres Speicherformat"},
     {"unknown_list_member",
-     [] { return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Frobnicator").End(); }); },
+     [] {
+         return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Frobnicator").End(); });
+     },
      "Klasse [Frobnicator] ist nicht registriert"},
-    {"unknown_data_type", [] { return OneTable({{"A", "dtQuaternion"}}, [](TBytes&) {}); },
+    {"unknown_data_type",
+     [] {
+         return OneTable({{"A", "dtQuaternion"}}, [](TBytes&) {});
+     },
      "Ungültiges binäres Speicherformat"},
     {"row_with_exception",
-     [] { return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").Begin("Exception").End().End(); }); },
+     [] {
+         return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").Begin("Exception").End().End(); });
+     },
      "Klasse [Exception] ist nicht registriert"},
     {"wrong_object",
      [] {
@@ -491,7 +517,9 @@ const TBadCase cBadCases[] = {
      },
      "Lesen des Objekts [Manager] nicht möglich"},
     {"stray_property_before_end",
-     [] { return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").Prop("Name").WStr({}).End(); }); },
+     [] {
+         return OneTable({{"A", "dtInt32"}}, [](TBytes& B) { B.Begin("Row").Prop("Name").WStr({}).End(); });
+     },
      "Ungültiges binäres Speicherformat"},
     {"empty_stream", [] { return QByteArray(); }, "Ungültiges binäres Speicherformat"},
     {"many_columns_many_empty_rows",
@@ -543,28 +571,33 @@ class DatasetStreamWriter : public ::testing::TestWithParam<TWriterCase>
 
 TEST_P(DatasetStreamWriter, EveryTypeRowStateAndBlockRoundTrips)
 {
-    const QList<TWriterColumn> columns = {{QStringLiteral("Bold_ID"), TWriterType::Int32, 0},
-                                          {QStringLiteral("Name"), TWriterType::WideString, 255},
-                                          {QStringLiteral("Kurz"), TWriterType::AnsiString, 10},
-                                          {QStringLiteral("Aktiv"), TWriterType::Boolean, 0},
-                                          {QStringLiteral("Datum"), TWriterType::DateTime, 0},
-                                          {QStringLiteral("Tag"), TWriterType::Date, 0},
-                                          {QStringLiteral("Zeit"), TWriterType::Time, 0},
-                                          {QStringLiteral("Betrag"), TWriterType::Currency, 0},
-                                          {QStringLiteral("Wert"), TWriterType::Double, 0},
-                                          {QStringLiteral("Groß"), TWriterType::Int64, 0},
-                                          {QStringLiteral("Notiz"), TWriterType::WideMemo, 0},
-                                          {QStringLiteral("Memo8"), TWriterType::Memo, 0},
-                                          {QStringLiteral("Datei"), TWriterType::Blob, 0},
-                                          {QStringLiteral("Kennung"), TWriterType::GUID, 0},
-                                          {QStringLiteral("Erweitert"), TWriterType::Extended, 0}};
+    const QList<TWriterColumn> columns = {
+        {QStringLiteral("Bold_ID"), TWriterType::Int32, 0},     {QStringLiteral("Name"), TWriterType::WideString, 255},
+        {QStringLiteral("Kurz"), TWriterType::AnsiString, 10},  {QStringLiteral("Aktiv"), TWriterType::Boolean, 0},
+        {QStringLiteral("Datum"), TWriterType::DateTime, 0},    {QStringLiteral("Tag"), TWriterType::Date, 0},
+        {QStringLiteral("Zeit"), TWriterType::Time, 0},         {QStringLiteral("Betrag"), TWriterType::Currency, 0},
+        {QStringLiteral("Wert"), TWriterType::Double, 0},       {QStringLiteral("Groß"), TWriterType::Int64, 0},
+        {QStringLiteral("Notiz"), TWriterType::WideMemo, 0},    {QStringLiteral("Memo8"), TWriterType::Memo, 0},
+        {QStringLiteral("Datei"), TWriterType::Blob, 0},        {QStringLiteral("Kennung"), TWriterType::GUID, 0},
+        {QStringLiteral("Erweitert"), TWriterType::Extended, 0}};
     const QDateTime when(QDate(2024, 5, 13), QTime(8, 15, 0, 125));
     const QUuid guid(QStringLiteral("{BF32E5A4-0951-4F66-9A4B-0C0DEAA7B732}"));
     auto values = [&](int AId, const QString& AName) {
-        return QList<QVariant>{AId,  AName, QStringLiteral("Bär€"), true,       when,   QDate(1968, 3, 14),
-                               QTime(23, 59, 59, 999), 12480.5, -0.125, qlonglong(-5'000'000'000LL),
-                               QStringLiteral("Zeile 1\nZeile\t2"), QStringLiteral("Öl"), QByteArray("\x00\x01\x02", 3),
-                               guid, 1e300};
+        return QList<QVariant>{AId,
+                               AName,
+                               QStringLiteral("Bär€"),
+                               true,
+                               when,
+                               QDate(1968, 3, 14),
+                               QTime(23, 59, 59, 999),
+                               12480.5,
+                               -0.125,
+                               qlonglong(-5'000'000'000LL),
+                               QStringLiteral("Zeile 1\nZeile\t2"),
+                               QStringLiteral("Öl"),
+                               QByteArray("\x00\x01\x02", 3),
+                               guid,
+                               1e300};
     };
     TWriterTable table;
     table.Name = QStringLiteral("Alles");
@@ -598,8 +631,8 @@ TEST_P(DatasetStreamWriter, EveryTypeRowStateAndBlockRoundTrips)
     EXPECT_EQ(loaded.Column(12).DataType, TFieldType::dtBlob);
     ASSERT_EQ(loaded.RecordCount(), 4);
     const QString full = QStringLiteral("Bär€\ttrue\t2024-05-13T08:15:00.125\t1968-03-14\t23:59:59.999\t12480.5\t"
-                                         "-0.125\t-5000000000\tZeile 1\\nZeile\\t2\tÖl\t<3 bytes>\t"
-                                         "{BF32E5A4-0951-4F66-9A4B-0C0DEAA7B732}\t1e+300\n");
+                                        "-0.125\t-5000000000\tZeile 1\\nZeile\\t2\tÖl\t<3 bytes>\t"
+                                        "{BF32E5A4-0951-4F66-9A4B-0C0DEAA7B732}\t1e+300\n");
     const QString nullTail = QStringLiteral("\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\t\\N\n");
     EXPECT_EQ(QString::fromUtf8(FormatTableAsTsv(loaded)),
               QStringLiteral("Bold_ID\tName\tKurz\tAktiv\tDatum\tTag\tZeit\tBetrag\tWert\tGroß\tNotiz\tMemo8\tDatei\t"
@@ -612,14 +645,14 @@ TEST_P(DatasetStreamWriter, EveryTypeRowStateAndBlockRoundTrips)
 
 TEST_P(DatasetStreamWriter, SeveralTablesWithRelationPickTheParent)
 {
-    TWriterTable items = MakeWriterTable(QStringLiteral("Positionen"),
-                                         {{QStringLiteral("Kopf_ID"), TWriterType::Int32, 0},
-                                          {QStringLiteral("Text"), TWriterType::WideString, 40}},
-                                         {{1, QStringLiteral("Schraube")}, {1, QStringLiteral("Mutter")}});
-    TWriterTable head = MakeWriterTable(QStringLiteral("Kopf"), {{QStringLiteral("Bold_ID"), TWriterType::Int32, 0}},
-                                        {{1}});
-    const TWriterRelation relation{QStringLiteral("KopfPositionen"), QStringLiteral("Kopf"),
-                                   QStringLiteral("Bold_ID"), QStringLiteral("Positionen"), QStringLiteral("Kopf_ID")};
+    TWriterTable items = MakeWriterTable(
+        QStringLiteral("Positionen"),
+        {{QStringLiteral("Kopf_ID"), TWriterType::Int32, 0}, {QStringLiteral("Text"), TWriterType::WideString, 40}},
+        {{1, QStringLiteral("Schraube")}, {1, QStringLiteral("Mutter")}});
+    TWriterTable head =
+        MakeWriterTable(QStringLiteral("Kopf"), {{QStringLiteral("Bold_ID"), TWriterType::Int32, 0}}, {{1}});
+    const TWriterRelation relation{QStringLiteral("KopfPositionen"), QStringLiteral("Kopf"), QStringLiteral("Bold_ID"),
+                                   QStringLiteral("Positionen"), QStringLiteral("Kopf_ID")};
     TMemTable loaded;
     LoadDatasetStream(WriteDatasetStream({items, head}, {relation}, GetParam().Options), loaded);
     EXPECT_EQ(QString::fromUtf8(FormatTableAsTsv(loaded)), QStringLiteral("Bold_ID\n1\n"));
@@ -673,19 +706,20 @@ TEST(DatasetStream, ReadDatasetFileTakesTheFirstRow)
     const QList<TWriterColumn> columns = {{QStringLiteral("Name"), TWriterType::WideString, 255},
                                           {QStringLiteral("Ext"), TWriterType::AnsiString, 10},
                                           {QStringLiteral("Data"), TWriterType::Blob, 0}};
-    const auto file = ReadDatasetFile(WriteDatasetStream({MakeWriterTable(
-        QStringLiteral("F"), columns,
-        {{QStringLiteral("Bericht"), QStringLiteral(".pdf"), QByteArray("%PDF")},
-         {QStringLiteral("Zweite"), QStringLiteral(".txt"), QByteArray("x")}})}));
+    const auto file = ReadDatasetFile(
+        WriteDatasetStream({MakeWriterTable(QStringLiteral("F"), columns,
+                                            {{QStringLiteral("Bericht"), QStringLiteral(".pdf"), QByteArray("%PDF")},
+                                             {QStringLiteral("Zweite"), QStringLiteral(".txt"), QByteArray("x")}})}));
     ASSERT_TRUE(file.has_value());
     EXPECT_EQ(file->Name, QStringLiteral("Bericht"));
     EXPECT_EQ(file->Extension, QStringLiteral(".pdf"));
     EXPECT_EQ(file->Content, QByteArray("%PDF"));
 
     EXPECT_FALSE(ReadDatasetFile(WriteDatasetStream({MakeWriterTable(QStringLiteral("F"), columns, {})})).has_value());
-    EXPECT_THROW_MSG((void)ReadDatasetFile(WriteDatasetStream({MakeWriterTable(
-                         QStringLiteral("F"), {columns[0], columns[1]}, {{QStringLiteral("a"), QStringLiteral("b")}})})),
-                     ERangeError, QString::fromUtf8("Listenindex überschreitet das Maximum (2)"));
+    EXPECT_THROW_MSG(
+        (void)ReadDatasetFile(WriteDatasetStream({MakeWriterTable(QStringLiteral("F"), {columns[0], columns[1]},
+                                                                  {{QStringLiteral("a"), QStringLiteral("b")}})})),
+        ERangeError, QString::fromUtf8("Listenindex überschreitet das Maximum (2)"));
     EXPECT_THROW_MSG((void)ReadDatasetFile(QByteArray("nonsense")), EDatasetStreamError, cFormatError);
 }
 
@@ -694,8 +728,7 @@ TEST(DatasetStream, ReadDatasetFileTakesTheFirstRow)
 QString SharedDatasets()
 {
     const QByteArray dir = qgetenv("QUENOR_SHARED_DIR");
-    return (dir.isEmpty() ? QStringLiteral("/work/shared") : QString::fromLocal8Bit(dir)) +
-           QStringLiteral("/datasets");
+    return (dir.isEmpty() ? QStringLiteral("/work/shared") : QString::fromLocal8Bit(dir)) + QStringLiteral("/datasets");
 }
 
 struct TRealCase

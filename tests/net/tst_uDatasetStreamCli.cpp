@@ -5,8 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace
-{
+namespace {
 struct TRun
 {
     int ExitCode;
@@ -29,17 +28,18 @@ TEST(QuenorCliDump, PrintsTheTableAsTsv)
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath(QStringLiteral("antwort.adb")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(WriteDatasetStream({MakeWriterTable(
-        QStringLiteral("T"),
-        {{QStringLiteral("Bold_ID"), TWriterType::Int32, 0},
-         {QStringLiteral("Name"), TWriterType::WideString, 255},
-         {QStringLiteral("Am"), TWriterType::DateTime, 0}},
-        {{4711, QStringLiteral("Müller\tGmbH"), QDateTime(QDate(2024, 5, 13), QTime(8, 15))},
-         {4712, QVariant(), QVariant()}})}));
+    file.write(WriteDatasetStream(
+        {MakeWriterTable(QStringLiteral("T"),
+                         {{QStringLiteral("Bold_ID"), TWriterType::Int32, 0},
+                          {QStringLiteral("Name"), TWriterType::WideString, 255},
+                          {QStringLiteral("Am"), TWriterType::DateTime, 0}},
+                         {{4711, QStringLiteral("Müller\tGmbH"), QDateTime(QDate(2024, 5, 13), QTime(8, 15))},
+                          {4712, QVariant(), QVariant()}})}));
     file.close();
     const TRun run = RunCli({QStringLiteral("dump"), file.fileName()});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, QStringLiteral("Bold_ID\tName\tAm\n4711\tMüller\\tGmbH\t2024-05-13T08:15:00.000\n4712\t\\N\t\\N\n"));
+    EXPECT_EQ(run.Out,
+              QStringLiteral("Bold_ID\tName\tAm\n4711\tMüller\\tGmbH\t2024-05-13T08:15:00.000\n4712\t\\N\t\\N\n"));
 }
 
 TEST(QuenorCliDump, ErrorsGoToStandardErrorWithNonZeroExit)

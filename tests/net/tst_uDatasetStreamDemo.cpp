@@ -5,8 +5,7 @@
 
 #include "TestSupport.h"
 
-namespace
-{
+namespace {
 struct TCommandCase
 {
     const char* Name;
@@ -40,7 +39,8 @@ constexpr auto cE = "Bold_ID Typ Name FolderReference FolderReferenceName Editor
                     "LastChangeUser FolderReferenceID";
 constexpr auto cK = "Bold_ID Name Street Zip City District Country Phone1 Phone2 Fax1 Fax2 Mobile1 Mobile2 Email1 "
                     "Email2 IsPostAddress";
-constexpr auto cM = "Bold_ID Organisation Person AdresseBezeichnung AdresseStrasse AdressePLZ AdresseOrt EMailTelefon Typ";
+constexpr auto cM =
+    "Bold_ID Organisation Person AdresseBezeichnung AdresseStrasse AdressePLZ AdresseOrt EMailTelefon Typ";
 constexpr auto cR19 = "Bold_ID Name FolderReference UniqueID Description LastChangeDate LastChangeUser CreationDate "
                       "CreationUser DataLastChangeDate DataLastChangeUser FileExtension";
 

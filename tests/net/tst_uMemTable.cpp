@@ -5,8 +5,7 @@
 
 #include <QSignalSpy>
 
-namespace
-{
+namespace {
 // Bold_ID, Name (text), Datum (date-time), with a null name and names differing only in case.
 class MemTableFixture : public ::testing::Test
 {
@@ -15,11 +14,21 @@ protected:
     {
         const QDateTime day(QDate(2024, 5, 1), QTime(9, 0));
         std::vector<QVariant> values = {
-            1, QStringLiteral("beta"),  day,
-            2, QStringLiteral("Alpha"), day.addDays(2),
-            3, QVariant(),              day.addDays(1),
-            4, QStringLiteral("alpha"), QVariant(),
-            5, QStringLiteral("Beta"),  day,
+            1,
+            QStringLiteral("beta"),
+            day,
+            2,
+            QStringLiteral("Alpha"),
+            day.addDays(2),
+            3,
+            QVariant(),
+            day.addDays(1),
+            4,
+            QStringLiteral("alpha"),
+            QVariant(),
+            5,
+            QStringLiteral("Beta"),
+            day,
         };
         FTable.Assign({{QStringLiteral("Bold_ID"), TFieldType::dtInt32},
                        {QStringLiteral("Name"), TFieldType::dtWideString, 255},
@@ -236,23 +245,23 @@ TEST_P(MemTableTsv, FormatsValue)
 
 INSTANTIATE_TEST_SUITE_P(
     MemTable, MemTableTsv,
-    ::testing::Values(
-        TTsvCase{"null", TFieldType::dtWideString, QVariant(), "\\N"},
-        TTsvCase{"empty_text", TFieldType::dtWideString, QVariant(QString()), ""},
-        TTsvCase{"escapes", TFieldType::dtWideMemo, QVariant(QStringLiteral("a\tb\nc\r\nd\\N")),
-                 "a\\tb\\nc\\r\\nd\\\\N"},
-        TTsvCase{"umlauts_utf8", TFieldType::dtAnsiString, QVariant(QStringLiteral("Größe €")),
-                 "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"},
-        TTsvCase{"date_time", TFieldType::dtDateTime, QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6))),
-                 "2024-01-02T03:04:05.006"},
-        TTsvCase{"date", TFieldType::dtDate, QVariant(QDate(987, 6, 5)), "0987-06-05"},
-        TTsvCase{"time", TFieldType::dtTime, QVariant(QTime(0, 0, 0, 1)), "00:00:00.001"},
-        TTsvCase{"boolean_false", TFieldType::dtBoolean, QVariant(false), "false"},
-        TTsvCase{"blob", TFieldType::dtBlob, QVariant(QByteArray(1234, 'x')), "<1234 bytes>"},
-        TTsvCase{"empty_blob", TFieldType::dtBlob, QVariant(QByteArray()), "<0 bytes>"},
-        TTsvCase{"integer", TFieldType::dtInt32, QVariant(-2147483647 - 1), "-2147483648"},
-        TTsvCase{"large_double", TFieldType::dtDouble, QVariant(33000000.0), "33000000"},
-        TTsvCase{"currency", TFieldType::dtCurrency, QVariant(1234.5678), "1234.5678"}),
+    ::testing::Values(TTsvCase{"null", TFieldType::dtWideString, QVariant(), "\\N"},
+                      TTsvCase{"empty_text", TFieldType::dtWideString, QVariant(QString()), ""},
+                      TTsvCase{"escapes", TFieldType::dtWideMemo, QVariant(QStringLiteral("a\tb\nc\r\nd\\N")),
+                               "a\\tb\\nc\\r\\nd\\\\N"},
+                      TTsvCase{"umlauts_utf8", TFieldType::dtAnsiString, QVariant(QStringLiteral("Größe €")),
+                               "Gr\xC3\xB6\xC3\x9F"
+                               "e \xE2\x82\xAC"},
+                      TTsvCase{"date_time", TFieldType::dtDateTime,
+                               QVariant(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6))), "2024-01-02T03:04:05.006"},
+                      TTsvCase{"date", TFieldType::dtDate, QVariant(QDate(987, 6, 5)), "0987-06-05"},
+                      TTsvCase{"time", TFieldType::dtTime, QVariant(QTime(0, 0, 0, 1)), "00:00:00.001"},
+                      TTsvCase{"boolean_false", TFieldType::dtBoolean, QVariant(false), "false"},
+                      TTsvCase{"blob", TFieldType::dtBlob, QVariant(QByteArray(1234, 'x')), "<1234 bytes>"},
+                      TTsvCase{"empty_blob", TFieldType::dtBlob, QVariant(QByteArray()), "<0 bytes>"},
+                      TTsvCase{"integer", TFieldType::dtInt32, QVariant(-2147483647 - 1), "-2147483648"},
+                      TTsvCase{"large_double", TFieldType::dtDouble, QVariant(33000000.0), "33000000"},
+                      TTsvCase{"currency", TFieldType::dtCurrency, QVariant(1234.5678), "1234.5678"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(MemTable, TsvHeaderAndVisibleOrder)

@@ -8,8 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 struct TTypeInfo
 {
     const char* Name;
@@ -19,38 +18,70 @@ struct TTypeInfo
 TTypeInfo TypeInfo(TWriterType AType)
 {
     switch (AType) {
-    case TWriterType::Boolean: return {"dtBoolean", 1};
-    case TWriterType::SByte: return {"dtSByte", 1};
-    case TWriterType::Int16: return {"dtInt16", 1};
-    case TWriterType::Int32: return {"dtInt32", 1};
-    case TWriterType::Int64: return {"dtInt64", 1};
-    case TWriterType::Byte: return {"dtByte", 1};
-    case TWriterType::UInt16: return {"dtUInt16", 1};
-    case TWriterType::UInt32: return {"dtUInt32", 1};
-    case TWriterType::UInt64: return {"dtUInt64", 1};
-    case TWriterType::Single: return {"dtSingle", 1};
-    case TWriterType::Double: return {"dtDouble", 1};
-    case TWriterType::Extended: return {"dtExtended", 1};
-    case TWriterType::Currency: return {"dtCurrency", 1};
-    case TWriterType::BCD: return {"dtBCD", 1};
-    case TWriterType::DateTime: return {"dtDateTime", 1};
-    case TWriterType::Time: return {"dtTime", 1};
-    case TWriterType::Date: return {"dtDate", 1};
-    case TWriterType::DateTimeStamp: return {"dtDateTimeStamp", 1};
-    case TWriterType::AnsiString: return {"dtAnsiString", 1};
-    case TWriterType::WideString: return {"dtWideString", 1};
-    case TWriterType::ByteString: return {"dtByteString", 3};
-    case TWriterType::Blob: return {"dtBlob", 3};
-    case TWriterType::Memo: return {"dtMemo", 3};
-    case TWriterType::WideMemo: return {"dtWideMemo", 3};
-    case TWriterType::XML: return {"dtXML", 3};
-    case TWriterType::HBlob: return {"dtHBlob", 3};
-    case TWriterType::HMemo: return {"dtHMemo", 3};
-    case TWriterType::WideHMemo: return {"dtWideHMemo", 3};
-    case TWriterType::HBFile: return {"dtHBFile", 3};
-    case TWriterType::ParentRowRef: return {"dtParentRowRef", 2};
-    case TWriterType::GUID: return {"dtGUID", 1};
-    case TWriterType::Object: return {"dtObject", 1};
+    case TWriterType::Boolean:
+        return {"dtBoolean", 1};
+    case TWriterType::SByte:
+        return {"dtSByte", 1};
+    case TWriterType::Int16:
+        return {"dtInt16", 1};
+    case TWriterType::Int32:
+        return {"dtInt32", 1};
+    case TWriterType::Int64:
+        return {"dtInt64", 1};
+    case TWriterType::Byte:
+        return {"dtByte", 1};
+    case TWriterType::UInt16:
+        return {"dtUInt16", 1};
+    case TWriterType::UInt32:
+        return {"dtUInt32", 1};
+    case TWriterType::UInt64:
+        return {"dtUInt64", 1};
+    case TWriterType::Single:
+        return {"dtSingle", 1};
+    case TWriterType::Double:
+        return {"dtDouble", 1};
+    case TWriterType::Extended:
+        return {"dtExtended", 1};
+    case TWriterType::Currency:
+        return {"dtCurrency", 1};
+    case TWriterType::BCD:
+        return {"dtBCD", 1};
+    case TWriterType::DateTime:
+        return {"dtDateTime", 1};
+    case TWriterType::Time:
+        return {"dtTime", 1};
+    case TWriterType::Date:
+        return {"dtDate", 1};
+    case TWriterType::DateTimeStamp:
+        return {"dtDateTimeStamp", 1};
+    case TWriterType::AnsiString:
+        return {"dtAnsiString", 1};
+    case TWriterType::WideString:
+        return {"dtWideString", 1};
+    case TWriterType::ByteString:
+        return {"dtByteString", 3};
+    case TWriterType::Blob:
+        return {"dtBlob", 3};
+    case TWriterType::Memo:
+        return {"dtMemo", 3};
+    case TWriterType::WideMemo:
+        return {"dtWideMemo", 3};
+    case TWriterType::XML:
+        return {"dtXML", 3};
+    case TWriterType::HBlob:
+        return {"dtHBlob", 3};
+    case TWriterType::HMemo:
+        return {"dtHMemo", 3};
+    case TWriterType::WideHMemo:
+        return {"dtWideHMemo", 3};
+    case TWriterType::HBFile:
+        return {"dtHBFile", 3};
+    case TWriterType::ParentRowRef:
+        return {"dtParentRowRef", 2};
+    case TWriterType::GUID:
+        return {"dtGUID", 1};
+    case TWriterType::Object:
+        return {"dtObject", 1};
     }
     return {"dtUnknown", 0};
 }
@@ -90,19 +121,43 @@ public:
     explicit TWriter(const TWriterOptions& AOptions)
         : FOptions(AOptions)
         , FVersion(AOptions.Version)
-    {
-    }
+    {}
 
     QByteArray Write(const QList<TWriterTable>& ATables, const QList<TWriterRelation>& ARelations)
     {
         if (FOptions.DictionaryPadding > 0) {
             // Object names are a single byte in the content: they get their entries before the filler.
-            for (const char* name : {"Manager", "TableList", "Table", "ColumnList", "Column", "ConstraintList",
-                                     "UniqueConstraint", "ForeignKeyConstraint", "ViewList", "View",
-                                     "ViewMechList", "MechSort", "MechRowState", "MechRange", "MechDistinct",
-                                     "MechFilter", "MechDetails", "MechMaster", "AggregateList", "Aggregate",
-                                     "RowList", "TableRowList", "Row", "Original", "Current", "Proposed",
-                                     "RelationList", "Relation", "UpdatesJournal", "Changes", "Change"})
+            for (const char* name : {"Manager",
+                                     "TableList",
+                                     "Table",
+                                     "ColumnList",
+                                     "Column",
+                                     "ConstraintList",
+                                     "UniqueConstraint",
+                                     "ForeignKeyConstraint",
+                                     "ViewList",
+                                     "View",
+                                     "ViewMechList",
+                                     "MechSort",
+                                     "MechRowState",
+                                     "MechRange",
+                                     "MechDistinct",
+                                     "MechFilter",
+                                     "MechDetails",
+                                     "MechMaster",
+                                     "AggregateList",
+                                     "Aggregate",
+                                     "RowList",
+                                     "TableRowList",
+                                     "Row",
+                                     "Original",
+                                     "Current",
+                                     "Proposed",
+                                     "RelationList",
+                                     "Relation",
+                                     "UpdatesJournal",
+                                     "Changes",
+                                     "Change"})
                 (void)Index(QLatin1String(name));
             for (int i = 0; i < FOptions.DictionaryPadding; ++i)
                 (void)Index(QStringLiteral("Filler%1").arg(i));
@@ -407,9 +462,9 @@ private:
         End();
         Begin("MechRowState");
         common();
-        for (const char* name : {"Initializing", "Detached", "Inserted", "Deleted", "Modified", "Unchanged", "Editing",
-                                 "Calculating", "Checking", "Destroying", "ForceWrite", "ImportingCurent",
-                                 "ImportingOriginal", "ImportingProposed"})
+        for (const char* name :
+             {"Initializing", "Detached", "Inserted", "Deleted", "Modified", "Unchanged", "Editing", "Calculating",
+              "Checking", "Destroying", "ForceWrite", "ImportingCurent", "ImportingOriginal", "ImportingProposed"})
             Bool(name, QLatin1String(name) == QLatin1String("Unchanged"), false);
         End();
         Begin("MechRange");

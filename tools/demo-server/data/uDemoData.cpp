@@ -2,6 +2,7 @@
 
 #include "uDatasetWriter.h"
 #include "uDemoFiles.h"
+#include "uDemoWorld.h"
 
 #include "core/uExceptions.h"
 
@@ -9,336 +10,12 @@
 
 #include <functional>
 
-namespace
-{
-// --- the sample world ---------------------------------------------------------------------------------
-
-struct TCategory
-{
-    int Id;
-    int Parent;
-    QString Name;
-};
-
-struct TCompany
-{
-    int Id;
-    QString Name;
-    QString Name1;
-    QString Name2;
-    QList<int> Categories;
-};
-
-struct TPerson
-{
-    int Id;
-    QString Surname;
-    QString Forename;
-    QString Salutation;
-    QString Title;
-    QString Function;
-    QDate Birth;
-    int Company;
-    QList<int> Categories;
-};
-
-struct TAddress
-{
-    int Id;
-    int Owner;
-    QString Name, Street, Zip, City, District, Country;
-    QString Phone1, Phone2, Fax1, Fax2, Mobile1, Mobile2, Email1, Email2;
-    bool IsPostAddress;
-};
-
-struct TWorkflow
-{
-    int Id;
-    int List; // 6 inbox, 7 in progress, 8 started by the user
-    QString Name, Sender, Receiver, Subject, Type;
-    QDateTime Received, Due;
-    QString Description, Comments;
-};
-
-struct TFollowUpObject
-{
-    int Id;
-    QString Name;
-    int Typ;
-};
-
-struct TFollowUp
-{
-    int Id;
-    QString Name;
-    QDateTime Due;
-    QString Description;
-    bool Closed;
-    QList<TFollowUpObject> Objects;
-};
-
-struct TFolder
-{
-    int Id;
-    int Parent;
-    QString Name, Reference, Description;
-};
-
-enum class TFileKind
-{
-    Pdf,
-    PdfNoPrint,
-    Text,
-    Image,
-};
-
-struct TDocument
-{
-    int Id;
-    int Folder;
-    bool Briefcase;
-    QString Name, UniqueID, Description, Editor;
-    QDateTime Created;
-    QString CreatedBy;
-    QDateTime Changed;
-    QString ChangedBy;
-    QDateTime DataChanged;
-    QString DataChangedBy;
-    QString Extension;
-    TFileKind Kind;
-    QStringList Pages; // the file's pages (PDF) or lines (text)
-};
-
-struct TTab
-{
-    int Id;
-    int Briefcase;
-    QString Name;
-    QList<int> Documents;
-};
-
-struct TLocalContact
-{
-    int Id;
-    QString Name1, Name2, Name3;
-    int GenuineKind;
-    QString Salutation, Title, Street, Zip, City, Email1, Email2, SaveAs, Phone1, Phone2, Mobile1, Mobile2;
-    QList<int> Documents;
-};
+namespace {
+using namespace Demo;
 
 QDateTime At(int AYear, int AMonth, int ADay, int AHour = 0, int AMinute = 0)
 {
     return QDateTime(QDate(AYear, AMonth, ADay), QTime(AHour, AMinute));
-}
-
-struct TWorld
-{
-    QList<TCategory> Categories = {
-        {101, 0, QStringLiteral("Kunden")},
-        {102, 0, QStringLiteral("Lieferanten")},
-        {103, 0, QStringLiteral("Partner")},
-        {111, 101, QStringLiteral("Privatkunden")},
-        {112, 101, QStringLiteral("Geschäftskunden")},
-        {121, 102, QStringLiteral("Großhandel")},
-        {122, 102, QStringLiteral("Handwerksbetriebe")},
-    };
-    QList<TCompany> Companies = {
-        {2001, QStringLiteral("Bäckerei Sonnenschein GmbH"), QStringLiteral("Bäckerei Sonnenschein"),
-         QStringLiteral("GmbH"), {112}},
-        {2002, QStringLiteral("Maschinenbau Nord AG"), QStringLiteral("Maschinenbau Nord"), QStringLiteral("AG"),
-         {121, 103}},
-        {2003, QStringLiteral("Ingenieurbüro Köhler & Partner"), QStringLiteral("Ingenieurbüro Köhler"),
-         QStringLiteral("& Partner"), {103}},
-        {2004, QStringLiteral("Stadtwerke Überlingen"), QStringLiteral("Stadtwerke"), QStringLiteral("Überlingen"),
-         {}},
-    };
-    QList<TPerson> Persons = {
-        {1001, QStringLiteral("Müller"), QStringLiteral("Max"), QStringLiteral("Herr"), {},
-         QStringLiteral("Geschäftsführer"), QDate(1968, 3, 14), 2001, {112}},
-        {1002, QStringLiteral("Schäfer"), QStringLiteral("Anna"), QStringLiteral("Frau"), QStringLiteral("Dr."),
-         QStringLiteral("Einkaufsleiterin"), QDate(1979, 11, 2), 2002, {121}},
-        {1003, QStringLiteral("Weiß"), QStringLiteral("Jürgen"), QStringLiteral("Herr"), QStringLiteral("Prof. Dr."),
-         QStringLiteral("Berater"), QDate(1955, 7, 23), 2003, {103, 111}},
-        {1004, QStringLiteral("Köhler"), QStringLiteral("Sophie"), QStringLiteral("Frau"), {},
-         QStringLiteral("Projektleiterin"), QDate(1985, 1, 30), 2003, {111}},
-        {1005, QStringLiteral("Groß"), QStringLiteral("Lukas"), QStringLiteral("Herr"), {}, {}, {}, 0, {}},
-    };
-    QList<int> FavouriteContacts = {1001, 2001, 1003};
-    QList<int> RecentContacts = {1002, 2002, 1004, 2003, 1005};
-    QList<TAddress> Addresses = {
-        {5001, 2001, QStringLiteral("Hauptsitz"), QStringLiteral("Brunnenstraße 12"), QStringLiteral("80331"),
-         QStringLiteral("München"), QStringLiteral("Altstadt"), QStringLiteral("Deutschland"),
-         QStringLiteral("+49 89 1234560"), QStringLiteral("+49 89 1234561"), QStringLiteral("+49 89 1234569"), {},
-         {}, {}, QStringLiteral("info@sonnenschein-baeckerei.de"), QStringLiteral("bestellung@sonnenschein-baeckerei.de"),
-         true},
-        {5002, 2001, QStringLiteral("Filiale Schwabing"), QStringLiteral("Leopoldstraße 88"), QStringLiteral("80802"),
-         QStringLiteral("München"), QStringLiteral("Schwabing"), QStringLiteral("Deutschland"),
-         QStringLiteral("+49 89 7654320"), {}, {}, {}, QStringLiteral("+49 171 2223334"), {},
-         QStringLiteral("schwabing@sonnenschein-baeckerei.de"), {}, false},
-        {5003, 2002, QStringLiteral("Werk Hamburg"), QStringLiteral("Am Hafen 7"), QStringLiteral("20457"),
-         QStringLiteral("Hamburg"), QStringLiteral("HafenCity"), QStringLiteral("Deutschland"),
-         QStringLiteral("+49 40 555000"), QStringLiteral("+49 40 555001"), QStringLiteral("+49 40 555099"),
-         QStringLiteral("+49 40 555098"), {}, {}, QStringLiteral("zentrale@mbnord.de"),
-         QStringLiteral("einkauf@mbnord.de"), true},
-        {5004, 2003, QStringLiteral("Büro Stuttgart"), QStringLiteral("Königstraße 1"), QStringLiteral("70173"),
-         QStringLiteral("Stuttgart"), QStringLiteral("Mitte"), QStringLiteral("Deutschland"),
-         QStringLiteral("+49 711 908070"), {}, QStringLiteral("+49 711 908079"), {}, {}, {},
-         QStringLiteral("kontakt@ib-koehler.de"), {}, true},
-        {5005, 1001, QStringLiteral("Privat"), QStringLiteral("Lindenweg 3"), QStringLiteral("85521"),
-         QStringLiteral("Ottobrunn"), {}, QStringLiteral("Deutschland"), QStringLiteral("+49 89 6091234"), {}, {}, {},
-         QStringLiteral("+49 160 9876543"), {}, QStringLiteral("max.mueller@example.de"), {}, true},
-        {5006, 1003, QStringLiteral("Privat"), QStringLiteral("Gartenstraße 21"), QStringLiteral("70563"),
-         QStringLiteral("Stuttgart"), QStringLiteral("Vaihingen"), QStringLiteral("Deutschland"), {}, {}, {}, {},
-         QStringLiteral("+49 152 1112223"), QStringLiteral("+49 152 1112224"), QStringLiteral("j.weiss@example.de"),
-         QStringLiteral("juergen.weiss@uni-example.de"), true},
-        {5007, 1005, QStringLiteral("Wohnung"), QStringLiteral("Schloßallee 5"), QStringLiteral("88662"),
-         QStringLiteral("Überlingen"), {}, QStringLiteral("Deutschland"), QStringLiteral("+49 7551 30405"), {}, {}, {},
-         {}, {}, QStringLiteral("lukas.gross@example.de"), {}, true},
-        {5008, 2004, QStringLiteral("Verwaltung"), QStringLiteral("Kurt-Wilde-Straße 10"), QStringLiteral("88662"),
-         QStringLiteral("Überlingen"), {}, QStringLiteral("Deutschland"), QStringLiteral("+49 7551 8080"), {},
-         QStringLiteral("+49 7551 8081"), {}, {}, {}, QStringLiteral("service@stadtwerke-ueberlingen.de"), {}, true},
-        {5009, 1002, QStringLiteral("Österreich-Büro"), QStringLiteral("Mariahilfer Straße 40"),
-         QStringLiteral("1070"), QStringLiteral("Wien"), QStringLiteral("Neubau"), QStringLiteral("Österreich"),
-         QStringLiteral("+43 1 5230000"), {}, {}, {}, QStringLiteral("+43 664 1234567"), {},
-         QStringLiteral("a.schaefer@mbnord.at"), {}, false},
-    };
-    QList<TWorkflow> Workflows = {
-        {3001, 6, QStringLiteral("Rechnungsfreigabe 2024-117"), QStringLiteral("Anna Schäfer"),
-         QStringLiteral("Max Müller; Buchhaltung"),
-         QStringLiteral("Rechnung Maschinenbau Nord AG über 12.480,00 €"), QStringLiteral("Freigabe"),
-         At(2024, 5, 13, 8, 15), At(2024, 5, 17, 12, 0),
-         QStringLiteral("Bitte die Rechnung prüfen und freigeben.\nDie Lieferung ist vollständig eingegangen."),
-         QStringLiteral("Skonto bis 20.05. möglich.")},
-        {3002, 6, QStringLiteral("Vertragsprüfung Wartung"), QStringLiteral("Jürgen Weiß"),
-         QStringLiteral("Max Müller"), QStringLiteral("Wartungsvertrag Ofenanlage – Verlängerung"),
-         QStringLiteral("Prüfung"), At(2024, 5, 14, 10, 42), At(2024, 6, 1, 0, 0),
-         QStringLiteral("Änderungen in §4 (Reaktionszeiten) und §7 (Kündigung) beachten."), {}},
-        {3003, 7, QStringLiteral("Urlaubsantrag Köhler"), QStringLiteral("Sophie Köhler"),
-         QStringLiteral("Personalabteilung"), QStringLiteral("Urlaub 22.07.–09.08.2024"), QStringLiteral("Antrag"),
-         At(2024, 5, 2, 7, 30), At(2024, 5, 31, 18, 0), QStringLiteral("Vertretung: Lukas Groß."),
-         QStringLiteral("Rücksprache mit Teamleitung erfolgt.")},
-        {3004, 7, QStringLiteral("Angebot Stadtwerke Überlingen"), QStringLiteral("Max Müller"),
-         QStringLiteral("Vertrieb; Technik; Geschäftsleitung"), QStringLiteral("Angebot Fernwärme-Anschluss"),
-         QStringLiteral("Angebot"), At(2024, 4, 29, 16, 5), At(2024, 5, 24, 12, 0),
-         QStringLiteral("Kalkulation in Tab \"Angebote\" der Vorgangsmappe."), {}},
-        {3005, 8, QStringLiteral("Reisekostenabrechnung Mai"), QStringLiteral("Max Müller"),
-         QStringLiteral("Buchhaltung"), QStringLiteral("Dienstreise Hamburg 06.05.–08.05."),
-         QStringLiteral("Abrechnung"), At(2024, 5, 10, 9, 0), At(2024, 5, 31, 0, 0),
-         QStringLiteral("Belege liegen bei."), {}},
-        {3006, 8, QStringLiteral("Bestellung Büromaterial"), QStringLiteral("Max Müller"),
-         QStringLiteral("Einkauf; Anna Schäfer; Jürgen Weiß; Sophie Köhler; Lukas Groß; Empfang; Lager; "
-                        "Poststelle; Haustechnik; Geschäftsleitung"),
-         QStringLiteral("Papier, Toner, Ordner"), QStringLiteral("Bestellung"), At(2024, 5, 15, 11, 11), {},
-         QStringLiteral("Keine Fälligkeit gesetzt."), {}},
-    };
-    QList<TFollowUp> FollowUps = {
-        {4001, QStringLiteral("Rückruf Frau Schäfer"), At(2024, 5, 21, 9, 0),
-         QStringLiteral("Rückfrage zur Rechnung 2024-117 klären."), false,
-         {{3001, QStringLiteral("Rechnungsfreigabe 2024-117"), 0},
-          {4901, QStringLiteral("Notiz zum Telefonat"), 1},
-          {6001, QStringLiteral("Rechnung 2024-117"), 2},
-          {4902, QStringLiteral("Termin Besprechung"), 3},
-          {7001, QStringLiteral("Projekt Ofenanlage"), 4},
-          {1002, QStringLiteral("Schäfer, Anna"), 5},
-          {2002, QStringLiteral("Maschinenbau Nord AG"), 6}}},
-        {4002, QStringLiteral("Angebot nachfassen"), At(2024, 6, 3, 14, 30),
-         QStringLiteral("Stadtwerke nach Entscheidung fragen."), false,
-         {{6003, QStringLiteral("Angebot Stadtwerke"), 2}, {2004, QStringLiteral("Stadtwerke Überlingen"), 6}}},
-        {4003, QStringLiteral("Wartungsvertrag verlängern"), At(2024, 7, 1, 0, 0), {}, false,
-         {{7002, QStringLiteral("Wartung 2024"), 4}}},
-        {4004, QStringLiteral("Jahresabschluss vorbereiten"), At(2024, 3, 31, 0, 0),
-         QStringLiteral("Erledigt am 28.03."), true, {}},
-    };
-    QList<TFolder> Folders = {
-        {8001, 0, QStringLiteral("Kunden"), QStringLiteral("01"), QStringLiteral("Akten aller Kunden")},
-        {8002, 0, QStringLiteral("Lieferanten"), QStringLiteral("02"), QStringLiteral("Akten der Lieferanten")},
-        {8003, 0, QStringLiteral("Verwaltung"), QStringLiteral("03"), QStringLiteral("Interne Verwaltung")},
-        {8011, 8001, QStringLiteral("Bäckerei Sonnenschein"), QStringLiteral("01.001"),
-         QStringLiteral("Kunde seit 2015; Ofenanlage und Wartung")},
-        {8012, 8001, QStringLiteral("Stadtwerke Überlingen"), QStringLiteral("01.002"),
-         QStringLiteral("Öffentlicher Auftraggeber")},
-        {8021, 8002, QStringLiteral("Maschinenbau Nord"), QStringLiteral("02.001"),
-         QStringLiteral("Rahmenvertrag Ersatzteile")},
-        {8031, 8003, QStringLiteral("Personal"), QStringLiteral("03.001"), QStringLiteral("Personalakten")},
-        {8032, 8003, QStringLiteral("Verträge"), QStringLiteral("03.002"), QStringLiteral("Verträge und Wartung")},
-    };
-    QList<TDocument> Documents = {
-        {6001, 8021, false, QStringLiteral("Rechnung 2024-117"), QStringLiteral("DOC-2024-000117"),
-         QStringLiteral("Rechnung über Ersatzteile für die Ofenanlage."), QStringLiteral("Anna Schäfer"),
-         At(2024, 5, 12, 14, 3), QStringLiteral("aschaefer"), At(2024, 5, 13, 8, 10), QStringLiteral("mmueller"),
-         At(2024, 5, 12, 14, 3), QStringLiteral("aschaefer"), QStringLiteral(".pdf"), TFileKind::Pdf,
-         {QStringLiteral("Maschinenbau Nord AG\nAm Hafen 7, 20457 Hamburg\n\nRechnung Nr. 2024-117"),
-          QStringLiteral("Pos. 1  Brennerdüse      4 Stück   1.980,00 €\nPos. 2  Steuerplatine    1 Stück  "
-                         "10.500,00 €"),
-          QStringLiteral("Summe netto 12.480,00 €\nZahlbar innerhalb von 14 Tagen.\nMit freundlichen Grüßen")}},
-        {6002, 8032, false, QStringLiteral("Wartungsvertrag Ofenanlage"), QStringLiteral("DOC-2023-000842"),
-         QStringLiteral("Wartungsvertrag, geschützt: Drucken nicht erlaubt."), QStringLiteral("Jürgen Weiß"),
-         At(2023, 11, 20, 10, 0), QStringLiteral("jweiss"), At(2024, 5, 14, 10, 40), QStringLiteral("jweiss"),
-         At(2023, 11, 20, 10, 0), QStringLiteral("jweiss"), QStringLiteral(".pdf"), TFileKind::PdfNoPrint,
-         {QStringLiteral("Wartungsvertrag\n§1 Gegenstand: Ofenanlage Typ B-400"),
-          QStringLiteral("§4 Reaktionszeiten: 24 Stunden\n§7 Kündigung: 3 Monate zum Jahresende")}},
-        {6003, 8012, false, QStringLiteral("Angebot Stadtwerke"), QStringLiteral("DOC-2024-000201"),
-         QStringLiteral("Angebot Fernwärme-Anschluss."), QStringLiteral("Max Müller"), At(2024, 4, 29, 15, 55),
-         QStringLiteral("mmueller"), At(2024, 5, 2, 9, 12), QStringLiteral("mmueller"), At(2024, 4, 29, 15, 55),
-         QStringLiteral("mmueller"), QStringLiteral(".pdf"), TFileKind::Pdf,
-         {QStringLiteral("Angebot Fernwärme-Anschluss\nStadtwerke Überlingen"),
-          QStringLiteral("Gesamtpreis: 48.900,00 € zzgl. MwSt.")}},
-        {6004, 8011, false, QStringLiteral("Gesprächsnotiz Müller"), QStringLiteral("DOC-2024-000233"),
-         QStringLiteral("Telefonnotiz vom 07.05.2024."), QStringLiteral("Sophie Köhler"), At(2024, 5, 7, 16, 20),
-         QStringLiteral("skoehler"), At(2024, 5, 7, 16, 25), QStringLiteral("skoehler"), At(2024, 5, 7, 16, 20),
-         QStringLiteral("skoehler"), QStringLiteral(".txt"), TFileKind::Text,
-         {QStringLiteral("Gesprächsnotiz – Telefonat mit Herrn Müller, 07.05.2024"), {},
-          QStringLiteral("- Ofen 2 zeigt Störung F17, Techniker für Donnerstag eingeplant."),
-          QStringLiteral("- Rückfrage zur Rechnung 2024-117: Skonto gewünscht."),
-          QStringLiteral("- Nächster Termin: Übergabe der Wartungsunterlagen.")}},
-        {6005, 8011, false, QStringLiteral("Lageplan Filiale"), QStringLiteral("DOC-2024-000240"),
-         QStringLiteral("Skizze der Zufahrt für Lieferungen."), QStringLiteral("Lukas Groß"), At(2024, 5, 8, 8, 45),
-         QStringLiteral("lgross"), At(2024, 5, 8, 8, 45), QStringLiteral("lgross"), At(2024, 5, 8, 8, 45),
-         QStringLiteral("lgross"), QStringLiteral(".png"), TFileKind::Image, {}},
-        {6006, 8031, false, QStringLiteral("Personalbogen Köhler"), QStringLiteral("DOC-2019-000012"),
-         QStringLiteral("Stammdaten und Qualifikationen."), QStringLiteral("Personalabteilung"),
-         At(2019, 9, 1, 9, 0), QStringLiteral("personal"), At(2024, 1, 15, 11, 30), QStringLiteral("personal"),
-         At(2023, 12, 1, 8, 0), QStringLiteral("personal"), QStringLiteral(".pdf"), TFileKind::Pdf,
-         {QStringLiteral("Personalbogen\nName: Sophie Köhler"), QStringLiteral("Qualifikationen\n- Dipl.-Ing. (FH)"),
-          QStringLiteral("Weiterbildungen\n- Projektmanagement 2021"), QStringLiteral("Unterschriften")}},
-        {7001, 8011, true, QStringLiteral("Projekt Ofenanlage"), QStringLiteral("VM-2024-000007"),
-         QStringLiteral("Vorgangsmappe zum Austausch der Ofenanlage."), QStringLiteral("Max Müller"),
-         At(2024, 2, 1, 8, 0), QStringLiteral("mmueller"), At(2024, 5, 14, 10, 41), QStringLiteral("jweiss"), {},
-         {}, {}, TFileKind::Pdf, {}},
-        {7002, 8032, true, QStringLiteral("Wartung 2024"), QStringLiteral("VM-2024-000011"),
-         QStringLiteral("Wartungsvorgänge des laufenden Jahres."), QStringLiteral("Jürgen Weiß"),
-         At(2024, 1, 2, 7, 45), QStringLiteral("jweiss"), At(2024, 5, 12, 14, 5), QStringLiteral("aschaefer"), {},
-         {}, {}, TFileKind::Pdf, {}},
-    };
-    QList<int> FavouriteFolderObjects = {6001, 7001, 6004};
-    QList<int> RecentFolderObjects = {6002, 6003, 7002, 6005, 6006};
-    QList<TTab> Tabs = {
-        {7101, 7001, QStringLiteral("Angebote"), {6003}},
-        {7102, 7001, QStringLiteral("Verträge"), {6002}},
-        {7103, 7001, QStringLiteral("Korrespondenz"), {6004, 6005}},
-        {7201, 7002, QStringLiteral("Rechnungen"), {6001}},
-        {7202, 7002, QStringLiteral("Protokolle"), {}},
-    };
-    QList<TLocalContact> LocalContacts = {
-        {9001, QStringLiteral("Schäfer"), QStringLiteral("Anna"), {}, 0, QStringLiteral("Frau"),
-         QStringLiteral("Dr."), QStringLiteral("Am Hafen 7"), QStringLiteral("20457"), QStringLiteral("Hamburg"),
-         QStringLiteral("einkauf@mbnord.de"), QStringLiteral("a.schaefer@mbnord.at"), QStringLiteral("Schäfer, Anna"),
-         QStringLiteral("+49 40 555001"), {}, QStringLiteral("+43 664 1234567"), {}, {6001, 6002}},
-        {9002, QStringLiteral("Maschinenbau Nord AG"), QStringLiteral("Buchhaltung"), {}, 1, {}, {},
-         QStringLiteral("Am Hafen 7"), QStringLiteral("20457"), QStringLiteral("Hamburg"),
-         QStringLiteral("buchhaltung@mbnord.de"), {}, QStringLiteral("Maschinenbau Nord AG"),
-         QStringLiteral("+49 40 555000"), QStringLiteral("+49 40 555010"), {}, {}, {6001}},
-        {9003, QStringLiteral("Müller"), QStringLiteral("Max"), {}, 0, QStringLiteral("Herr"), {},
-         QStringLiteral("Lindenweg 3"), QStringLiteral("85521"), QStringLiteral("Ottobrunn"),
-         QStringLiteral("max.mueller@example.de"), {}, QStringLiteral("Müller, Max"), QStringLiteral("+49 89 6091234"),
-         {}, QStringLiteral("+49 160 9876543"), {}, {6004, 6003}},
-    };
-};
-
-const TWorld& World()
-{
-    static const TWorld world;
-    return world;
 }
 
 // --- stream building --------------------------------------------------------------------------------
@@ -391,7 +68,7 @@ QString PersonName(const TPerson& APerson)
 
 const TPerson* FindPerson(int AId)
 {
-    for (const TPerson& person : World().Persons)
+    for (const TPerson& person : DemoWorld().Persons)
         if (person.Id == AId)
             return &person;
     return nullptr;
@@ -399,7 +76,7 @@ const TPerson* FindPerson(int AId)
 
 const TCompany* FindCompany(int AId)
 {
-    for (const TCompany& company : World().Companies)
+    for (const TCompany& company : DemoWorld().Companies)
         if (company.Id == AId)
             return &company;
     return nullptr;
@@ -407,7 +84,7 @@ const TCompany* FindCompany(int AId)
 
 const TFolder* FindFolder(int AId)
 {
-    for (const TFolder& folder : World().Folders)
+    for (const TFolder& folder : DemoWorld().Folders)
         if (folder.Id == AId)
             return &folder;
     return nullptr;
@@ -415,7 +92,7 @@ const TFolder* FindFolder(int AId)
 
 const TDocument* FindDocument(int AId)
 {
-    for (const TDocument& document : World().Documents)
+    for (const TDocument& document : DemoWorld().Documents)
         if (document.Id == AId)
             return &document;
     return nullptr;
@@ -438,9 +115,9 @@ QByteArray Contacts(const std::function<bool(int AId, const QString& AName, cons
                 add(id, 1, company->Name, company->Categories);
         }
     } else {
-        for (const TPerson& person : World().Persons)
+        for (const TPerson& person : DemoWorld().Persons)
             add(person.Id, 0, PersonName(person), person.Categories);
-        for (const TCompany& company : World().Companies)
+        for (const TCompany& company : DemoWorld().Companies)
             add(company.Id, 1, company.Name, company.Categories);
     }
     return Stream("Kontakte", {Int("Bold_ID"), Int("Typ"), Str("DisplayName", 255)}, rows);
@@ -449,7 +126,7 @@ QByteArray Contacts(const std::function<bool(int AId, const QString& AName, cons
 QByteArray Categories(int AParent)
 {
     QList<QList<QVariant>> rows;
-    for (const TCategory& category : World().Categories)
+    for (const TCategory& category : DemoWorld().Categories)
         if (category.Parent == AParent)
             rows.append({category.Id, category.Name});
     return Stream("Kategorien", {Int("Bold_ID"), Str("Name", 255)}, rows);
@@ -458,7 +135,7 @@ QByteArray Categories(int AParent)
 QByteArray Workflows(int AList)
 {
     QList<QList<QVariant>> rows;
-    for (const TWorkflow& flow : World().Workflows)
+    for (const TWorkflow& flow : DemoWorld().Workflows)
         if (flow.List == AList)
             rows.append({flow.Id, flow.Name, flow.Sender, flow.Receiver, flow.Subject, flow.Type, flow.Received,
                          Nullable(flow.Due)});
@@ -471,7 +148,7 @@ QByteArray Workflows(int AList)
 QByteArray FollowUps()
 {
     QList<QList<QVariant>> rows;
-    for (const TFollowUp& item : World().FollowUps)
+    for (const TFollowUp& item : DemoWorld().FollowUps)
         if (!item.Closed)
             rows.append({item.Id, item.Name, item.Due});
     return Stream("Wiedervorlagen", {Int("Bold_ID"), Str("Name", 255), Dt("DueDate")}, rows);
@@ -494,10 +171,16 @@ QList<QVariant> FolderObjectRow(const TDocument& ADocument)
 
 const QList<TWriterColumn>& FolderObjectColumns()
 {
-    static const QList<TWriterColumn> columns = {
-        Int("Bold_ID"),         Int("Typ"),     Str("Name", 255),   Ansi("FolderReference", 40),
-        Str("FolderReferenceName", 255),        Str("Editor", 255), Dt("CreationDate"),
-        Dt("LastChangeDate"),   Str("LastChangeUser", 70),          Int("FolderReferenceID")};
+    static const QList<TWriterColumn> columns = {Int("Bold_ID"),
+                                                 Int("Typ"),
+                                                 Str("Name", 255),
+                                                 Ansi("FolderReference", 40),
+                                                 Str("FolderReferenceName", 255),
+                                                 Str("Editor", 255),
+                                                 Dt("CreationDate"),
+                                                 Dt("LastChangeDate"),
+                                                 Str("LastChangeUser", 70),
+                                                 Int("FolderReferenceID")};
     return columns;
 }
 
@@ -509,7 +192,7 @@ QByteArray FolderObjects(const std::function<bool(const TDocument&)>& AWhere, co
             if (const TDocument* document = FindDocument(id); document && AWhere(*document))
                 rows.append(FolderObjectRow(*document));
     } else {
-        for (const TDocument& document : World().Documents)
+        for (const TDocument& document : DemoWorld().Documents)
             if (AWhere(document))
                 rows.append(FolderObjectRow(document));
     }
@@ -519,7 +202,7 @@ QByteArray FolderObjects(const std::function<bool(const TDocument&)>& AWhere, co
 QByteArray Folders(int AParent)
 {
     QList<QList<QVariant>> rows;
-    for (const TFolder& folder : World().Folders)
+    for (const TFolder& folder : DemoWorld().Folders)
         if (folder.Parent == AParent)
             rows.append({folder.Id, folder.Name, folder.Reference, folder.Description});
     return Stream("Aktenzeichen", {Int("Bold_ID"), Str("Name", 255), Ansi("Reference", 40), Memo("Description", 2000)},
@@ -546,15 +229,14 @@ QByteArray Preview(int AId)
                           "</p>\n%6</body></html>\n")
         .arg(document->Name.toHtmlEscaped(), folder ? folder->Reference.toHtmlEscaped() : QString(),
              folder ? folder->Name.toHtmlEscaped() : QString(),
-             document->Changed.toString(QStringLiteral("dd.MM.yyyy hh:mm")), document->ChangedBy.toHtmlEscaped(),
-             body)
+             document->Changed.toString(QStringLiteral("dd.MM.yyyy hh:mm")), document->ChangedBy.toHtmlEscaped(), body)
         .toUtf8();
 }
 
 QByteArray BriefcaseTabs(int ABriefcase)
 {
     QList<QList<QVariant>> rows;
-    for (const TTab& tab : World().Tabs)
+    for (const TTab& tab : DemoWorld().Tabs)
         if (tab.Briefcase == ABriefcase)
             rows.append({tab.Id, tab.Name});
     return Stream("Register", {Int("Bold_ID"), Str("Name", 255)}, rows);
@@ -563,7 +245,7 @@ QByteArray BriefcaseTabs(int ABriefcase)
 QByteArray TabDocuments(int ATab)
 {
     QList<QList<QVariant>> rows;
-    for (const TTab& tab : World().Tabs) {
+    for (const TTab& tab : DemoWorld().Tabs) {
         if (tab.Id != ATab)
             continue;
         for (const int id : tab.Documents) {
@@ -586,18 +268,24 @@ QByteArray TabDocuments(int ATab)
 // Records R19 and R22: the briefcase record stops at "CreationUser".
 QByteArray DocumentRecord(int AId, bool ABriefcase)
 {
-    QList<TWriterColumn> columns = {Int("Bold_ID"),      Str("Name", 255),          Ansi("FolderReference", 40),
-                                    Ansi("UniqueID", 30), Memo("Description", 2000), Dt("LastChangeDate"),
-                                    Str("LastChangeUser", 70), Dt("CreationDate"),   Str("CreationUser", 70)};
+    QList<TWriterColumn> columns = {Int("Bold_ID"),
+                                    Str("Name", 255),
+                                    Ansi("FolderReference", 40),
+                                    Ansi("UniqueID", 30),
+                                    Memo("Description", 2000),
+                                    Dt("LastChangeDate"),
+                                    Str("LastChangeUser", 70),
+                                    Dt("CreationDate"),
+                                    Str("CreationUser", 70)};
     if (!ABriefcase)
         columns += {Dt("DataLastChangeDate"), Str("DataLastChangeUser", 70), Ansi("FileExtension", 10)};
     QList<QList<QVariant>> rows;
     const TDocument* document = FindDocument(AId);
     if (document && document->Briefcase == ABriefcase) {
         const TFolder* folder = FindFolder(document->Folder);
-        QList<QVariant> row = {document->Id,       document->Name,      folder ? folder->Reference : QString(),
-                               document->UniqueID, document->Description, document->Changed,
-                               document->ChangedBy, document->Created,   document->CreatedBy};
+        QList<QVariant> row = {document->Id,        document->Name,        folder ? folder->Reference : QString(),
+                               document->UniqueID,  document->Description, document->Changed,
+                               document->ChangedBy, document->Created,     document->CreatedBy};
         if (!ABriefcase)
             row += {document->DataChanged, document->DataChangedBy, document->Extension};
         rows.append(row);
@@ -608,10 +296,10 @@ QByteArray DocumentRecord(int AId, bool ABriefcase)
 QByteArray LinkedContacts(int ADocument)
 {
     QList<QList<QVariant>> rows;
-    for (const TLocalContact& c : World().LocalContacts)
+    for (const TLocalContact& c : DemoWorld().LocalContacts)
         if (c.Documents.contains(ADocument))
-            rows.append({c.Id, c.Name1, c.Name2, c.Name3, c.GenuineKind, c.Salutation, c.Title, c.Street, c.Zip,
-                         c.City, c.Email1, c.Email2, c.SaveAs, c.Phone1, c.Phone2, c.Mobile1, c.Mobile2});
+            rows.append({c.Id, c.Name1, c.Name2, c.Name3, c.GenuineKind, c.Salutation, c.Title, c.Street, c.Zip, c.City,
+                         c.Email1, c.Email2, c.SaveAs, c.Phone1, c.Phone2, c.Mobile1, c.Mobile2});
     return Stream("LokaleKontakte",
                   {Int("Bold_ID"), Str("Name1", 30), Str("Name2", 80), Str("Name3", 80), Int("GenuineKind"),
                    Str("Salutation", 80), Str("Title", 80), Str("Street", 50), Ansi("Zip", 7), Str("City", 50),
@@ -623,21 +311,20 @@ QByteArray LinkedContacts(int ADocument)
 QByteArray LinkedTabs(int ADocument)
 {
     QList<QList<QVariant>> rows;
-    for (const TTab& tab : World().Tabs) {
+    for (const TTab& tab : DemoWorld().Tabs) {
         if (!tab.Documents.contains(ADocument))
             continue;
         const TDocument* briefcase = FindDocument(tab.Briefcase);
         rows.append({tab.Id, tab.Name, tab.Briefcase, briefcase ? briefcase->Name : QString()});
     }
-    return Stream("VorgangsRegister", {Int("Bold_ID"), Str("Name", 255), Int("Briefcase_Bold_ID"),
-                                       Str("BriefcaseName", 255)},
-                  rows);
+    return Stream("VorgangsRegister",
+                  {Int("Bold_ID"), Str("Name", 255), Int("Briefcase_Bold_ID"), Str("BriefcaseName", 255)}, rows);
 }
 
 QByteArray WorkflowRecord(int AId)
 {
     QList<QList<QVariant>> rows;
-    for (const TWorkflow& flow : World().Workflows)
+    for (const TWorkflow& flow : DemoWorld().Workflows)
         if (flow.Id == AId)
             rows.append({flow.Id, flow.Name, flow.Description, Nullable(flow.Due), flow.Comments, flow.Sender,
                          flow.Type, flow.Receiver, flow.Received, flow.Name});
@@ -651,33 +338,40 @@ QByteArray WorkflowRecord(int AId)
 QByteArray FollowUpRecord(int AId)
 {
     QList<QList<QVariant>> rows;
-    for (const TFollowUp& item : World().FollowUps)
+    for (const TFollowUp& item : DemoWorld().FollowUps)
         if (item.Id == AId)
             rows.append({item.Id, item.Name, item.Due, item.Description, item.Closed});
     return Stream("Wiedervorlage",
-                  {Int("Bold_ID"), Str("Name", 255), Dt("DueDate"), Memo("Description", 2000),
+                  {Int("Bold_ID"),
+                   Str("Name", 255),
+                   Dt("DueDate"),
+                   Memo("Description", 2000),
                    {QStringLiteral("Closed"), TWriterType::Boolean, 0}},
                   rows);
 }
 
 QList<TWriterColumn> AddressColumns()
 {
-    return {Int("Bold_ID"),    Str("Name", 255),    Str("Street", 50),   Ansi("Zip", 7),     Str("City", 50),
-            Str("District", 50), Str("Country", 50), Str("Phone1", 30),   Str("Phone2", 30), Str("Fax1", 30),
-            Str("Fax2", 30),     Str("Mobile1", 30), Str("Mobile2", 30),  Str("Email1", 255), Str("Email2", 255),
-            {QStringLiteral("IsPostAddress"), TWriterType::Boolean, 0}};
+    return {Int("Bold_ID"),     Str("Name", 255),
+            Str("Street", 50),  Ansi("Zip", 7),
+            Str("City", 50),    Str("District", 50),
+            Str("Country", 50), Str("Phone1", 30),
+            Str("Phone2", 30),  Str("Fax1", 30),
+            Str("Fax2", 30),    Str("Mobile1", 30),
+            Str("Mobile2", 30), Str("Email1", 255),
+            Str("Email2", 255), {QStringLiteral("IsPostAddress"), TWriterType::Boolean, 0}};
 }
 
 QList<QVariant> AddressRow(const TAddress& A)
 {
-    return {A.Id,     A.Name,    A.Street,  A.Zip,    A.City,   A.District, A.Country, A.Phone1,
-            A.Phone2, A.Fax1,    A.Fax2,    A.Mobile1, A.Mobile2, A.Email1,  A.Email2,  A.IsPostAddress};
+    return {A.Id,     A.Name, A.Street, A.Zip,     A.City,    A.District, A.Country, A.Phone1,
+            A.Phone2, A.Fax1, A.Fax2,   A.Mobile1, A.Mobile2, A.Email1,   A.Email2,  A.IsPostAddress};
 }
 
 QByteArray Addresses(const std::function<bool(const TAddress&)>& AWhere, const char* ATable)
 {
     QList<QList<QVariant>> rows;
-    for (const TAddress& address : World().Addresses)
+    for (const TAddress& address : DemoWorld().Addresses)
         if (AWhere(address))
             rows.append(AddressRow(address));
     return Stream(ATable, AddressColumns(), rows);
@@ -686,7 +380,7 @@ QByteArray Addresses(const std::function<bool(const TAddress&)>& AWhere, const c
 QByteArray FollowUpObjects(int AId)
 {
     QList<QList<QVariant>> rows;
-    for (const TFollowUp& item : World().FollowUps)
+    for (const TFollowUp& item : DemoWorld().FollowUps)
         if (item.Id == AId)
             for (const TFollowUpObject& object : item.Objects)
                 rows.append({object.Id, object.Name, object.Typ});
@@ -700,8 +394,13 @@ QByteArray PersonRecord(int AId)
         rows.append({p->Id, p->Surname, p->Forename, p->Salutation, p->Title, p->Function,
                      p->Birth.isValid() ? QVariant(p->Birth) : QVariant()});
     return Stream("Person",
-                  {Int("Bold_ID"), Str("Surname", 255), Str("Forename", 255), Str("SalutationType", 80),
-                   Str("Title", 80), Str("FunctionName", 80), {QStringLiteral("DateOfBirth"), TWriterType::Date, 0}},
+                  {Int("Bold_ID"),
+                   Str("Surname", 255),
+                   Str("Forename", 255),
+                   Str("SalutationType", 80),
+                   Str("Title", 80),
+                   Str("FunctionName", 80),
+                   {QStringLiteral("DateOfBirth"), TWriterType::Date, 0}},
                   rows);
 }
 
@@ -736,7 +435,7 @@ QByteArray EmailTelephone(int AOwner, bool AEmail, bool ALocal)
         add(A.Id, AOrganisation, APerson, A.Name, A.Street, A.Zip, A.City, A.Fax1, QStringLiteral("Fax"));
     };
     if (ALocal) {
-        for (const TLocalContact& c : World().LocalContacts) {
+        for (const TLocalContact& c : DemoWorld().LocalContacts) {
             if (c.Id != AOwner)
                 continue;
             const QString organisation = c.GenuineKind == 1 ? c.Name1 : QString();
@@ -756,21 +455,21 @@ QByteArray EmailTelephone(int AOwner, bool AEmail, bool ALocal)
         }
     } else if (const TPerson* person = FindPerson(AOwner)) {
         const TCompany* company = FindCompany(person->Company);
-        for (const TAddress& address : World().Addresses)
+        for (const TAddress& address : DemoWorld().Addresses)
             if (address.Owner == person->Id)
                 addAddress(address, {}, PersonName(*person));
-        for (const TAddress& address : World().Addresses)
+        for (const TAddress& address : DemoWorld().Addresses)
             if (company && address.Owner == company->Id)
                 addAddress(address, company->Name, PersonName(*person));
     } else if (const TCompany* company = FindCompany(AOwner)) {
-        for (const TAddress& address : World().Addresses)
+        for (const TAddress& address : DemoWorld().Addresses)
             if (address.Owner == company->Id)
                 addAddress(address, company->Name, {});
     }
     return Stream(AEmail ? "EMail" : "Telefon",
                   {Int("Bold_ID"), Str("Organisation", 255), Str("Person", 510), Str("AdresseBezeichnung", 255),
-                   Str("AdresseStrasse", 255), Str("AdressePLZ", 255), Str("AdresseOrt", 255),
-                   Str("EMailTelefon", 255), Str("Typ", 255)},
+                   Str("AdresseStrasse", 255), Str("AdressePLZ", 255), Str("AdresseOrt", 255), Str("EMailTelefon", 255),
+                   Str("Typ", 255)},
                   rows);
 }
 
@@ -802,7 +501,7 @@ QString CategoryList(const QList<int>& ACategories)
 {
     QStringList entries;
     for (const int id : ACategories)
-        for (const TCategory& category : World().Categories)
+        for (const TCategory& category : DemoWorld().Categories)
             if (category.Id == id)
                 entries.append(QStringLiteral("\"%1=%2\"").arg(id).arg(category.Name));
     return entries.join(QLatin1Char(';'));
@@ -816,22 +515,21 @@ QByteArray SyncContacts()
                        const QString& AFirst, const QString& ALast, const QString& AFunction, const QString& AOk1,
                        const QString& AOk2) {
         QList<const TAddress*> addresses;
-        for (const TAddress& address : World().Addresses)
+        for (const TAddress& address : DemoWorld().Addresses)
             if (address.Owner == AId)
                 addresses.append(&address);
         const TAddress empty{};
         if (addresses.isEmpty())
             addresses.append(&empty);
         for (const TAddress* a : addresses)
-            rows.append({AId,      ATyp,      ADisplay,  ASyncId,    ACategory,  AFirst,     ALast,
-                         AFunction, AOk1,     AOk2,      a->Street,  a->Zip,     a->City,    a->Country,
-                         a->Phone1, a->Phone2, a->Fax1,  a->Fax2,    a->Mobile1, a->Mobile2, a->Email1,
-                         a->Email2});
+            rows.append({AId,     ATyp,    ADisplay,   ASyncId,    ACategory, AFirst,     ALast,     AFunction,
+                         AOk1,    AOk2,    a->Street,  a->Zip,     a->City,   a->Country, a->Phone1, a->Phone2,
+                         a->Fax1, a->Fax2, a->Mobile1, a->Mobile2, a->Email1, a->Email2});
     };
-    for (const TPerson& p : World().Persons)
+    for (const TPerson& p : DemoWorld().Persons)
         addRows(p.Id, 0, PersonName(p), QStringLiteral("P%1").arg(p.Id), CategoryList(p.Categories), p.Forename,
                 p.Surname, {}, {}, {});
-    for (const TCompany& c : World().Companies)
+    for (const TCompany& c : DemoWorld().Companies)
         addRows(c.Id, 1, c.Name, QStringLiteral("F%1").arg(c.Id), CategoryList(c.Categories), {}, {},
                 QStringLiteral("Zentrale"), c.Name1, c.Name2);
     QList<TWriterColumn> columns = {Int("Bold_ID"), Int("Typ"), Str("DisplayName", 255), Str("BoldSync_ID", 40)};
@@ -850,7 +548,7 @@ bool ContainsText(const QString& AHaystack, const QString& ANeedle)
 
 QByteArray DemoDataAnswer(int32_t ACmd, const QString& AExpr)
 {
-    const TWorld& world = World();
+    const TWorld& world = DemoWorld();
     switch (ACmd) {
     case 1:
         return Contacts([](int, const QString&, const QList<int>&) { return true; }, world.FavouriteContacts);
@@ -946,8 +644,8 @@ QByteArray DemoDataAnswer(int32_t ACmd, const QString& AExpr)
 
 QByteArray MakeFolderObjectsStream(int ARowCount, int AVersion)
 {
-    static const QStringList names = {QStringLiteral("Rechnung"), QStringLiteral("Angebot"),
-                                      QStringLiteral("Lieferschein"), QStringLiteral("Vertrag"),
+    static const QStringList names = {QStringLiteral("Rechnung"),       QStringLiteral("Angebot"),
+                                      QStringLiteral("Lieferschein"),   QStringLiteral("Vertrag"),
                                       QStringLiteral("Gesprächsnotiz"), QStringLiteral("Übergabeprotokoll")};
     static const QStringList editors = {QStringLiteral("Anna Schäfer"), QStringLiteral("Max Müller"),
                                         QStringLiteral("Jürgen Weiß"), QStringLiteral("Sophie Köhler")};
@@ -964,10 +662,13 @@ QByteArray MakeFolderObjectsStream(int ARowCount, int AVersion)
         TWriterRow row;
         row.Original = QList<QVariant>{100000 + i,
                                        static_cast<int>((seed >> 8) % 5 == 0),
-                                       QStringLiteral("%1 %2-%3").arg(names[(seed >> 4) % names.size()]).arg(
-                                           2020 + (seed >> 12) % 5).arg((seed >> 16) % 100000, 5, 10, QLatin1Char('0')),
-                                       QStringLiteral("%1.%2").arg(folder / 100, 2, 10, QLatin1Char('0')).arg(
-                                           folder % 100, 3, 10, QLatin1Char('0')),
+                                       QStringLiteral("%1 %2-%3")
+                                           .arg(names[(seed >> 4) % names.size()])
+                                           .arg(2020 + (seed >> 12) % 5)
+                                           .arg((seed >> 16) % 100000, 5, 10, QLatin1Char('0')),
+                                       QStringLiteral("%1.%2")
+                                           .arg(folder / 100, 2, 10, QLatin1Char('0'))
+                                           .arg(folder % 100, 3, 10, QLatin1Char('0')),
                                        QStringLiteral("Akte %1").arg(folder),
                                        editors[(seed >> 20) % editors.size()],
                                        base.addSecs(static_cast<qint64>(i) * 600),

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace
-{
+namespace {
 // The 32 padding bytes of the standard security handler.
 const std::array<uint8_t, 32> cPadding = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
                                           0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
@@ -201,8 +200,8 @@ QByteArray MakeDemoPdf(const QString& ATitle, const QStringList& APages, bool AN
         pdf.Stream(content, text);
     }
     pdf.Object(catalog, "<< /Type /Catalog /Pages " + QByteArray::number(pages) + " 0 R >>");
-    pdf.Object(pages, "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(APages.size()) +
-                          " >>");
+    pdf.Object(pages,
+               "<< /Type /Pages /Kids [" + kids.trimmed() + "] /Count " + QByteArray::number(APages.size()) + " >>");
     pdf.Object(font, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     pdf.Object(info, "<< /Title " + pdf.String(info, ATitle) + " /Producer " +
                          pdf.String(info, QStringLiteral("Quenor Demo-Server")) + " >>");

@@ -11,7 +11,7 @@ cmake --build "$BUILD_DIR" --parallel
 
 shopt -s nullglob
 for target in "$BUILD_DIR"/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue # skips the moc folders (fuzz_*_autogen)
     name="$(basename "$target")"
     corpus="$BUILD_DIR/corpus/$name"
     mkdir -p "$corpus"

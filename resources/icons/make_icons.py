@@ -37,8 +37,18 @@ for idx, (color, glyph, what) in icons.items():
     svg = (f'<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
            f'<title>{what}</title>\n<rect x="1" y="1" width="30" height="30" rx="6" fill="{color}"/>\n{glyph}\n</svg>\n')
     open(f"{idx:02d}.svg", "w").write(svg)
+# Glyphs of the style that are no entries of the icon list.
+glyphs = {
+ "compose": (ACT, f'<path d="M8 24 L9 19 L19 9 L23 13 L13 23 Z" {S}/><path d="M17 11 L21 15 M8 24 H24" {S}/>', "edit current object"),
+}
+for name, (color, glyph, what) in glyphs.items():
+    svg = (f'<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+           f'<title>{what}</title>\n<rect x="1" y="1" width="30" height="30" rx="6" fill="{color}"/>\n{glyph}\n</svg>\n')
+    open(f"{name}.svg", "w").write(svg)
 with open("icons.qrc", "w") as q:
     q.write('<!DOCTYPE RCC>\n<RCC version="1.0">\n<qresource prefix="/icons">\n')
     for idx in sorted(icons):
         q.write(f'    <file>{idx:02d}.svg</file>\n')
+    for name in sorted(glyphs):
+        q.write(f'    <file>{name}.svg</file>\n')
     q.write('    <file>README.md</file>\n</qresource>\n</RCC>\n')

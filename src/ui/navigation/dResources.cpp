@@ -90,6 +90,24 @@ QPixmap TdmResources::Pixmap(int AIndex, int ASize, qreal ADevicePixelRatio) con
     return pixmap;
 }
 
+QIcon TdmResources::GlyphIcon(const QString& AName) const
+{
+    InitIconResources();
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(AName));
+    if (!renderer.isValid())
+        return {};
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 QIcon TdmResources::Icon(int AIndex) const
 {
     QIcon icon;

@@ -30,6 +30,9 @@ public:
     /// has none (-1 means "no icon").
     [[nodiscard]] QPixmap Pixmap(int AIndex, int ASize = 32, qreal ADevicePixelRatio = 1.0) const;
     [[nodiscard]] QIcon Icon(int AIndex) const;
+    /// A glyph of the style that is no entry of the icon list, such as "compose" for the edit buttons
+    /// (":/icons/<name>.svg"); a null icon for an unknown name.
+    [[nodiscard]] QIcon GlyphIcon(const QString& AName) const;
 
 private:
     mutable QHash<quint64, QPixmap> FPixmaps;

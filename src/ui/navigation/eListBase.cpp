@@ -19,6 +19,18 @@
 namespace {
 constexpr int cToolbarHeight = 40;
 constexpr int cToolButtonSize = 40;
+constexpr int cToolIconSize = 24;
+
+void SetupToolButton(QToolButton* AButton, const QString& AName, const QString& AStyle)
+{
+    AButton->setObjectName(AName);
+    AButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    AButton->setFixedSize(cToolButtonSize, cToolButtonSize);
+    AButton->setIconSize(QSize(cToolIconSize, cToolIconSize));
+    AButton->setAutoRaise(true);
+    // The name of the look the style gives the button.
+    AButton->setProperty("StyleLookup", AStyle);
+}
 const QString cSortOrderPrefix = QStringLiteral("SORTORDER");
 const QString cDescending = QStringLiteral(":DN");
 const QString cAscending = QStringLiteral(":N");
@@ -182,39 +194,31 @@ void TfamListBase::BuildToolbar()
     FToolbarLayout->addStretch(1);
 
     FBtnShowFilters = new QToolButton(FToolbar);
-    FBtnShowFilters->setObjectName(QStringLiteral("btnShowFilters"));
+    SetupToolButton(FBtnShowFilters, QStringLiteral("btnShowFilters"), QStringLiteral("detailstoolbutton"));
     FBtnShowFilters->setText(QStringLiteral("Liste filtern"));
     FBtnShowFilters->setToolTip(QStringLiteral("Liste filtern"));
     FBtnShowFilters->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(52)));
-    FBtnShowFilters->setFixedSize(cToolButtonSize, cToolButtonSize);
-    FBtnShowFilters->setProperty("StyleLookup", QStringLiteral("detailstoolbutton"));
-    FBtnShowFilters->setAutoRaise(true);
     connect(FBtnShowFilters, &QToolButton::clicked, this,
             [this] { FLayoutFilters->setVisible(FLayoutFilters->isHidden()); });
     FToolbarLayout->addWidget(FBtnShowFilters);
 
     FBtnEditCurrentObject = new QToolButton(FToolbar);
-    FBtnEditCurrentObject->setObjectName(QStringLiteral("btnEditCurrentObject"));
+    SetupToolButton(FBtnEditCurrentObject, QStringLiteral("btnEditCurrentObject"), QStringLiteral("composetoolbutton"));
+    FActEditCurrentObject->setIcon(TdmResources::Instance().GlyphIcon(QStringLiteral("compose")));
     FBtnEditCurrentObject->setDefaultAction(FActEditCurrentObject);
-    FBtnEditCurrentObject->setFixedSize(cToolButtonSize, cToolButtonSize);
-    FBtnEditCurrentObject->setProperty("StyleLookup", QStringLiteral("composetoolbutton"));
-    FBtnEditCurrentObject->setAutoRaise(true);
     FToolbarLayout->addWidget(FBtnEditCurrentObject);
 }
 
 QToolButton* TfamListBase::AddToolButton(const QString& AName, QAction* AAction, int AIcon)
 {
     auto* button = new QToolButton(FToolbar);
-    button->setObjectName(AName);
+    SetupToolButton(button, AName, QStringLiteral("detailstoolbutton"));
     if (AAction) {
         AAction->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(AIcon)));
         button->setDefaultAction(AAction);
     } else {
         button->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(AIcon)));
     }
-    button->setFixedSize(cToolButtonSize, cToolButtonSize);
-    button->setProperty("StyleLookup", QStringLiteral("detailstoolbutton"));
-    button->setAutoRaise(true);
     FToolbarLayout->insertWidget(FToolbarLayout->indexOf(FBtnShowFilters), button);
     return button;
 }

@@ -205,7 +205,7 @@ void TListItemDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AO
         const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
         APainter->setPen(text.Color.isValid() && !selected ? text.Color : option.palette.color(role));
         APainter->setClipRect(rect.intersected(option.rect));
-        const int alignment = static_cast<int>(text.Alignment) | Qt::AlignTop;
+        const int alignment = static_cast<int>(text.Alignment) | Qt::AlignVCenter;
         if (text.WordWrap) {
             APainter->drawText(rect, alignment | cWrapFlags, content.Texts[i]);
         } else {

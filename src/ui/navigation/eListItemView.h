@@ -9,7 +9,8 @@
 #include <functional>
 #include <vector>
 
-/// One text object of a list item, placed in item coordinates. Width 0 means "to the right edge".
+/// One text object of a list item, placed in item coordinates and centred vertically in its height. Width 0
+/// means "to the right edge".
 struct TListItemText
 {
     QString Name;
@@ -31,7 +32,7 @@ struct TListItemText
 struct TListItemLayout
 {
     int ItemHeight = 75;
-    int IconLeft = 0;
+    int IconLeft = 4;
     int IconTop = 9;
     int IconSize = 32;
     std::vector<TListItemText> Texts;

@@ -40,20 +40,19 @@ TErrorReporter& ErrorReporter()
     return reporter;
 }
 
-// Owner-only folder that nobody else controls: refuse a symbolic link or a folder of another user.
+} // namespace
+
 bool EnsurePrivateFolder(const QString& APath)
 {
     if (!QDir().mkpath(APath))
         return false;
     struct stat st = {};
     const QByteArray native = QFile::encodeName(APath);
+    // Refuse a symbolic link or a folder of another user: someone else could read or swap what we put there.
     if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;
-    if ((st.st_mode & 0777) != 0700 && chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
+    return (st.st_mode & 0777) == 0700 || chmod(native.constData(), 0700) == 0;
 }
-} // namespace
 
 QString GetLocalDataPath()
 {
@@ -143,7 +142,7 @@ void OpenUrl(const QUrl& AUrl)
 
 QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& ABody)
 {
-    // Only the characters of a plain addr-spec stay as they are; "?", "&", ",", "%" and the rest are encoded.
+    // Only the characters of a plain mail address stay as they are; "?", "&", ",", "%" and the rest are encoded.
     QByteArray uri = "mailto:" + QUrl::toPercentEncoding(AAddress, "@!$'*+=^`{|}") + "?subject=" +
                      QUrl::toPercentEncoding(ASubject) + "&body=" + QUrl::toPercentEncoding(ABody);
     return QUrl::fromEncoded(uri, QUrl::StrictMode);

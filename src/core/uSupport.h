@@ -13,6 +13,10 @@
 [[nodiscard]] QString GetLocalDataPath();
 [[nodiscard]] QString GetLocalDataPath(const QStringList& AArguments);
 
+/// Creates the folder with missing parents and makes it owner-only. False when that fails, or when the
+/// path is a symbolic link or a folder of another user.
+[[nodiscard]] bool EnsurePrivateFolder(const QString& APath);
+
 /// Per-user folder "Quenor/" for previews and opened copies, owner-only, created on demand.
 [[nodiscard]] QString GetTempDataPath();
 

@@ -42,18 +42,6 @@ TLibraryState& LibraryState()
     return state;
 }
 
-// Owner-only folder that nobody else controls: refuse a symbolic link or a folder of another user.
-bool EnsurePrivateFolder(const QString& APath)
-{
-    if (!QDir().mkpath(APath))
-        return false;
-    struct stat st = {};
-    const QByteArray native = QFile::encodeName(APath);
-    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    return (st.st_mode & 0777) == 0700 || chmod(native.constData(), 0700) == 0;
-}
-
 QString DefaultLockFolder()
 {
     QString base = GetLocalDataPath();

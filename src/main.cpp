@@ -28,6 +28,25 @@ int main(int argc, char* argv[])
         auto database = std::make_unique<TdmDatabase>();
         auto main = std::make_unique<TdmMain>();
         dmMain = main.get();
+        // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, main.get(), [](Qt::ApplicationState AState) {
+            if (!dmMain)
+                return;
+            switch (AState) {
+            case Qt::ApplicationActive:
+                dmMain->HandleAppEvent(TApplicationEvent::aeBecameActive);
+                break;
+            case Qt::ApplicationInactive:
+                dmMain->HandleAppEvent(TApplicationEvent::aeWillBecomeInactive);
+                break;
+            case Qt::ApplicationHidden:
+            case Qt::ApplicationSuspended:
+                dmMain->HandleAppEvent(TApplicationEvent::aeEnteredBackground);
+                break;
+            }
+        });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, main.get(),
+                         [] { dmMain->HandleAppEvent(TApplicationEvent::aeWillTerminate); });
 
         std::fputs("Quenor: Die Fenster der Anwendung sind in diesem Stand noch nicht enthalten.\n", stderr);
 

@@ -129,6 +129,16 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
     });
 }
 
+bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)
+{
+    static const char* const names[] = {"FinishedLaunching", "BecameActive",       "WillBecomeInactive",
+                                        "EnteredBackground", "WillBecomeForeground", "WillTerminate",
+                                        "LowMemory",         "TimeChange",          "OpenURL"};
+    Log(QString(22, QLatin1Char('-')));
+    Log(QStringLiteral("TdmMain.HandleAppEvent: ") + QLatin1String(names[static_cast<int>(AAppEvent)]));
+    return false;
+}
+
 void TdmMain::FluxUnSubscribe(const QObject* ASubscriber)
 {
     TEventBus::Default().Unsubscribe(ASubscriber);

@@ -20,6 +20,20 @@ enum class TAppState
     asLocked,
 };
 
+/// Life-cycle events of the application as the platform reports them.
+enum class TApplicationEvent
+{
+    aeFinishedLaunching,
+    aeBecameActive,
+    aeWillBecomeInactive,
+    aeEnteredBackground,
+    aeWillBecomeForeground,
+    aeWillTerminate,
+    aeLowMemory,
+    aeTimeChange,
+    aeOpenURL,
+};
+
 /// The dispatcher: turns actions into local work (1000-1003) or background server requests, and posts
 /// every answer and every failure as a store event on the bus. Lives on the main thread.
 class TdmMain : public QObject
@@ -41,6 +55,9 @@ public:
         TEventBus::Default().Subscribe(ASubscriber, AMethod);
     }
     void FluxUnSubscribe(const QObject* ASubscriber);
+
+    /// Notes a life-cycle event in the log; changes no state and reports the event as not handled.
+    bool HandleAppEvent(TApplicationEvent AAppEvent);
 
     /// Logs out and releases the transport service.
     void Disconnect();

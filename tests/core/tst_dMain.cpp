@@ -97,6 +97,15 @@ TEST_F(Dispatcher, LoggingInWithoutDatabasesIsAProgrammingError)
     EXPECT_EQ(FMain.TransportService(), nullptr);
 }
 
+TEST_F(Dispatcher, AppEventsAreNotedButNotHandled)
+{
+    for (auto event : {TApplicationEvent::aeFinishedLaunching, TApplicationEvent::aeEnteredBackground,
+                       TApplicationEvent::aeOpenURL})
+        EXPECT_FALSE(FMain.HandleAppEvent(event));
+    EXPECT_EQ(FMain.AppState(), TAppState::asStarted);
+    EXPECT_TRUE(FListener.Changed.empty());
+}
+
 TEST_F(Dispatcher, PasswordStrengthComesFromTheKeyManager)
 {
     EXPECT_LT(FMain.GetPasswordStrength(QStringLiteral("abc")),

@@ -3,10 +3,13 @@
 #include "core/uExceptions.h"
 #include "core/uStoreEvents.h"
 #include "net/uTransportService.h"
+#include "secure/dDatabase.h"
 
 #include "TestDemoServer.h"
 #include "TestSupport.h"
 
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -192,5 +195,98 @@ TEST_F(DispatcherWithServer, NewConnectionSettingsAnnounceOneDisconnectAndReplac
     ASSERT_EQ(FListener.Changed.size(), 1u);
     EXPECT_EQ(FListener.Changed[0]->ActionType(), cCmdWorkflowInbox);
     EXPECT_TRUE(FListener.Errors.isEmpty());
+}
+/// The dispatcher over real local databases in a folder of the test's own.
+class DispatcherWithDatabases : public ::testing::Test
+{
+protected:
+    static constexpr auto cKey = "00112233445566778899AABBCCDDEEFF";
+
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ASSERT_TRUE(FFolder.isValid());
+        TDatabaseConfig config = DefaultDatabaseConfig();
+        config.DataFolder = FFolder.path() + QLatin1Char('/');
+        FDatabase = std::make_unique<TdmDatabase>(config);
+        Meta().CreateDatabase();
+        Meta().Connect();
+        Data().CreateDatabase(QString::fromLatin1(cKey));
+        Data().Connect(QString::fromLatin1(cKey));
+        FMain = std::make_unique<TdmMain>();
+    }
+    void TearDown() override
+    {
+        FMain.reset();
+        FDatabase.reset();
+    }
+
+    TMetaDB& Meta() { return FDatabase->MetaDB(); }
+    TDataDB& Data() { return FDatabase->DataDB(); }
+
+    QTemporaryDir FFolder;
+    TListener FListener;
+    std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<TdmMain> FMain;
+};
+
+TEST_F(DispatcherWithDatabases, LoggingInLoadsBothRecordsAppliesTheStyleAndCreatesTheService)
+{
+    Meta().SetMetaFieldValue(QStringLiteral("settingsusestyle"), true);
+    FMain->SetAppState(TAppState::asLoggedIn);
+
+    EXPECT_EQ(FListener.Styles, std::vector<bool>{true});
+    EXPECT_EQ(FMain->Settings().LockAppTimeout, 10);
+    EXPECT_TRUE(FMain->Settings().UseStyle);
+    EXPECT_EQ(FMain->ConnectionSettings().Server, QStringLiteral("http://127.0.0.1"));
+    EXPECT_EQ(FMain->ConnectionSettings().Port, 55001);
+    const ITransportServicePtr service = FMain->TransportService();
+    ASSERT_NE(service, nullptr);
+
+    // Locking and unlocking keep the session and load nothing again.
+    FMain->SetAppState(TAppState::asLocked);
+    FMain->SetAppState(TAppState::asLoggedIn);
+    EXPECT_EQ(FMain->TransportService(), service);
+    EXPECT_EQ(FListener.Styles.size(), 1u);
+}
+
+TEST_F(DispatcherWithDatabases, AnUndecodableValueKeepsTheRecordItHad)
+{
+    Meta().SetMetaFieldValue(QStringLiteral("SETTINGSSYNCINTERVAL"), QStringLiteral("zehn"));
+    EXPECT_THROW(FMain->SetAppState(TAppState::asLoggedIn), EConvertError);
+    EXPECT_EQ(FMain->Settings(), TSettings());
+    EXPECT_EQ(FMain->TransportService(), nullptr);
+}
+
+TEST_F(DispatcherWithDatabases, SettingsActionsAreStoredAtOnce)
+{
+    TSettings settings;
+    settings.LockAppTimeout = 5;
+    settings.UseStyle = true;
+    settings.LastBrowsingDir = QStringLiteral("/home/anna/Dokumente");
+    FMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("SETTINGSLOCKAPPTIMEOUT")), QStringLiteral("5"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("SETTINGSUSESTYLE")), QStringLiteral("-1"));
+    EXPECT_EQ(Meta().LoadSettings(), settings);
+
+    TConnectionSettings connection;
+    connection.Server = QStringLiteral("https://dms.example.de");
+    connection.Port = 443;
+    connection.Username = QStringLiteral("anna");
+    connection.Password = QStringLiteral("geheim");
+    connection.UseSSL = true;
+    FMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    EXPECT_EQ(Data().LoadConnectionSettings(), connection);
+    EXPECT_NE(FMain->TransportService(), nullptr);
+}
+
+TEST_F(DispatcherWithDatabases, ShutdownStoresBothRecords)
+{
+    FMain->SetAppState(TAppState::asLoggedIn);
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("SETTINGSSYNCONLOGIN"), QStringLiteral("fehlt")),
+              QStringLiteral("fehlt"));
+    FMain.reset();
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("SETTINGSSYNCONLOGIN")), QStringLiteral("-1"));
+    EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SETTINGSCONNECTIONPORT")), QStringLiteral("55001"));
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "secure/dDatabase.h"
 #include "ui/navigation/eListDocuments.h"
 #include "ui/navigation/eListFolderObjects.h"
+#include "ui/navigation/eListFolders.h"
 #include "ui/navigation/eListFollowups.h"
 #include "ui/navigation/eListWorkflows.h"
 
@@ -145,7 +146,7 @@ protected:
     QFont NameFont() const
     {
         QFont font = FFrame.ListView()->font();
-        font.setPointSize(14);
+        font.setPixelSize(14);
         font.setBold(true);
         return font;
     }
@@ -156,7 +157,8 @@ protected:
         return view->viewport()->width() - 2 * view->spacing() - 15 - 40;
     }
 
-    int LineCount(const QString& AText) const
+    /// Lines of the text at the name's width, and their height.
+    std::pair<int, qreal> Lines(const QString& AText) const
     {
         QTextLayout layout(AText, NameFont());
         QTextOption option;
@@ -164,13 +166,17 @@ protected:
         layout.setTextOption(option);
         layout.beginLayout();
         int lines = 0;
+        qreal height = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(NameWidth());
+            height += line.height();
             ++lines;
         }
         layout.endLayout();
-        return lines;
+        return {lines, height};
     }
+
+    int LineCount(const QString& AText) const { return Lines(AText).first; }
 
     /// The shortest run of words that takes exactly ALines lines.
     QString NameOfLines(int ALines) const
@@ -192,10 +198,9 @@ TEST_P(ListFrameHeights, WrappedNameGrowsTheItemByItsExtraLines)
     FFrame.Render(MakeStream({IntColumn("Bold_ID"), StrColumn("Name"), StrColumn("FolderReference", 40)},
                              {{1, QStringLiteral("Kurz"), QStringLiteral("01")}, {2, name, QStringLiteral("01")}}),
                   {});
-    // Lines start on whole pixels, each the line spacing rounded up below the one before; the last one takes
-    // its exact height.
-    const QFontMetricsF metrics(NameFont());
-    const qreal textHeight = (lines - 1) * std::ceil(metrics.lineSpacing()) + metrics.height();
+    // Each line is as high as the font's line spacing, rounded up to whole pixels.
+    const qreal textHeight = Lines(name).second;
+    ASSERT_EQ(textHeight, lines * std::ceil(QFontMetricsF(NameFont()).lineSpacing()));
     const int extra = std::max(0, static_cast<int>(std::lround(textHeight)) + 5 - 50);
     if (lines >= 3) {
         ASSERT_GT(extra, 0);
@@ -215,6 +220,23 @@ INSTANTIATE_TEST_SUITE_P(Name, ListFrameHeights, testing::Values(1, 2, 3, 4),
                          [](const testing::TestParamInfo<int>& AInfo) {
                              return std::to_string(AInfo.param) + "Lines";
                          });
+
+TEST(ListFrameHeightsWidth, LineBreaksInTheTextAreKept)
+{
+    TfamListFolders frame;
+    frame.resize(800, 600);
+    frame.show();
+    frame.Render(
+        MakeStream(
+            {IntColumn("Bold_ID"), StrColumn("Name"), StrColumn("Reference", 40), StrColumn("Description", 2000)},
+            {{1, QStringLiteral("Kunden"), QStringLiteral("01"), QStringLiteral("eine Zeile")},
+             {2, QStringLiteral("Lieferanten"), QStringLiteral("02"), QStringLiteral("erste\r\nzweite")}}),
+        {});
+    const int line = static_cast<int>(std::ceil(QFontMetricsF(frame.ListView()->font()).lineSpacing()));
+    EXPECT_EQ(ItemHeight(frame, 0), 75);
+    // The detail object is 25 high: two lines need their height plus 5.
+    EXPECT_EQ(ItemHeight(frame, 1), 75 + 2 * line + 5 - 25);
+}
 
 TEST(ListFrameHeightsWidth, NarrowerListMeasuresAgain)
 {

@@ -203,7 +203,7 @@ TEST(FormLayout, TabControlFontSize12)
     QTabWidget tabs;
     tabs.addTab(new QWidget, QStringLiteral("Allgemein"));
     FormatTabControl(&tabs);
-    EXPECT_EQ(tabs.tabBar()->font().pointSize(), 12);
+    EXPECT_EQ(tabs.tabBar()->font().pixelSize(), 12);
     EXPECT_TRUE(tabs.widget(0)->autoFillBackground());
 }
 

@@ -8,15 +8,41 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <climits>
 #include <cmath>
 
 namespace {
-// FMX-like word wrap: at word boundaries, inside a word only when the word alone is too long.
-constexpr int cWrapFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
 constexpr int cMeasureExtra = 5;
 constexpr int cWidthReserve = 15;
+
+/// Lays the text out in lines of the width, wrapping at word boundaries and inside a word only when the
+/// word alone is too long; returns the height of all lines. Measuring and drawing share it, so an item is
+/// drawn exactly as high as it was measured.
+qreal LayOutText(QTextLayout& ALayout, const QString& AValue, const QFont& AFont, Qt::Alignment AAlignment,
+                 qreal AWidth)
+{
+    QString text = AValue;
+    // The layout breaks lines only at line separators.
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    ALayout.setText(text);
+    ALayout.setFont(AFont);
+    QTextOption option(AAlignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    ALayout.setTextOption(option);
+    ALayout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = ALayout.createLine(); line.isValid(); line = ALayout.createLine()) {
+        line.setLineWidth(AWidth);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    ALayout.endLayout();
+    return height;
+}
 } // namespace
 
 int TListItemLayout::IndexOf(const QString& AName) const
@@ -33,7 +59,7 @@ TListItemMeasure::TListItemMeasure(const TListItemLayout& ALayout, const QFont& 
     for (const TListItemText& text : ALayout.Texts) {
         QFont font = ABaseFont;
         if (text.FontSize > 0)
-            font.setPointSize(text.FontSize);
+            font.setPixelSize(text.FontSize);
         font.setBold(text.Bold);
         font.setItalic(text.Italic);
         FFonts.push_back(font);
@@ -44,11 +70,10 @@ TListItemMeasure::TListItemMeasure(const TListItemLayout& ALayout, const QFont& 
 
 int TListItemMeasure::MeasureTextHeight(int AText, const QString& AValue, int AWidth) const
 {
-    const TListItemText& text = FLayout.Texts[static_cast<size_t>(AText)];
-    const QFontMetricsF metrics(FontOf(AText));
-    const int flags = static_cast<int>(text.Alignment) | Qt::AlignTop | (text.WordWrap ? cWrapFlags : 0);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(AWidth, 1), 1e9), flags, AValue);
-    return static_cast<int>(std::lround(bounds.height())) + cMeasureExtra;
+    QTextLayout layout;
+    const qreal height = LayOutText(layout, AValue, FontOf(AText), FLayout.Texts[static_cast<size_t>(AText)].Alignment,
+                                    std::max(AWidth, 1));
+    return static_cast<int>(std::lround(height)) + cMeasureExtra;
 }
 
 int TListItemMeasure::TextWidth(const TListItemText& AText, int AAvailableWidth) const
@@ -58,11 +83,19 @@ int TListItemMeasure::TextWidth(const TListItemText& AText, int AAvailableWidth)
     return std::max(AAvailableWidth - AText.Left, 1);
 }
 
+int TListItemMeasure::WrappedHeight(int AText, const QString& AValue, int AWidth) const
+{
+    // Most texts fit on one line; their height is known without laying them out.
+    const bool oneLine =
+        !AValue.contains(QLatin1Char('\n')) && QFontMetricsF(FontOf(AText)).horizontalAdvance(AValue) <= AWidth;
+    return oneLine ? FOneLineHeights[static_cast<size_t>(AText)] : MeasureTextHeight(AText, AValue, AWidth);
+}
+
 TListItemGeometry TListItemMeasure::Layout(const TListItemContent& AContent, int AAvailableWidth) const
 {
     TListItemGeometry geometry;
-    double extra = 0;
-    double total = 0;
+    int extra = 0;
+    int total = 0;
     for (size_t i = 0; i < FLayout.Texts.size(); ++i) {
         const TListItemText& text = FLayout.Texts[i];
         const int width = TextWidth(text, AAvailableWidth);
@@ -73,11 +106,11 @@ TListItemGeometry TListItemMeasure::Layout(const TListItemContent& AContent, int
         const bool leftAligned = (text.Alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft;
         int top = text.Top;
         if (leftAligned)
-            top += static_cast<int>(extra);
+            top += extra;
         int height = text.Height;
         if (text.WordWrap) {
             const QString& value = i < AContent.Texts.size() ? AContent.Texts[i] : QString();
-            const int measured = MeasureTextHeight(static_cast<int>(i), value, width);
+            const int measured = WrappedHeight(static_cast<int>(i), value, width);
             if (measured > height) {
                 extra += measured - height;
                 height = measured;
@@ -87,7 +120,7 @@ TListItemGeometry TListItemMeasure::Layout(const TListItemContent& AContent, int
             total += height;
         geometry.TextRects.emplace_back(text.Left, top, width, height);
     }
-    geometry.Height = static_cast<int>(std::lround(total));
+    geometry.Height = total;
     return geometry;
 }
 
@@ -101,12 +134,7 @@ int TListItemMeasure::ItemHeight(const TListItemContent& AContent, int AAvailabl
         int height = text.Height;
         if (text.WordWrap) {
             const QString& value = i < AContent.Texts.size() ? AContent.Texts[i] : QString();
-            const int width = TextWidth(text, AAvailableWidth);
-            // Most texts fit on one line; their height is known without laying them out.
-            const bool oneLine = !value.contains(QLatin1Char('\n')) &&
-                                 QFontMetricsF(FontOf(static_cast<int>(i))).horizontalAdvance(value) <= width;
-            const int measured = oneLine ? FOneLineHeights[i] : MeasureTextHeight(static_cast<int>(i), value, width);
-            height = std::max(height, measured);
+            height = std::max(height, WrappedHeight(static_cast<int>(i), value, TextWidth(text, AAvailableWidth)));
         }
         total += height;
     }
@@ -205,10 +233,12 @@ void TListItemDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AO
         const QPalette::ColorRole role = selected ? QPalette::HighlightedText : QPalette::Text;
         APainter->setPen(text.Color.isValid() && !selected ? text.Color : option.palette.color(role));
         APainter->setClipRect(rect.intersected(option.rect));
-        const int alignment = static_cast<int>(text.Alignment) | Qt::AlignVCenter;
         if (text.WordWrap) {
-            APainter->drawText(rect, alignment | cWrapFlags, content.Texts[i]);
+            QTextLayout layout;
+            const qreal height = LayOutText(layout, content.Texts[i], APainter->font(), text.Alignment, rect.width());
+            layout.draw(APainter, QPointF(rect.left(), rect.top() + std::max(0.0, (rect.height() - height) / 2)));
         } else {
+            const int alignment = static_cast<int>(text.Alignment) | Qt::AlignVCenter;
             const QString elided =
                 QFontMetrics(APainter->font()).elidedText(content.Texts[i], Qt::ElideRight, rect.width());
             APainter->drawText(rect, alignment, elided);

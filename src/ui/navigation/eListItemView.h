@@ -20,7 +20,7 @@ struct TListItemText
     int Height = 25;
     bool Bold = false;
     bool Italic = false;
-    /// Point size; 0 keeps the list's font size.
+    /// Size in device-independent pixels; 0 keeps the list's font size.
     int FontSize = 0;
     QColor Color;
     bool WordWrap = true;
@@ -69,11 +69,13 @@ public:
     /// The layout's height of the value at the width with unbounded height, rounded, plus 5.
     [[nodiscard]] int MeasureTextHeight(int AText, const QString& AValue, int AWidth) const;
     [[nodiscard]] TListItemGeometry Layout(const TListItemContent& AContent, int AAvailableWidth) const;
-    /// Only the height, with a shortcut for texts that fit on one line.
+    /// Only the height, as Layout gives it.
     [[nodiscard]] int ItemHeight(const TListItemContent& AContent, int AAvailableWidth) const;
 
 private:
     [[nodiscard]] int TextWidth(const TListItemText& AText, int AAvailableWidth) const;
+    /// MeasureTextHeight, with a shortcut for texts that fit on one line.
+    [[nodiscard]] int WrappedHeight(int AText, const QString& AValue, int AWidth) const;
 
     const TListItemLayout& FLayout;
     std::vector<QFont> FFonts;

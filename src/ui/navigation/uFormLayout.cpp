@@ -185,7 +185,7 @@ void FormatTabControl(QTabWidget* ATabControl)
     for (int i = 0; i < ATabControl->count(); ++i)
         ATabControl->widget(i)->setAutoFillBackground(true);
     QFont font = ATabControl->tabBar()->font();
-    font.setPointSize(12);
+    font.setPixelSize(12);
     ATabControl->tabBar()->setFont(font);
 }
 

@@ -284,6 +284,13 @@ TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
         EXPECT_EQ(offered, (QStringList{"Unsortiert", "Typ", "Anzeigename"}));
     }
     EXPECT_EQ(ItemText(frame, 1, QStringLiteral("Detail")), QStringLiteral("OK"));
+
+    // The next answer of the same server is shown the same way.
+    frame.Render(answer, {});
+    EXPECT_EQ(frame.NamePartsShown(), old);
+    EXPECT_EQ(frame.SortOrderBox()->count(), offered.size());
+    EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")),
+              old ? QStringLiteral("Müller Max ") : QStringLiteral("Müller, Max"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientVersion, ContactListServerVersion, testing::Values(44, 45),

@@ -32,7 +32,8 @@ TfamListContacts::TfamListContacts(QWidget* AParent, TListFrameDef ADef)
 void TfamListContacts::Render(const QByteArray& AStream, const QString& AGuid)
 {
     const ITransportServicePtr service = dmMain ? dmMain->TransportService() : nullptr;
-    if (service && service->ClientVersion() < cDisplayNameClientVersion)
+    // The adaptation is the same for every answer; the columns and the sort list need it only once.
+    if (!FNameParts && service && service->ClientVersion() < cDisplayNameClientVersion)
         AdaptToOldServer();
     TfamListBase::Render(AStream, AGuid);
 }

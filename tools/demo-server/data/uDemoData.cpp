@@ -438,8 +438,8 @@ QByteArray EmailTelephone(int AOwner, bool AEmail, bool ALocal)
         for (const TLocalContact& c : DemoWorld().LocalContacts) {
             if (c.Id != AOwner)
                 continue;
-            const QString organisation = c.GenuineKind == 1 ? c.Name1 : QString();
-            const QString person = c.GenuineKind == 1 ? QString() : c.SaveAs;
+            const QString organisation = c.GenuineKind == 2 ? c.Name1 : QString();
+            const QString person = c.GenuineKind == 2 ? QString() : c.SaveAs;
             TAddress address{};
             address.Id = c.Id;
             address.Street = c.Street;

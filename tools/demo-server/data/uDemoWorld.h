@@ -117,7 +117,7 @@ struct TLocalContact
 {
     int Id;
     QString Name1, Name2, Name3;
-    int GenuineKind;
+    int GenuineKind; // 1 person ("IK"), 2 organisation ("OK"), 3 contact person ("AP")
     QString Salutation, Title, Street, Zip, City, Email1, Email2, SaveAs, Phone1, Phone2, Mobile1, Mobile2;
     QList<int> Documents;
 };

@@ -10,8 +10,7 @@
 
 #include <chrono>
 
-namespace
-{
+namespace {
 constexpr int cBatch = 2000;
 
 class TSink : public QObject
@@ -26,8 +25,7 @@ public:
     qint64 Bytes = 0;
 };
 
-template <typename TProducer>
-double RunBatch(TProducer AProduce, const int& ACount, int AExpected)
+template <typename TProducer> double RunBatch(TProducer AProduce, const int& ACount, int AExpected)
 {
     const auto start = std::chrono::steady_clock::now();
     QThread* worker = QThread::create(AProduce);
@@ -53,8 +51,8 @@ void BM_WorkerToMainThread(benchmark::State& AState)
             [&queued, answer] {
                 for (int i = 0; i < cBatch; ++i)
                     QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [&queued, copy = answer] { queued += copy.isEmpty() ? 0 : 1; }, Qt::QueuedConnection);
+                        QCoreApplication::instance(), [&queued, copy = answer] { queued += copy.isEmpty() ? 0 : 1; },
+                        Qt::QueuedConnection);
             },
             queued, cBatch);
 

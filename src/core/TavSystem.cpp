@@ -8,8 +8,7 @@
 
 #include <cerrno>
 
-namespace
-{
+namespace {
 constexpr int cWaitSliceMs = 20;
 
 struct TCommand
@@ -30,7 +29,8 @@ bool CommandForVerb(const QString& AFileName, const QString& AVerb, const QStrin
         return true;
     }
     if (verb == QLatin1String("printto")) {
-        ACommand = {QStringLiteral("lp"), {QStringLiteral("-d"), AParameters.trimmed(), QStringLiteral("--"), AFileName}};
+        ACommand = {QStringLiteral("lp"),
+                    {QStringLiteral("-d"), AParameters.trimmed(), QStringLiteral("--"), AFileName}};
         return true;
     }
     return false;

@@ -14,8 +14,7 @@
 
 TdmMain* dmMain = nullptr;
 
-namespace
-{
+namespace {
 constexpr int cCipherStreamBlockSize = 1048576;
 // Jobs still waiting on the network when the program ends get this long before the pool is abandoned.
 constexpr int cShutdownWaitMs = 2000;
@@ -89,8 +88,8 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
         PostEvent(std::make_unique<TStoreStyleChangedEvent>(FSettings.UseStyle));
         break;
     case cActionDisconnected:
-        PostEvent(std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(),
-                                                       QString()));
+        PostEvent(
+            std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(), QString()));
         break;
     default:
         QueueRequest(type, expr, expr2, guid);
@@ -131,9 +130,9 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
 
 bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)
 {
-    static const char* const names[] = {"FinishedLaunching", "BecameActive",       "WillBecomeInactive",
+    static const char* const names[] = {"FinishedLaunching", "BecameActive",         "WillBecomeInactive",
                                         "EnteredBackground", "WillBecomeForeground", "WillTerminate",
-                                        "LowMemory",         "TimeChange",          "OpenURL"};
+                                        "LowMemory",         "TimeChange",           "OpenURL"};
     Log(QString(22, QLatin1Char('-')));
     Log(QStringLiteral("TdmMain.HandleAppEvent: ") + QLatin1String(names[static_cast<int>(AAppEvent)]));
     return false;
@@ -207,8 +206,7 @@ void TdmMain::LoadSettingsFromDB()
 void TdmMain::LoadConnectionSettingsFromDB()
 {
     TdmDatabase* db = TdmDatabase::Instance();
-    QuenorAssert(db && db->DataDB().Connected(), "TdmMain.LoadConnectionSettingsFromDB",
-                 "data database not connected");
+    QuenorAssert(db && db->DataDB().Connected(), "TdmMain.LoadConnectionSettingsFromDB", "data database not connected");
     FConnectionSettings = db->DataDB().LoadConnectionSettings();
 }
 

@@ -62,8 +62,7 @@ private:
             : Subscriber(ASubscriber)
             , EventType(AType)
             , Deliver(std::move(ADeliver))
-        {
-        }
+        {}
         const QObject* Subscriber;
         std::type_index EventType;
         std::function<void(std::unique_ptr<TEvent>)> Deliver;

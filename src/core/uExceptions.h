@@ -12,8 +12,7 @@ public:
     explicit Exception(QString AMessage)
         : FMessage(std::move(AMessage))
         , FUtf8(FMessage.toUtf8())
-    {
-    }
+    {}
 
     [[nodiscard]] const QString& Message() const noexcept { return FMessage; }
     [[nodiscard]] const char* what() const noexcept override { return FUtf8.constData(); }

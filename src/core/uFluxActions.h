@@ -18,8 +18,7 @@ public:
         , FData(AData)
         , FDataOwner(ADataOwner)
         , FGuid(std::move(AGuid))
-    {
-    }
+    {}
     TFluxAction(const TFluxAction&) = delete;
     TFluxAction& operator=(const TFluxAction&) = delete;
     virtual ~TFluxAction()

@@ -17,13 +17,9 @@ public:
         , FExpr2(std::move(AExpr2))
         , FGuid(std::move(AGuid))
         , FData(std::move(AData))
-    {
-    }
+    {}
 
-    [[nodiscard]] std::unique_ptr<TEvent> Clone() const override
-    {
-        return std::make_unique<TStoreChangedEvent>(*this);
-    }
+    [[nodiscard]] std::unique_ptr<TEvent> Clone() const override { return std::make_unique<TStoreChangedEvent>(*this); }
 
     [[nodiscard]] int32_t ActionType() const { return FActionType; }
     [[nodiscard]] const QString& Expr() const { return FExpr; }
@@ -48,8 +44,7 @@ public:
         : TStoreChangedEvent(AType, {}, {}, std::move(AFileData), {})
         , FName(std::move(AName))
         , FFileExt(std::move(AFileExt))
-    {
-    }
+    {}
 
     [[nodiscard]] std::unique_ptr<TEvent> Clone() const override
     {
@@ -70,8 +65,7 @@ class TStoreErrorEvent : public TEvent
 public:
     explicit TStoreErrorEvent(QString AData)
         : FData(std::move(AData))
-    {
-    }
+    {}
 
     [[nodiscard]] std::unique_ptr<TEvent> Clone() const override { return std::make_unique<TStoreErrorEvent>(*this); }
     [[nodiscard]] const QString& Data() const { return FData; }
@@ -86,8 +80,7 @@ class TStoreStyleChangedEvent : public TEvent
 public:
     explicit TStoreStyleChangedEvent(bool AUseStyle)
         : FData(AUseStyle)
-    {
-    }
+    {}
 
     [[nodiscard]] std::unique_ptr<TEvent> Clone() const override
     {

@@ -21,8 +21,7 @@
 
 #include <cstdarg>
 
-namespace
-{
+namespace {
 constexpr qint64 cWipeBlockSize = 16384;
 
 TUrlOpener& UrlOpener()
@@ -103,8 +102,7 @@ QString GetProcessorName()
             if (colon < 0)
                 continue;
             const QString key = line.left(colon).trimmed();
-            if (key == QLatin1String("model name") || key == QLatin1String("Model") ||
-                key == QLatin1String("Hardware"))
+            if (key == QLatin1String("model name") || key == QLatin1String("Model") || key == QLatin1String("Hardware"))
                 return line.mid(colon + 1).trimmed();
         }
     }
@@ -143,8 +141,8 @@ void OpenUrl(const QUrl& AUrl)
 QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& ABody)
 {
     // Only the characters of a plain mail address stay as they are; "?", "&", ",", "%" and the rest are encoded.
-    QByteArray uri = "mailto:" + QUrl::toPercentEncoding(AAddress, "@!$'*+=^`{|}") + "?subject=" +
-                     QUrl::toPercentEncoding(ASubject) + "&body=" + QUrl::toPercentEncoding(ABody);
+    QByteArray uri = "mailto:" + QUrl::toPercentEncoding(AAddress, "@!$'*+=^`{|}") +
+                     "?subject=" + QUrl::toPercentEncoding(ASubject) + "&body=" + QUrl::toPercentEncoding(ABody);
     return QUrl::fromEncoded(uri, QUrl::StrictMode);
 }
 
@@ -293,8 +291,7 @@ QDateTime ISO8601ToLocalDateTime(const QString& AText)
     return local;
 }
 
-namespace
-{
+namespace {
 QFile* LogSink()
 {
     static QFile* sink = [] {

@@ -12,8 +12,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 constexpr int cActivationTimeoutMs = 3000;
 
 TActivationHandler& ActivationHandler()
@@ -42,8 +41,7 @@ void AnswerActivation(QLocalSocket* ASocket)
     if (line.startsWith("ACTIVATE ")) {
         const QString windowClass = QString::fromUtf8(line.mid(9));
         if (ActivationHandler())
-            activated = ActivationHandler()(windowClass) ||
-                        ActivationHandler()(QStringLiteral("FM") + windowClass);
+            activated = ActivationHandler()(windowClass) || ActivationHandler()(QStringLiteral("FM") + windowClass);
     }
     ASocket->write(activated ? "1\n" : "0\n");
     ASocket->disconnectFromServer();

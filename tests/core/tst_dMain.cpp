@@ -12,8 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace
-{
+namespace {
 constexpr int cWaitMs = 10000;
 
 /// Collects every store event the dispatcher posts on the program's bus.
@@ -102,8 +101,8 @@ TEST_F(Dispatcher, LoggingInWithoutDatabasesIsAProgrammingError)
 
 TEST_F(Dispatcher, AppEventsAreNotedButNotHandled)
 {
-    for (auto event : {TApplicationEvent::aeFinishedLaunching, TApplicationEvent::aeEnteredBackground,
-                       TApplicationEvent::aeOpenURL})
+    for (auto event :
+         {TApplicationEvent::aeFinishedLaunching, TApplicationEvent::aeEnteredBackground, TApplicationEvent::aeOpenURL})
         EXPECT_FALSE(FMain.HandleAppEvent(event));
     EXPECT_EQ(FMain.AppState(), TAppState::asStarted);
     EXPECT_TRUE(FListener.Changed.empty());
@@ -181,8 +180,8 @@ TEST_F(DispatcherWithServer, NewConnectionSettingsAnnounceOneDisconnectAndReplac
     const ITransportServicePtr before = FMain.TransportService();
     FListener.Changed.clear();
 
-    FMain.FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings,
-                                                                       DemoSettings(FServer.Port())));
+    FMain.FluxDispatch(
+        std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, DemoSettings(FServer.Port())));
     ASSERT_EQ(FListener.Changed.size(), 1u);
     EXPECT_EQ(FListener.Changed[0]->ActionType(), cActionDisconnected);
     EXPECT_EQ(FMain.ConnectionSettings(), DemoSettings(FServer.Port()));

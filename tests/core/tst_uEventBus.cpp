@@ -12,8 +12,7 @@
 #include <atomic>
 #include <vector>
 
-namespace
-{
+namespace {
 constexpr int cWaitMs = 5000;
 
 /// An event that counts its live instances, to see that the bus frees what it owns.
@@ -44,8 +43,7 @@ public:
     explicit TRecorder(std::vector<QString>* ALog = nullptr, QString AName = {})
         : FLog(ALog)
         , FName(std::move(AName))
-    {
-    }
+    {}
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
     {
@@ -208,8 +206,7 @@ TEST(EventBus, UnsubscribeInsideAHandlerStopsLaterDeliveries)
         TQuitter(TEventBus& ABus, TRecorder& AOther)
             : FBus(ABus)
             , FOther(AOther)
-        {
-        }
+        {}
         void OnCounted(std::unique_ptr<TCountedEvent>) { FBus.Unsubscribe(&FOther); }
 
     private:

@@ -5,8 +5,7 @@
 
 #include <QTimeZone>
 
-namespace
-{
+namespace {
 struct BooleanCase
 {
     const char* name;
@@ -23,17 +22,15 @@ TEST_P(DecodeBoolean, ReadsStoredText)
     EXPECT_EQ(DecodeMetaBoolean(QString::fromUtf8(GetParam().text)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, DecodeBoolean,
-                         ::testing::Values(BooleanCase{"minus_one", "-1", true}, BooleanCase{"zero", "0", false},
-                                           BooleanCase{"one", "1", true}, BooleanCase{"two", "2", true},
-                                           BooleanCase{"true_lower", "true", true},
-                                           BooleanCase{"true_mixed", "TrUe", true},
-                                           BooleanCase{"false_upper", "FALSE", false},
-                                           BooleanCase{"zero_fraction", "0.0", false},
-                                           BooleanCase{"fraction", "0.5", true},
-                                           BooleanCase{"huge", "123456789012345678901234567890", true},
-                                           BooleanCase{"plus_zero", "+0", false}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DecodeBoolean,
+    ::testing::Values(BooleanCase{"minus_one", "-1", true}, BooleanCase{"zero", "0", false},
+                      BooleanCase{"one", "1", true}, BooleanCase{"two", "2", true},
+                      BooleanCase{"true_lower", "true", true}, BooleanCase{"true_mixed", "TrUe", true},
+                      BooleanCase{"false_upper", "FALSE", false}, BooleanCase{"zero_fraction", "0.0", false},
+                      BooleanCase{"fraction", "0.5", true}, BooleanCase{"huge", "123456789012345678901234567890", true},
+                      BooleanCase{"plus_zero", "+0", false}),
+    [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(Settings, BooleanRefusesOtherWords)
 {

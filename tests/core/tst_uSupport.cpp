@@ -14,8 +14,7 @@
 
 #include <sys/stat.h>
 
-namespace
-{
+namespace {
 void WriteFile(const QString& APath, const QByteArray& AContent)
 {
     QFile file(APath);
@@ -45,14 +44,13 @@ TEST_P(LocalDataPath, FollowsTheFirstArgumentOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Support, LocalDataPath,
-    ::testing::Values(LocalDataCase{"dash_switch", {"quenor", "-localdata"}, true},
-                      LocalDataCase{"plain_switch", {"quenor", "localdata"}, true},
-                      LocalDataCase{"other_case", {"quenor", "-LocalData"}, false},
-                      LocalDataCase{"second_parameter", {"quenor", "x", "-localdata"}, false},
-                      LocalDataCase{"no_parameter", {"quenor"}, false}),
-    [](const auto& AInfo) { return std::string(AInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Support, LocalDataPath,
+                         ::testing::Values(LocalDataCase{"dash_switch", {"quenor", "-localdata"}, true},
+                                           LocalDataCase{"plain_switch", {"quenor", "localdata"}, true},
+                                           LocalDataCase{"other_case", {"quenor", "-LocalData"}, false},
+                                           LocalDataCase{"second_parameter", {"quenor", "x", "-localdata"}, false},
+                                           LocalDataCase{"no_parameter", {"quenor"}, false}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
 
 TEST(Support, UniqueFileNameCountsUpFromTwo)
 {
@@ -263,8 +261,8 @@ TEST_F(ShellExecute, TimeOutZeroReturnsAtOnceWithStillActive)
 {
     qputenv("QUENOR_TEST_SLEEP", "30");
     int exitCode = 0;
-    EXPECT_TRUE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("print"), QString(), 1,
-                                                 0, exitCode));
+    EXPECT_TRUE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("print"), QString(), 1, 0,
+                                                 exitCode));
     EXPECT_EQ(exitCode, cStillActive);
 }
 
@@ -281,8 +279,8 @@ TEST_F(ShellExecute, TimeOutRaisesWithFileVerbAndParameters)
 TEST_F(ShellExecute, UnknownVerbFailsWithoutStarting)
 {
     int exitCode = 0;
-    EXPECT_FALSE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("explore"), QString(),
-                                                  1, 1000, exitCode));
+    EXPECT_FALSE(ExecuteFileAndWaitShellExecuteEx(QStringLiteral("/tmp/a.pdf"), QStringLiteral("explore"), QString(), 1,
+                                                  1000, exitCode));
     EXPECT_NE(exitCode, 0);
 }
 } // namespace

@@ -5,8 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace
-{
+namespace {
 constexpr int cWaitMs = 10000;
 
 /// Starts the first instance in a private runtime folder and lets a real second process start beside it.

@@ -10,5 +10,14 @@ cmake --build "$BUILD_DIR" --parallel
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
 
+# With QUENOR_ASAN=1 the whole suite runs once more under AddressSanitizer and UBSan.
+if [ "${QUENOR_ASAN:-0}" = "1" ]; then
+    cmake -S . -B "$BUILD_DIR-asan" -G Ninja -DENABLE_ASAN=ON -DQUENOR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    cmake --build "$BUILD_DIR-asan" --parallel
+    # The embedded engine keeps memory until the process ends, so leak reports would only show its caches.
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$BUILD_DIR-asan" --output-on-failure --parallel "$(nproc)" --timeout 600
+fi
+
 # Short fuzzing runs of every parser that reads outside input.
 bash scripts/fuzz.sh "${QUENOR_FUZZ_SECONDS:-30}"

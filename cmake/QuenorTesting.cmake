@@ -8,5 +8,6 @@ function(quenor_add_test name)
     target_link_libraries(${name} PRIVATE quenor_test_main ${ARG_LIBS} quenor_warnings)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
+        NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENOR_SHARED_DIR=${QUENOR_SHARED_DIR}")
 endfunction()

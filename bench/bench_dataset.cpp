@@ -3,7 +3,7 @@
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
 
-#include "uDemoData.h"
+#include "BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,22 +17,9 @@
 #include <numeric>
 
 namespace {
-constexpr int cRows = 100000;
-
-const QByteArray& Answer()
-{
-    static const QByteArray answer = MakeFolderObjectsStream(cRows);
-    return answer;
-}
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
-}
-
 void BM_LoadFolderObjects(benchmark::State& AState)
 {
-    const QByteArray& answer = Answer();
+    const QByteArray& answer = FolderObjectsAnswer();
     double loadSeconds = 0;
     double copySeconds = 0;
     for (auto _ : AState) {
@@ -48,14 +35,14 @@ void BM_LoadFolderObjects(benchmark::State& AState)
         const double seconds = Seconds(start);
         loadSeconds += seconds;
         AState.SetIterationTime(seconds);
-        if (table.RecordCount() != cRows)
+        if (table.RecordCount() != cBenchRows)
             AState.SkipWithError("wrong row count");
     }
     const double loads = static_cast<double>(AState.iterations());
     const double megabytes = static_cast<double>(answer.size()) / 1e6;
     AState.counters["stream_MB"] = megabytes;
     AState.counters["load_MB_per_s"] = megabytes * loads / loadSeconds;
-    AState.counters["load_rows_per_s"] = cRows * loads / loadSeconds;
+    AState.counters["load_rows_per_s"] = cBenchRows * loads / loadSeconds;
     AState.counters["copy_MB_per_s"] = megabytes * loads / copySeconds;
     AState.counters["ratio_load_to_copy"] = loadSeconds / copySeconds;
 }
@@ -64,7 +51,7 @@ BENCHMARK(BM_LoadFolderObjects)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_SortFolderObjectsByName(benchmark::State& AState)
 {
     TMemTable table;
-    LoadDatasetStream(Answer(), table);
+    LoadDatasetStream(FolderObjectsAnswer(), table);
     const int nameColumn = table.ColumnIndex(QStringLiteral("Name"));
     std::vector<QString> names;
     for (int row = 0; row < table.RecordCount(); ++row)
@@ -90,7 +77,7 @@ void BM_SortFolderObjectsByName(benchmark::State& AState)
         tableSeconds += seconds;
         AState.SetIterationTime(seconds);
     }
-    AState.counters["rows_per_s"] = cRows * static_cast<double>(AState.iterations()) / tableSeconds;
+    AState.counters["rows_per_s"] = cBenchRows * static_cast<double>(AState.iterations()) / tableSeconds;
     AState.counters["ratio_to_bare_sort"] = tableSeconds / bareSeconds;
 }
 BENCHMARK(BM_SortFolderObjectsByName)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -116,7 +103,7 @@ bool ResetPeakRss()
 
 void BM_MemoryPerRow(benchmark::State& AState)
 {
-    const QByteArray& answer = Answer();
+    const QByteArray& answer = FolderObjectsAnswer();
     for (auto _ : AState) {
         malloc_trim(0);
         const bool peakKnown = ResetPeakRss();
@@ -126,10 +113,10 @@ void BM_MemoryPerRow(benchmark::State& AState)
         LoadDatasetStream(answer, *table);
         const size_t heapAfter = mallinfo2().uordblks;
         const long peak = StatusKilobytes("VmHWM:");
-        AState.counters["stream_bytes_per_row"] = static_cast<double>(answer.size()) / cRows;
-        AState.counters["retained_heap_bytes_per_row"] = static_cast<double>(heapAfter - heapBefore) / cRows;
+        AState.counters["stream_bytes_per_row"] = static_cast<double>(answer.size()) / cBenchRows;
+        AState.counters["retained_heap_bytes_per_row"] = static_cast<double>(heapAfter - heapBefore) / cBenchRows;
         if (peakKnown && rssBefore >= 0 && peak >= 0)
-            AState.counters["peak_rss_bytes_per_row"] = static_cast<double>(peak - rssBefore) * 1024.0 / cRows;
+            AState.counters["peak_rss_bytes_per_row"] = static_cast<double>(peak - rssBefore) * 1024.0 / cBenchRows;
         else
             AState.SetLabel("peak RSS not measurable here (no /proc/self/clear_refs)");
     }
@@ -141,7 +128,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    (void)Answer(); // built once, outside every measurement
+    (void)FolderObjectsAnswer(); // built once, outside every measurement
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

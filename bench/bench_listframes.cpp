@@ -6,7 +6,7 @@
 #include "net/uMemTable.h"
 #include "ui/navigation/eListFolderObjects.h"
 
-#include "uDemoData.h"
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -16,22 +16,9 @@
 #include <chrono>
 
 namespace {
-constexpr int cRows = 100000;
-
-const QByteArray& Answer()
-{
-    static const QByteArray answer = MakeFolderObjectsStream(cRows);
-    return answer;
-}
-
-double Seconds(std::chrono::steady_clock::time_point AStart)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
-}
-
 void BM_RenderIntoFolderObjectList(benchmark::State& AState)
 {
-    const QByteArray& answer = Answer();
+    const QByteArray& answer = FolderObjectsAnswer();
     TfamListFolderObjects frame;
     frame.resize(1000, 800);
     frame.show();
@@ -73,7 +60,7 @@ void BM_ScrollTopToBottom(benchmark::State& AState)
     frame.show();
     TListItemView* view = frame.ListView();
     QWidget* viewport = view->viewport();
-    frame.Render(Answer(), {});
+    frame.Render(FolderObjectsAnswer(), {});
     double pages = 0;
     for (auto _ : AState) {
         const auto start = std::chrono::steady_clock::now();

@@ -11,20 +11,22 @@ TEventBus& TEventBus::Default()
     return bus;
 }
 
+TEventBus::~TEventBus()
+{
+    for (const auto& [subscriber, watch] : FDestroyWatches)
+        QObject::disconnect(watch);
+}
+
 void TEventBus::AddSubscription(QObject* ASubscriber, std::type_index AType,
                                 std::function<void(std::unique_ptr<TEvent>)> ADeliver)
 {
     auto subscription = std::make_shared<TSubscription>(ASubscriber, AType, std::move(ADeliver));
-    bool first = false;
-    {
-        const QMutexLocker lock(&FMutex);
-        first = std::none_of(FSubscriptions.begin(), FSubscriptions.end(),
-                             [ASubscriber](const TSubscriptionPtr& s) { return s->Subscriber == ASubscriber; });
-        FSubscriptions.push_back(std::move(subscription));
-    }
+    const QMutexLocker lock(&FMutex);
+    FSubscriptions.push_back(std::move(subscription));
     // A subscriber that forgets to unsubscribe must not leave a dangling entry behind.
-    if (first)
-        QObject::connect(ASubscriber, &QObject::destroyed, [this, ASubscriber] { Unsubscribe(ASubscriber); });
+    if (!FDestroyWatches.contains(ASubscriber))
+        FDestroyWatches[ASubscriber] =
+            QObject::connect(ASubscriber, &QObject::destroyed, [this, ASubscriber] { Unsubscribe(ASubscriber); });
 }
 
 void TEventBus::Unsubscribe(const QObject* ASubscriber)
@@ -37,6 +39,10 @@ void TEventBus::Unsubscribe(const QObject* ASubscriber)
         return true;
     });
     FSubscriptions.erase(removed, FSubscriptions.end());
+    if (const auto watch = FDestroyWatches.find(ASubscriber); watch != FDestroyWatches.end()) {
+        QObject::disconnect(watch->second);
+        FDestroyWatches.erase(watch);
+    }
 }
 
 bool TEventBus::IsSubscribed(const QObject* ASubscriber) const

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -31,6 +32,7 @@ public:
     static TEventBus& Default();
 
     TEventBus() = default;
+    ~TEventBus();
     TEventBus(const TEventBus&) = delete;
     TEventBus& operator=(const TEventBus&) = delete;
 
@@ -75,4 +77,6 @@ private:
 
     mutable QMutex FMutex;
     std::vector<TSubscriptionPtr> FSubscriptions;
+    /// Per subscriber, the watch on its destruction; dropped with its last subscription or with the bus.
+    std::map<const QObject*, QMetaObject::Connection> FDestroyWatches;
 };

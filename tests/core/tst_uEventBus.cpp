@@ -196,6 +196,29 @@ TEST(EventBus, QueuedDeliveryToADestroyedSubscriberIsDropped)
     EXPECT_EQ(TCountedEvent::Alive.load(), 0);
 }
 
+TEST(EventBus, ASubscriberMayOutliveItsBus)
+{
+    TRecorder survivor;
+    {
+        TEventBus bus;
+        bus.Subscribe(&survivor, &TRecorder::OnCounted);
+        bus.Post(std::make_unique<TCountedEvent>(1));
+    }
+    // The bus is gone; destroying the subscriber later must not reach back into it.
+    EXPECT_EQ(survivor.Values, std::vector<int>{1});
+}
+
+TEST(EventBus, ResubscribingAfterUnsubscribeDelivers)
+{
+    TEventBus bus;
+    TRecorder recorder;
+    bus.Subscribe(&recorder, &TRecorder::OnCounted);
+    bus.Unsubscribe(&recorder);
+    bus.Subscribe(&recorder, &TRecorder::OnCounted);
+    bus.Post(std::make_unique<TCountedEvent>(5));
+    EXPECT_EQ(recorder.Values, std::vector<int>{5});
+}
+
 TEST(EventBus, UnsubscribeInsideAHandlerStopsLaterDeliveries)
 {
     TEventBus bus;

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 TdmMain* dmMain = nullptr;
 
@@ -22,6 +24,14 @@ constexpr int cShutdownWaitMs = 2000;
 void PostEvent(std::unique_ptr<TEvent> AEvent)
 {
     TEventBus::Default().Post(std::move(AEvent));
+}
+
+// The settings actions must come as their own classes; anything else is a programming error.
+template <typename TAction> const TAction& RecordOf(const TFluxAction& AAction)
+{
+    const auto* action = dynamic_cast<const TAction*>(&AAction);
+    QuenorAssert(action != nullptr, "TdmMain.FluxDispatch", "settings action of the wrong class");
+    return *action;
 }
 
 bool IsShareFileCommand(int32_t ACmd)
@@ -36,9 +46,11 @@ TdmMain::TdmMain(QObject* AOwner)
 {
     setObjectName(QStringLiteral("dmMain"));
     Log(QStringLiteral("TdmMain.DataModuleCreate begin"));
+    // A data folder we create holds the user's data: owner only. An existing one (the working directory
+    // with "localdata") keeps its permissions.
     const QString dataPath = GetLocalDataPath();
-    if (!dataPath.isEmpty())
-        QDir().mkpath(dataPath);
+    if (!dataPath.isEmpty() && !QFileInfo::exists(dataPath) && QDir().mkpath(dataPath))
+        QFile::setPermissions(dataPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     FAppState = TAppState::asStarted;
     FCipher = std::make_unique<TCipherData>(cCipherStreamBlockSize);
     FThreadPool = new QThreadPool();
@@ -75,11 +87,11 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
 
     switch (type) {
     case cActionSettings:
-        FSettings = static_cast<const TFluxSettingsAction&>(*AAction).Settings();
+        FSettings = RecordOf<TFluxSettingsAction>(*AAction).Settings();
         SaveSettingsIfConnected();
         break;
     case cActionConnectionSettings:
-        FConnectionSettings = static_cast<const TFluxConnectionSettingsAction&>(*AAction).ConnectionSettings();
+        FConnectionSettings = RecordOf<TFluxConnectionSettingsAction>(*AAction).ConnectionSettings();
         SaveConnectionSettingsIfConnected();
         ResetTransportService();
         CreateTransportService();

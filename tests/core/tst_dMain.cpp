@@ -99,6 +99,15 @@ TEST_F(Dispatcher, LoggingInWithoutDatabasesIsAProgrammingError)
     EXPECT_EQ(FMain.TransportService(), nullptr);
 }
 
+TEST_F(Dispatcher, SettingsActionsOfTheWrongClassAreProgrammingErrors)
+{
+    EXPECT_THROW(FMain.FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionSettings, QString())),
+                 EAssertionFailed);
+    EXPECT_THROW(FMain.FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionConnectionSettings, TSettings())),
+                 EAssertionFailed);
+    EXPECT_EQ(FMain.TransportService(), nullptr);
+}
+
 TEST_F(Dispatcher, AppEventsAreNotedButNotHandled)
 {
     for (auto event :

@@ -1,7 +1,7 @@
 // Event delivery from a worker thread to the main thread, against a bare queued invocation of the same
 // number of calls in the same run. Both sides end when the main thread has run every call.
 #include "core/uEventBus.h"
-#include "core/uStoreEvents.h"
+#include "app/uStoreEvents.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "core/dMain.h"
+#include "app/dMain.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
 #include "secure/dDatabase.h"

@@ -18,8 +18,14 @@ public:
     virtual void Logout() = 0;
     /// Runs command ACmd with expression AExpr and replaces AData with the answer's bytes.
     virtual void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData) = 0;
-    /// The client release the server serves, known after the first login.
+    /// The client release the server serves, known after the first login; logs in first when unknown.
     [[nodiscard]] virtual int32_t ClientVersion() = 0;
+    /// The client release as far as known, -1 before the first login. Never touches the network, so
+    /// windows may ask it on the GUI thread.
+    [[nodiscard]] virtual int32_t CachedClientVersion() const = 0;
+    /// Aborts the requests under way (they fail) and refuses every later request and login. For a
+    /// service that is being dropped: shutdown, disconnect, new connection settings.
+    virtual void Abort() = 0;
 };
 
 using ITransportServicePtr = std::shared_ptr<ITransportService>;

@@ -49,8 +49,20 @@ void TTransportService::ClearSession()
     SetSessionID(QString());
 }
 
+void TTransportService::Abort()
+{
+    FAborted = true;
+}
+
+void TTransportService::CheckNotAborted() const
+{
+    if (FAborted)
+        throw Exception(QStringLiteral("Die Anfrage wurde abgebrochen."));
+}
+
 void TTransportService::EnsureSession()
 {
+    CheckNotAborted();
     if (!SessionID().isEmpty())
         return;
     const std::lock_guard login(FLoginCS);
@@ -97,6 +109,7 @@ void TTransportService::Logout()
 void TTransportService::RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData)
 {
     AData.clear();
+    CheckNotAborted();
     EnsureSession();
     TSoapAnswer answer;
     for (int attempt = 1; attempt <= cRequestAttempts; ++attempt) {

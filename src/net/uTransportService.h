@@ -39,6 +39,8 @@ public:
     void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData) override;
     /// Logs in first when the version is not known yet.
     [[nodiscard]] int32_t ClientVersion() override;
+    [[nodiscard]] int32_t CachedClientVersion() const override { return FClientVersion.load(); }
+    void Abort() override;
 
     /// The address of the web service: server (with scheme) + ":" + port + the service path.
     [[nodiscard]] QString Endpoint() const;
@@ -46,6 +48,7 @@ public:
 
 private:
     void EnsureSession();
+    void CheckNotAborted() const;
     [[nodiscard]] QString SessionID() const;
     void SetSessionID(const QString& ASessionID);
     void ClearSession();
@@ -57,4 +60,5 @@ private:
     mutable std::mutex FSessionLock;
     QString FSessionID;
     std::atomic<int32_t> FClientVersion{-1};
+    std::atomic<bool> FAborted{false};
 };

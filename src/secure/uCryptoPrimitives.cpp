@@ -1,6 +1,5 @@
 #include "uCryptoPrimitives.h"
 
-#include "secure/uEncryptionSupport.h"
 #include "secure/uSecureMemory.h"
 
 #include <openssl/core_names.h>

@@ -1,9 +1,19 @@
 #pragma once
 
+#include "core/uExceptions.h"
+
 #include <openssl/types.h>
 
 #include <cstddef>
 #include <cstdint>
+
+/// A crypto format, key state or parameter the key manager cannot work with. The texts are fixed English ones:
+/// "Unknown format", "Unsupported version", "Decryption failed", "Error Message".
+class ECipherError : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 /// Raises ECipherError "<AWhat> failed" for a library call that should not fail.
 [[noreturn]] void CryptoFailure(const char* AWhat);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/uExceptions.h"
+#include "secure/uCryptoPrimitives.h"
 #include "secure/uSecureMemory.h"
 
 #include <QByteArray>
@@ -10,14 +10,6 @@
 #include <cstdint>
 
 class QIODevice;
-
-/// A crypto format, key state or parameter the key manager cannot work with. The texts are fixed English ones:
-/// "Unknown format", "Unsupported version", "Decryption failed", "Error Message".
-class ECipherError : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 /// The key manager. Turns the app password into keys, keeps the random master key wrapped in the 80-byte global
 /// header, derives from it the content key (CEK) and the content authentication key (CAK), and encrypts strings

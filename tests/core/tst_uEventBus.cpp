@@ -1,5 +1,5 @@
 #include "core/uEventBus.h"
-#include "core/uStoreEvents.h"
+#include "app/uStoreEvents.h"
 
 #include "TestSupport.h"
 

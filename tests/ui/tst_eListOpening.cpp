@@ -3,7 +3,7 @@
 #include "TestListFrames.h"
 #include "TestSupport.h"
 
-#include "core/dMain.h"
+#include "app/dMain.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uSupport.h"
 #include "net/uTransportService.h"

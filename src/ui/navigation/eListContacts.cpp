@@ -1,6 +1,6 @@
 #include "eListContacts.h"
 
-#include "core/dMain.h"
+#include "app/dMain.h"
 #include "uBoldObjects.h"
 #include "ui/dialogs/uFMXUIListener.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "net/uAppInterfaces.h"
-#include "uEventBus.h"
+#include "core/uEventBus.h"
 #include "uFluxActions.h"
-#include "uSettings.h"
+#include "core/uSettings.h"
 
 #include <QMutex>
 #include <QObject>

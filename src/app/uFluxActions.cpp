@@ -1,6 +1,6 @@
 #include "uFluxActions.h"
 
-#include "uSupport.h"
+#include "core/uSupport.h"
 
 TFluxSettingsAction::TFluxSettingsAction(int32_t AType, const TSettings& ASettings)
     : TFluxAction(NewGuidString(), AType, QString())

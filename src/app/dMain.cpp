@@ -4,10 +4,10 @@
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
-#include "uAppComServerCmdConsts.h"
-#include "uExceptions.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
 #include "uStoreEvents.h"
-#include "uSupport.h"
+#include "core/uSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "core/dMain.h"
+#include "app/dMain.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
-#include "core/uStoreEvents.h"
+#include "app/uStoreEvents.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 

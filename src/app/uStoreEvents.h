@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uEventBus.h"
+#include "core/uEventBus.h"
 
 #include <QByteArray>
 #include <QString>

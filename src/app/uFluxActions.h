@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uSettings.h"
+#include "core/uSettings.h"
 
 #include <QObject>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "core/uSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
 

@@ -29,7 +29,7 @@ void SetupToolButton(QToolButton* AButton, const QString& AName, const QString& 
     AButton->setIconSize(QSize(cToolIconSize, cToolIconSize));
     AButton->setAutoRaise(true);
     // The name of the look the style gives the button.
-    AButton->setProperty("StyleLookup", AStyle);
+    AButton->setProperty("styleLookup", AStyle);
 }
 const QString cSortOrderPrefix = QStringLiteral("SORTORDER");
 const QString cDescending = QStringLiteral(":DN");

@@ -30,6 +30,9 @@ struct TSettings
     bool operator==(const TSettings&) const = default;
 };
 
+/// The largest server answer taken by default: the largest document a user would open.
+inline constexpr int64_t cDefaultMaxAnswerBytes = int64_t{512} * 1024 * 1024;
+
 /// How to reach the server; stored only in the encrypted data database.
 struct TConnectionSettings
 {
@@ -38,6 +41,8 @@ struct TConnectionSettings
     QString Username;
     QString Password;
     bool UseSSL = false;
+    /// The largest server answer taken; not stored, raised only by callers that need more.
+    int64_t MaxAnswerBytes = cDefaultMaxAnswerBytes;
 
     bool operator==(const TConnectionSettings&) const = default;
 };

@@ -2,120 +2,312 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
+/// How often a transfer in progress looks at its abort flag.
+constexpr long cAbortPollMs = 25;
+
 void EnsureCurlInitialised()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct TCurlDeleter
+enum class TWriteFailure
 {
-    void operator()(CURL* AHandle) const { curl_easy_cleanup(AHandle); }
+    wfNone,
+    wfTooLarge,
+    wfOutOfMemory,
 };
 
-struct TCurlListDeleter
-{
-    void operator()(curl_slist* AList) const { curl_slist_free_all(AList); }
-};
-
+/// What the callbacks of one transfer collect. They run inside the HTTP library, so they never throw: a
+/// failure stops the transfer and is noted here.
 struct TReceived
 {
     QByteArray Body;
     QByteArray StatusText;
+    int64_t Limit = cDefaultMaxAnswerBytes;
+    TWriteFailure Failure = TWriteFailure::wfNone;
 };
 
-size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser)
+size_t WriteBody(char* AData, size_t ASize, size_t ACount, void* AUser) noexcept
 {
-    static_cast<TReceived*>(AUser)->Body.append(AData, static_cast<qsizetype>(ASize * ACount));
-    return ASize * ACount;
-}
-
-size_t WriteHeader(char* AData, size_t ASize, size_t ACount, void* AUser)
-{
-    const QByteArray line(AData, static_cast<qsizetype>(ASize * ACount));
-    // Every status line (also of an interim 100 answer) starts a new header block.
-    if (line.startsWith("HTTP/")) {
-        const QByteArray status = line.trimmed();
-        const qsizetype first = status.indexOf(' ');
-        const qsizetype second = first < 0 ? -1 : status.indexOf(' ', first + 1);
-        static_cast<TReceived*>(AUser)->StatusText = second < 0 ? QByteArray() : status.mid(second + 1);
+    auto* received = static_cast<TReceived*>(AUser);
+    const size_t count = ASize * ACount;
+    if (static_cast<int64_t>(count) > received->Limit - received->Body.size()) {
+        received->Failure = TWriteFailure::wfTooLarge;
+        return 0;
     }
-    return ASize * ACount;
+    try {
+        received->Body.append(AData, static_cast<qsizetype>(count));
+    } catch (...) {
+        received->Failure = TWriteFailure::wfOutOfMemory;
+        return 0;
+    }
+    return count;
 }
 
-void Check(CURLcode ACode, const char* AErrorBuffer)
+/// True when the header line starts with the field name (letter case ignored) and a colon.
+bool IsField(const char* ALine, size_t ALength, const char* AName)
+{
+    const size_t nameLength = std::strlen(AName);
+    return ALength > nameLength && ALine[nameLength] == ':' && strncasecmp(ALine, AName, nameLength) == 0;
+}
+
+/// The decimal value after the colon; -1 when it is not a plain number.
+int64_t FieldNumber(const char* ALine, size_t ALength, size_t AStart)
+{
+    size_t i = AStart;
+    while (i < ALength && (ALine[i] == ' ' || ALine[i] == '\t'))
+        ++i;
+    int64_t value = 0;
+    bool digits = false;
+    for (; i < ALength && ALine[i] >= '0' && ALine[i] <= '9'; ++i) {
+        if (value > (INT64_MAX - 9) / 10)
+            return -1;
+        value = value * 10 + (ALine[i] - '0');
+        digits = true;
+    }
+    return digits ? value : -1;
+}
+
+size_t WriteHeader(char* AData, size_t ASize, size_t ACount, void* AUser) noexcept
+{
+    auto* received = static_cast<TReceived*>(AUser);
+    const size_t count = ASize * ACount;
+    try {
+        // Every status line (also of an interim 100 answer) starts a new header block.
+        if (count > 5 && std::memcmp(AData, "HTTP/", 5) == 0) {
+            const QByteArrayView status = QByteArrayView(AData, static_cast<qsizetype>(count)).trimmed();
+            const qsizetype first = status.indexOf(' ');
+            const qsizetype second = first < 0 ? -1 : status.indexOf(' ', first + 1);
+            received->StatusText = second < 0 ? QByteArray() : status.sliced(second + 1).toByteArray();
+        } else if (IsField(AData, count, "Content-Length")) {
+            const int64_t length = FieldNumber(AData, count, std::strlen("Content-Length") + 1);
+            if (length > received->Limit) {
+                received->Failure = TWriteFailure::wfTooLarge;
+                return 0;
+            }
+            if (length > received->Body.capacity())
+                received->Body.reserve(static_cast<qsizetype>(length));
+        }
+    } catch (...) {
+        received->Failure = TWriteFailure::wfOutOfMemory;
+        return 0;
+    }
+    return count;
+}
+
+/// The options every call sets the same way; a thread's handle keeps them until a call needs others.
+struct TFixedOptions
+{
+    QString Url;
+    QByteArray Utf8Url;
+    QList<TMimeHeader> Headers;
+    long ConnectTimeoutMs = 0;
+    long ReceiveTimeoutS = 0;
+    long TotalTimeoutMs = 0;
+    bool TLS12Only = false;
+
+    [[nodiscard]] bool Matches(const QString& AUrl, const TSoapHttpMessage& AMessage,
+                               const TSoapHttpOptions& AOptions) const
+    {
+        if (ConnectTimeoutMs != AOptions.ConnectTimeoutMs || ReceiveTimeoutS != AOptions.ReceiveTimeoutS ||
+            TotalTimeoutMs != AOptions.TotalTimeoutMs || TLS12Only != AOptions.TLS12Only ||
+            Headers.size() != AMessage.Headers.size() || Url != AUrl)
+            return false;
+        for (qsizetype i = 0; i < Headers.size(); ++i)
+            if (Headers[i].Name != AMessage.Headers[i].Name || Headers[i].Value != AMessage.Headers[i].Value)
+                return false;
+        return true;
+    }
+};
+
+/// One HTTP handle per thread: its connection stays open between the calls of that thread.
+class TCurlWorker
+{
+public:
+    TCurlWorker()
+        : FEasy(curl_easy_init())
+        , FMulti(curl_multi_init())
+    {}
+    ~TCurlWorker()
+    {
+        curl_slist_free_all(FHeaderList);
+        if (FMulti)
+            curl_multi_cleanup(FMulti);
+        if (FEasy)
+            curl_easy_cleanup(FEasy);
+    }
+    TCurlWorker(const TCurlWorker&) = delete;
+    TCurlWorker& operator=(const TCurlWorker&) = delete;
+
+    TSoapHttpResponse Post(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions);
+
+private:
+    void Configure(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions);
+    void Check(CURLcode ACode) const;
+    void Perform(const TSoapHttpOptions& AOptions);
+
+    CURL* FEasy = nullptr;
+    CURLM* FMulti = nullptr;
+    curl_slist* FHeaderList = nullptr;
+    bool FConfigured = false;
+    TFixedOptions FFixed;
+    TReceived FReceived;
+    char FErrorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+void TCurlWorker::Check(CURLcode ACode) const
 {
     if (ACode == CURLE_OK)
         return;
-    const QString detail = QString::fromUtf8(AErrorBuffer).trimmed();
+    const QString detail = QString::fromUtf8(FErrorBuffer).trimmed();
     throw ESOAPHTTPException(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(ACode)) : detail);
 }
-} // namespace
 
-TSoapHttpResponse SoapHttpPost(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions)
+void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions)
 {
-    EnsureCurlInitialised();
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
-    if (!curl)
-        throw ESOAPHTTPException(QStringLiteral("HTTP-Client konnte nicht erzeugt werden"));
-    CURL* handle = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    TReceived received;
-
-    std::unique_ptr<curl_slist, TCurlListDeleter> headers;
-    auto addHeader = [&headers](const QByteArray& ALine) {
-        curl_slist* list = curl_slist_append(headers.get(), ALine.constData());
+    if (FConfigured && FFixed.Matches(AUrl, AMessage, AOptions))
+        return;
+    FConfigured = false;
+    curl_easy_reset(FEasy);
+    curl_slist_free_all(FHeaderList);
+    FHeaderList = nullptr;
+    auto addHeader = [this](const QByteArray& ALine) {
+        curl_slist* list = curl_slist_append(FHeaderList, ALine.constData());
         if (!list)
-            throw ESOAPHTTPException(QStringLiteral("Nicht genug Speicher"));
-        (void)headers.release();
-        headers.reset(list);
+            throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
+        FHeaderList = list;
     };
     for (const TMimeHeader& header : AMessage.Headers)
         addHeader(header.Name + ": " + header.Value);
     // The server answers at once; waiting for "100 Continue" only costs a round trip.
     addHeader("Expect:");
 
-    const QByteArray url = AUrl.toUtf8();
-    Check(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_URL, url.constData()), errorBuffer);
-    // Only the web protocols: a server address typed as file:// or the like must not read local files.
-    Check(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_POST, 1L), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, AMessage.Body.constData()), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(AMessage.Body.size())),
-          errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, AOptions.ConnectTimeoutMs), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, AOptions.ReceiveTimeoutS), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L), errorBuffer);
-    if (AOptions.TLS12Only)
-        Check(curl_easy_setopt(handle, CURLOPT_SSLVERSION,
-                               static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                                   static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2)),
-              errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &WriteBody), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &WriteHeader), errorBuffer);
-    Check(curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received), errorBuffer);
+    FFixed.Url = AUrl;
+    FFixed.Utf8Url = AUrl.toUtf8();
+    FFixed.Headers = AMessage.Headers;
+    FFixed.ConnectTimeoutMs = AOptions.ConnectTimeoutMs;
+    FFixed.ReceiveTimeoutS = AOptions.ReceiveTimeoutS;
+    FFixed.TotalTimeoutMs = AOptions.TotalTimeoutMs;
+    FFixed.TLS12Only = AOptions.TLS12Only;
 
-    Check(curl_easy_perform(handle), errorBuffer);
+    FErrorBuffer[0] = '\0';
+    Check(curl_easy_setopt(FEasy, CURLOPT_ERRORBUFFER, FErrorBuffer));
+    Check(curl_easy_setopt(FEasy, CURLOPT_URL, FFixed.Utf8Url.constData()));
+    // Only the web protocols: a server address typed as file:// or the like must not read local files.
+    Check(curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https"));
+    Check(curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L));
+    Check(curl_easy_setopt(FEasy, CURLOPT_POST, 1L));
+    Check(curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, FHeaderList));
+    Check(curl_easy_setopt(FEasy, CURLOPT_CONNECTTIMEOUT_MS, AOptions.ConnectTimeoutMs));
+    Check(curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    Check(curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME, AOptions.ReceiveTimeoutS));
+    Check(curl_easy_setopt(FEasy, CURLOPT_TIMEOUT_MS, AOptions.TotalTimeoutMs));
+    Check(curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYPEER, 1L));
+    Check(curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (AOptions.TLS12Only)
+        Check(curl_easy_setopt(FEasy, CURLOPT_SSLVERSION,
+                               static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                                   static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2)));
+    Check(curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 0L));
+    Check(curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &WriteBody));
+    Check(curl_easy_setopt(FEasy, CURLOPT_WRITEDATA, &FReceived));
+    Check(curl_easy_setopt(FEasy, CURLOPT_HEADERFUNCTION, &WriteHeader));
+    Check(curl_easy_setopt(FEasy, CURLOPT_HEADERDATA, &FReceived));
+    FConfigured = true;
+}
+
+/// Runs the transfer in steps short enough to notice an abort while waiting for the server.
+void TCurlWorker::Perform(const TSoapHttpOptions& AOptions)
+{
+    const auto aborted = [&AOptions] { return AOptions.Abort && AOptions.Abort->load(); };
+    if (aborted())
+        throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
+    if (curl_multi_add_handle(FMulti, FEasy) != CURLM_OK)
+        throw ESOAPHTTPException(QStringLiteral("HTTP-Client konnte nicht gestartet werden"));
+    CURLcode result = CURLE_OK;
+    bool wasAborted = false;
+    for (;;) {
+        int running = 0;
+        CURLMcode code = curl_multi_perform(FMulti, &running);
+        if (code == CURLM_OK && running > 0) {
+            if (aborted()) {
+                wasAborted = true;
+                break;
+            }
+            code = curl_multi_poll(FMulti, nullptr, 0, cAbortPollMs, nullptr);
+        }
+        if (code != CURLM_OK) {
+            curl_multi_remove_handle(FMulti, FEasy);
+            throw ESOAPHTTPException(QString::fromUtf8(curl_multi_strerror(code)));
+        }
+        if (running == 0) {
+            int queued = 0;
+            while (const CURLMsg* message = curl_multi_info_read(FMulti, &queued))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == FEasy)
+                    result = message->data.result;
+            break;
+        }
+    }
+    // Taking the handle out of the middle of a transfer closes its connection.
+    curl_multi_remove_handle(FMulti, FEasy);
+    if (wasAborted)
+        throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
+    switch (FReceived.Failure) {
+    case TWriteFailure::wfTooLarge:
+        throw ESOAPHTTPException(QString::fromUtf8(cAnswerTooLargeMessage).arg(FReceived.Limit / (1024 * 1024)));
+    case TWriteFailure::wfOutOfMemory:
+        throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
+    case TWriteFailure::wfNone:
+        break;
+    }
+    Check(result);
+}
+
+TSoapHttpResponse TCurlWorker::Post(const QString& AUrl, const TSoapHttpMessage& AMessage,
+                                    const TSoapHttpOptions& AOptions)
+{
+    if (!FEasy || !FMulti)
+        throw ESOAPHTTPException(QStringLiteral("HTTP-Client konnte nicht erzeugt werden"));
+    Configure(AUrl, AMessage, AOptions);
+    FErrorBuffer[0] = '\0';
+    FReceived = TReceived();
+    FReceived.Limit = AOptions.MaxAnswerBytes;
+    Check(curl_easy_setopt(FEasy, CURLOPT_POSTFIELDS, AMessage.Body.constData()));
+    Check(curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(AMessage.Body.size())));
+    try {
+        Perform(AOptions);
+    } catch (...) {
+        FReceived = TReceived(); // an answer refused for its size must not stay in memory
+        throw;
+    }
 
     TSoapHttpResponse response;
     long status = 0;
-    Check(curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status), errorBuffer);
+    Check(curl_easy_getinfo(FEasy, CURLINFO_RESPONSE_CODE, &status));
     char* contentType = nullptr;
-    Check(curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType), errorBuffer);
+    Check(curl_easy_getinfo(FEasy, CURLINFO_CONTENT_TYPE, &contentType));
     response.Status = static_cast<int>(status);
-    response.StatusText = received.StatusText;
+    response.StatusText = std::move(FReceived.StatusText);
     response.ContentType = contentType ? QByteArray(contentType) : QByteArray();
-    response.Body = std::move(received.Body);
+    response.Body = std::move(FReceived.Body);
+    FReceived = TReceived();
     return response;
+}
+} // namespace
+
+TSoapHttpResponse SoapHttpPost(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions)
+{
+    EnsureCurlInitialised();
+    thread_local TCurlWorker worker;
+    try {
+        return worker.Post(AUrl, AMessage, AOptions);
+    } catch (const std::bad_alloc&) {
+        throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
+    }
 }

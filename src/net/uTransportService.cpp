@@ -1,23 +1,26 @@
 #include "uTransportService.h"
 
 #include "core/uSupport.h"
-#include "net/uSoapHttp.h"
+
+#include <new>
 
 namespace {
-TSoapHttpOptions HttpOptions(const TConnectionSettings& ASettings)
-{
-    TSoapHttpOptions options;
-    options.ConnectTimeoutMs = cTransportConnectTimeoutMs;
-    options.ReceiveTimeoutS = cTransportReceiveTimeoutMs / 1000;
-    options.TLS12Only = ASettings.UseSSL;
-    return options;
-}
-
 /// A non-empty answer text is the server's error message.
 void CheckResult(const QString& AAnswer)
 {
     if (!AAnswer.isEmpty())
         throw Exception(AAnswer);
+}
+
+/// Reads the answer; memory running out while it is unpacked is a failure of the request, not of the program.
+TSoapAnswer ReadAnswer(const QString& AOperation, TSoapHttpResponse&& AResponse)
+{
+    try {
+        const TSoapHttpResponse response = std::move(AResponse);
+        return ReadSoapAnswer(AOperation, response);
+    } catch (const std::bad_alloc&) {
+        throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
+    }
 }
 } // namespace
 
@@ -28,8 +31,23 @@ TTransportService::TTransportService(const TConnectionSettings& AConnectSettings
 
 QString TTransportService::Endpoint() const
 {
-    return FConnectSettings.Server + QLatin1Char(':') + QString::number(FConnectSettings.Port) +
-           QLatin1String(cSoapServicePath);
+    // "http://host/" + ":port" would make the port part of the path and send the request to the default port.
+    QString server = FConnectSettings.Server;
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    return server + QLatin1Char(':') + QString::number(FConnectSettings.Port) + QLatin1String(cSoapServicePath);
+}
+
+TSoapHttpOptions TTransportService::RequestOptions() const
+{
+    TSoapHttpOptions options;
+    options.ConnectTimeoutMs = cTransportConnectTimeoutMs;
+    options.ReceiveTimeoutS = cTransportReceiveTimeoutMs / 1000;
+    options.TotalTimeoutMs = cTransportTotalTimeoutMs;
+    options.MaxAnswerBytes = FConnectSettings.MaxAnswerBytes;
+    options.TLS12Only = FConnectSettings.UseSSL;
+    options.Abort = &FAborted;
+    return options;
 }
 
 QString TTransportService::SessionID() const
@@ -44,9 +62,11 @@ void TTransportService::SetSessionID(const QString& ASessionID)
     FSessionID = ASessionID;
 }
 
-void TTransportService::ClearSession()
+void TTransportService::DropSession(const QString& ASessionID)
 {
-    SetSessionID(QString());
+    const std::lock_guard lock(FSessionLock);
+    if (FSessionID == ASessionID)
+        FSessionID.clear();
 }
 
 void TTransportService::Abort()
@@ -57,23 +77,26 @@ void TTransportService::Abort()
 void TTransportService::CheckNotAborted() const
 {
     if (FAborted)
-        throw Exception(QStringLiteral("Die Anfrage wurde abgebrochen."));
+        throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
 }
 
-void TTransportService::EnsureSession()
+QString TTransportService::EnsureSession()
 {
     CheckNotAborted();
-    if (!SessionID().isEmpty())
-        return;
+    QString session = SessionID();
+    if (!session.isEmpty())
+        return session;
     const std::lock_guard login(FLoginCS);
-    // Another thread may have logged in while this one waited for the lock.
-    if (!SessionID().isEmpty())
-        return;
+    // Another thread may have logged in while this one waited for the lock, or the service was aborted.
+    CheckNotAborted();
+    session = SessionID();
+    if (!session.isEmpty())
+        return session;
 
-    const TSoapHttpResponse response =
+    const TSoapAnswer answer = ReadAnswer(
+        QStringLiteral("Login"),
         SoapHttpPost(Endpoint(), BuildLoginMessage(FConnectSettings.Username, FConnectSettings.Password, QString()),
-                     HttpOptions(FConnectSettings));
-    const TSoapAnswer answer = ReadSoapAnswer(QStringLiteral("Login"), response);
+                     RequestOptions()));
     int32_t version = cDefaultClientVersion;
     if (!answer.Result.isEmpty()) {
         if (answer.Result.startsWith(QLatin1String(cServerErrorPrefix), Qt::CaseSensitive))
@@ -85,23 +108,29 @@ void TTransportService::EnsureSession()
     }
     // Only a login that succeeded leaves a session behind, so that the next call tries again.
     FClientVersion = version;
-    SetSessionID(answer.Values.value(QStringLiteral("aSessionID")));
+    session = answer.Values.value(QStringLiteral("aSessionID"));
+    SetSessionID(session);
     LogFmt("TTransportService.Login: client version %d", version);
+    return session;
 }
 
 void TTransportService::Login()
 {
-    EnsureSession();
+    (void)EnsureSession();
 }
 
 void TTransportService::Logout()
 {
+    // No login runs meanwhile, and none can have started yet that would leave a session behind.
+    const std::lock_guard login(FLoginCS);
     const QString session = SessionID();
     if (!session.isEmpty()) {
-        const TSoapHttpResponse response =
-            SoapHttpPost(Endpoint(), BuildLogoutMessage(session), HttpOptions(FConnectSettings));
-        CheckResult(ReadSoapAnswer(QStringLiteral("Logout"), response).Result);
-        ClearSession();
+        TSoapHttpOptions options = RequestOptions();
+        options.TotalTimeoutMs = cTransportLogoutTimeoutMs;
+        options.Abort = nullptr;
+        CheckResult(ReadAnswer(QStringLiteral("Logout"), SoapHttpPost(Endpoint(), BuildLogoutMessage(session), options))
+                        .Result);
+        DropSession(session);
     }
     FClientVersion = -1;
 }
@@ -109,19 +138,17 @@ void TTransportService::Logout()
 void TTransportService::RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData)
 {
     AData.clear();
-    CheckNotAborted();
-    EnsureSession();
+    QString session = EnsureSession();
     TSoapAnswer answer;
     for (int attempt = 1; attempt <= cRequestAttempts; ++attempt) {
-        const TSoapHttpResponse response =
-            SoapHttpPost(Endpoint(), BuildRequestMessage(SessionID(), ACmd, AExpr), HttpOptions(FConnectSettings));
-        answer = ReadSoapAnswer(QStringLiteral("Request"), response);
+        answer = ReadAnswer(QStringLiteral("Request"),
+                            SoapHttpPost(Endpoint(), BuildRequestMessage(session, ACmd, AExpr), RequestOptions()));
         if (!answer.Result.startsWith(QLatin1String(cLostSessionPrefix), Qt::CaseInsensitive))
             break;
-        // The session is gone either way; log in again only for the one repetition.
-        ClearSession();
+        // The session that failed is gone; another thread may already have made the next one.
+        DropSession(session);
         if (attempt < cRequestAttempts)
-            EnsureSession();
+            session = EnsureSession();
     }
     CheckResult(answer.Result);
     if (!answer.HasAttachment)

@@ -2,6 +2,7 @@
 
 #include "core/uSettings.h"
 #include "net/uAppInterfaces.h"
+#include "net/uSoapHttp.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,10 @@
 inline constexpr auto cSoapServicePath = "/soap/ITavAppWebService";
 inline constexpr long cTransportConnectTimeoutMs = 3000;
 inline constexpr long cTransportReceiveTimeoutMs = 1000000;
+/// However steadily an answer arrives, a request ends after this long.
+inline constexpr long cTransportTotalTimeoutMs = 3600000;
+/// A logout is short; a server that does not answer it in this time must not hold up what follows.
+inline constexpr long cTransportLogoutTimeoutMs = 1500;
 inline constexpr int32_t cDefaultClientVersion = 44;
 inline constexpr auto cServerErrorPrefix = "Fehler: ";
 inline constexpr auto cLostSessionPrefix = "Fehler: Keine Session";
@@ -20,8 +25,10 @@ inline constexpr int cRequestAttempts = 2;
 
 /// The server session over SOAP with attachments. Logs in lazily with the connection settings copied at
 /// creation, re-logs in once when a request meets a lost session, and logs out on request (never on its
-/// own, also not when destroyed). Requests from several threads run concurrently, each on its own
-/// connection; only logging in is serialised.
+/// own, also not when destroyed). Requests from several threads run concurrently, each on its thread's
+/// connection; logging in and out are serialised. All requests share one session: a request that meets a
+/// lost session forgets it only when it is still the current one, so a session another thread has just
+/// made stays, and at most one login follows each lost session.
 class TTransportService final : public ITransportService
 {
 public:
@@ -34,7 +41,8 @@ public:
     /// Logs in unless a session exists. The login answer gives the client version: empty means 44, a text
     /// beginning with "Fehler: " is raised as it is, anything else must be a decimal integer.
     void Login() override;
-    /// Ends the session on the server when one exists and forgets it; a failure keeps the session.
+    /// Ends the session on the server when one exists and forgets it; a failure keeps the session. Waits
+    /// for a login under way; works also after Abort, with a short time limit.
     void Logout() override;
     void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData) override;
     /// Logs in first when the version is not known yet.
@@ -47,11 +55,14 @@ public:
     [[nodiscard]] QObject* Owner() const { return FOwner; }
 
 private:
-    void EnsureSession();
+    /// The current session; logs in first when there is none.
+    [[nodiscard]] QString EnsureSession();
     void CheckNotAborted() const;
+    [[nodiscard]] TSoapHttpOptions RequestOptions() const;
     [[nodiscard]] QString SessionID() const;
     void SetSessionID(const QString& ASessionID);
-    void ClearSession();
+    /// Forgets the session only when it is still ASessionID.
+    void DropSession(const QString& ASessionID);
 
     const TConnectionSettings FConnectSettings;
     QPointer<QObject> FOwner;

@@ -70,16 +70,31 @@ TConnectionSettings TDemoServerProcess::Settings() const
     return settings;
 }
 
-QString TDemoServerProcess::Statistics() const
+QString TDemoServerProcess::RawStatistics() const
 {
     const TRawAnswer answer = RawHttp(
         QStringLiteral("%1://127.0.0.1:%2/demo/stats").arg(FTls ? "https" : "http").arg(FPort), nullptr, FCaFile);
     return QString::fromUtf8(answer.Body).trimmed();
 }
 
+QString TDemoServerProcess::Statistics() const
+{
+    return RawStatistics().section(QLatin1Char(' '), 0, 2);
+}
+
+int TDemoServerProcess::Counter(const QString& AName) const
+{
+    for (const QString& pair : RawStatistics().split(QLatin1Char(' ')))
+        if (pair.startsWith(AName + QLatin1Char('=')))
+            return pair.mid(AName.size() + 1).toInt();
+    return -1;
+}
+
 TStubServer::TStubServer(THandler AHandler)
 {
     FServer.Post("/soap/ITavAppWebService", std::move(AHandler));
+    // One request per connection: a connection the client keeps open would hold up the stop for seconds.
+    FServer.set_keep_alive_max_count(1);
     FPort = FServer.bind_to_any_port("127.0.0.1");
     EXPECT_GT(FPort, 0);
     FThread = std::thread([this] { FServer.listen_after_bind(); });

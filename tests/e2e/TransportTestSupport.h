@@ -29,10 +29,15 @@ public:
     [[nodiscard]] TConnectionSettings Settings() const;
     /// What reached the server so far: "logins=N requests=N logouts=N".
     [[nodiscard]] QString Statistics() const;
+    /// One figure of the server's statistics: logins, requests, logouts, sessions (open now), expired
+    /// (sessions a request found ended); -1 when the server does not report it.
+    [[nodiscard]] int Counter(const QString& AName) const;
     /// Sends SIGTERM and returns the exit code (-1 when the server did not end normally).
     int Stop();
 
 private:
+    [[nodiscard]] QString RawStatistics() const;
+
     QProcess FProcess;
     int FPort = 0;
     bool FTls = false;

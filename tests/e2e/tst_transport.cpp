@@ -32,14 +32,44 @@ QString Stats(int ALogins, int ARequests, int ALogouts)
     return QStringLiteral("logins=%1 requests=%2 logouts=%3").arg(ALogins).arg(ARequests).arg(ALogouts);
 }
 
-TEST(Transport, EndpointIsServerPortAndServicePath)
+struct TEndpointCase
+{
+    const char* name;
+    const char* server;
+    const char* expected;
+};
+
+class TransportEndpoint : public ::testing::TestWithParam<TEndpointCase>
+{
+};
+
+TEST_P(TransportEndpoint, IsServerPortAndServicePath)
 {
     TConnectionSettings settings;
-    settings.Server = QStringLiteral("https://dms.example.org");
+    settings.Server = QString::fromUtf8(GetParam().server);
     settings.Port = 8443;
     settings.UseSSL = false; // the scheme comes from the server address alone
-    EXPECT_EQ(TTransportService(settings).Endpoint(),
-              QStringLiteral("https://dms.example.org:8443/soap/ITavAppWebService"));
+    EXPECT_EQ(TTransportService(settings).Endpoint(), QString::fromUtf8(GetParam().expected));
+}
+
+// A slash at the end of the address must not turn the port into part of the path.
+INSTANTIATE_TEST_SUITE_P(Transport, TransportEndpoint,
+                         ::testing::Values(TEndpointCase{"plain", "https://dms.example.org",
+                                                         "https://dms.example.org:8443/soap/ITavAppWebService"},
+                                           TEndpointCase{"trailing_slash", "https://dms.example.org/",
+                                                         "https://dms.example.org:8443/soap/ITavAppWebService"},
+                                           TEndpointCase{"trailing_slashes", "http://dms.example.org///",
+                                                         "http://dms.example.org:8443/soap/ITavAppWebService"}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.name); });
+
+TEST(TransportDemo, ServerAddressWithTrailingSlashReachesTheConfiguredPort)
+{
+    TDemoServerProcess server;
+    TConnectionSettings settings = server.Settings();
+    settings.Server += QLatin1Char('/');
+    TTransportService transport(settings);
+    EXPECT_EQ(transport.ClientVersion(), 45);
+    EXPECT_EQ(server.Statistics(), Stats(1, 0, 0));
 }
 
 TEST(TransportDemo, LogsInLazilyRunsACommandAndLogsOut)

@@ -87,7 +87,9 @@ TDemoHttpAnswer TDemoSoapService::HandleLogin(const TSoapBody& ABody, QString& A
     const QString session = QUuid::createUuid().toString(QUuid::Id128);
     {
         const std::lock_guard lock(FLock);
-        FSessions.insert(session, {std::chrono::steady_clock::now() + FOptions.SessionLifetime, 0});
+        const auto now = std::chrono::steady_clock::now();
+        SweepSessions(now, false);
+        FSessions.insert(session, {now + FOptions.SessionLifetime, now, 0});
     }
     ++FLogins;
     ALog = QStringLiteral("Login %1: ok").arg(Quoted(user));
@@ -113,13 +115,28 @@ bool TDemoSoapService::UseSession(const QString& ASessionID)
     const auto session = FSessions.find(ASessionID);
     if (session == FSessions.end())
         return false;
-    if (std::chrono::steady_clock::now() >= session->Expires ||
-        (FOptions.SessionRequests > 0 && session->Requests >= FOptions.SessionRequests)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= session->Expires || (FOptions.SessionRequests > 0 && session->Requests >= FOptions.SessionRequests)) {
         FSessions.erase(session);
+        ++FExpired;
         return false;
     }
     ++session->Requests;
+    session->LastUse = now;
     return true;
+}
+
+void TDemoSoapService::SweepSessions(std::chrono::steady_clock::time_point ANow, bool AAlways) const
+{
+    if (!AAlways && ANow - FLastSweep < std::chrono::seconds(1))
+        return;
+    FLastSweep = ANow;
+    for (auto session = FSessions.begin(); session != FSessions.end();) {
+        if (ANow >= session->Expires || ANow - session->LastUse >= FOptions.SessionIdle)
+            session = FSessions.erase(session);
+        else
+            ++session;
+    }
 }
 
 TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString& ALog)
@@ -154,9 +171,17 @@ TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString&
 
 QByteArray TDemoSoapService::Statistics() const
 {
-    return QStringLiteral("logins=%1 requests=%2 logouts=%3\n")
+    qsizetype open = 0;
+    {
+        const std::lock_guard lock(FLock);
+        SweepSessions(std::chrono::steady_clock::now(), true);
+        open = FSessions.size();
+    }
+    return QStringLiteral("logins=%1 requests=%2 logouts=%3 sessions=%4 expired=%5\n")
         .arg(FLogins.load())
         .arg(FRequests.load())
         .arg(FLogouts.load())
+        .arg(open)
+        .arg(FExpired.load())
         .toUtf8();
 }

@@ -18,6 +18,8 @@ struct TDemoServerOptions
     QString ClientVersion = QStringLiteral("45");
     /// A session is gone this long after its login.
     std::chrono::seconds SessionLifetime{3600};
+    /// A session nobody has used for this long is forgotten.
+    std::chrono::seconds SessionIdle{1800};
     /// A session is gone after this many requests; 0 means no limit.
     int SessionRequests = 0;
     /// User name to password.
@@ -42,13 +44,16 @@ public:
     /// Answers one POST to the service's endpoint. ALog receives one line for the server's log.
     [[nodiscard]] TDemoHttpAnswer Handle(const QByteArray& AContentType, const QByteArray& ABody, QString& ALog);
 
-    /// "logins=N requests=N logouts=N": what tests and benchmarks read to see what reached the server.
+    /// "logins=N requests=N logouts=N sessions=N expired=N": what tests and benchmarks read to see what
+    /// reached the server; sessions counts those the server still holds (after forgetting the ended and
+    /// unused ones), expired those a request found ended.
     [[nodiscard]] QByteArray Statistics() const;
 
 private:
     struct TSession
     {
         std::chrono::steady_clock::time_point Expires;
+        std::chrono::steady_clock::time_point LastUse;
         int Requests = 0;
     };
 
@@ -57,11 +62,16 @@ private:
     [[nodiscard]] TDemoHttpAnswer HandleRequest(const TSoapBody& ABody, QString& ALog);
     /// Counts the request against the session; false when the session is unknown or has expired.
     [[nodiscard]] bool UseSession(const QString& ASessionID);
+    /// Forgets the sessions that have ended or were left unused; at most once a second unless AAlways.
+    /// Called with FLock held.
+    void SweepSessions(std::chrono::steady_clock::time_point ANow, bool AAlways) const;
 
     const TDemoServerOptions FOptions;
     mutable std::mutex FLock;
-    QHash<QString, TSession> FSessions;
+    mutable QHash<QString, TSession> FSessions;
+    mutable std::chrono::steady_clock::time_point FLastSweep;
     std::atomic<int> FLogins{0};
     std::atomic<int> FRequests{0};
     std::atomic<int> FLogouts{0};
+    std::atomic<int> FExpired{0};
 };

@@ -13,8 +13,10 @@
 #include <QFile>
 
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <map>
+#include <new>
 
 namespace {
 constexpr auto cPasswordVariable = "QUENOR_PASSWORD";
@@ -175,6 +177,15 @@ int main(int argc, char** argv)
         return 2;
     } catch (const Exception& e) {
         PrintError(e.Message());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        PrintError(QStringLiteral("Nicht genug Speicher"));
+        return 1;
+    } catch (const std::exception& e) {
+        PrintError(QString::fromLocal8Bit(e.what()));
+        return 1;
+    } catch (...) {
+        PrintError(QStringLiteral("Unbekannter Fehler"));
         return 1;
     }
 }

@@ -6,13 +6,28 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
 constexpr int cDefaultPort = 55001;
+/// The largest request body taken; the client's messages are a few kilobytes.
+constexpr size_t cMaxRequestBytes = 16 * 1024 * 1024;
+/// Enough workers that a crowd of slow clients leaves room for the others.
+constexpr size_t cWorkerThreads = 256;
+/// Connections the kernel queues before the server takes them.
+constexpr int cListenBacklog = 1024;
+/// A client that sends nothing for this long is dropped.
+constexpr time_t cReadTimeoutS = 5;
+/// How long a stop waits for clients that are still being served.
+constexpr auto cStopGrace = std::chrono::milliseconds(300);
 
 [[noreturn]] void Fail(const QString& AMessage)
 {
@@ -33,6 +48,13 @@ TDemoServerOptions ReadOptions(const QCommandLineParser& AParser)
         if (!ok || seconds < 0)
             Fail(QStringLiteral("--session-lifetime needs a number of seconds"));
         options.SessionLifetime = std::chrono::seconds(seconds);
+    }
+    if (AParser.isSet(QStringLiteral("session-idle"))) {
+        bool ok = false;
+        const int seconds = AParser.value(QStringLiteral("session-idle")).toInt(&ok);
+        if (!ok || seconds <= 0)
+            Fail(QStringLiteral("--session-idle needs a positive number of seconds"));
+        options.SessionIdle = std::chrono::seconds(seconds);
     }
     if (AParser.isSet(QStringLiteral("session-requests"))) {
         bool ok = false;
@@ -73,6 +95,8 @@ int main(int argc, char** argv)
         {QStringLiteral("client-version"), QStringLiteral("Login answer: 44, 45 or empty."), QStringLiteral("VERSION")},
         {QStringLiteral("session-lifetime"), QStringLiteral("Seconds a session lives; 0 ends it at once."),
          QStringLiteral("SECONDS")},
+        {QStringLiteral("session-idle"), QStringLiteral("Seconds an unused session is kept in memory (default 1800)."),
+         QStringLiteral("SECONDS")},
         {QStringLiteral("session-requests"), QStringLiteral("Requests a session serves; 0 for no limit."),
          QStringLiteral("N")},
         {QStringLiteral("user"), QStringLiteral("Adds a user (besides demo:demo)."), QStringLiteral("NAME:PASSWORD")},
@@ -112,6 +136,19 @@ int main(int argc, char** argv)
         server = std::move(tlsServer);
     }
 
+    server->new_task_queue = [] { return new httplib::ThreadPool(cWorkerThreads); };
+    server->set_payload_max_length(cMaxRequestBytes);
+    server->set_read_timeout(cReadTimeoutS, 0);
+    server->set_write_timeout(cReadTimeoutS, 0);
+    server->set_keep_alive_timeout(cReadTimeoutS);
+    // The library listens with a short queue; listening again on the same socket only lengthens it.
+    int listenSocket = -1;
+    server->set_socket_options([&listenSocket](int ASocket) {
+        listenSocket = ASocket;
+        int yes = 1;
+        setsockopt(ASocket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+
     server->Post("/soap/ITavAppWebService", [service](const httplib::Request& ARequest, httplib::Response& AResponse) {
         QString line;
         const TDemoHttpAnswer answer =
@@ -141,16 +178,34 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("cannot listen on %1:%2").arg(QString::fromUtf8(bind)).arg(port));
     }
 
-    std::thread stopper([&server, stopSignals] {
+    if (listenSocket >= 0)
+        ::listen(listenSocket, cListenBacklog);
+
+    // A stop ends the server even when slow clients hold workers that would keep it waiting.
+    std::mutex stopLock;
+    std::condition_variable stopped;
+    bool finished = false;
+    std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server->stop();
+        std::unique_lock lock(stopLock);
+        if (!stopped.wait_for(lock, cStopGrace, [&finished] { return finished; })) {
+            Log(QStringLiteral("stopped"));
+            std::fflush(stderr);
+            std::_Exit(0);
+        }
     });
 
     std::printf("quenor-demo-server: listening on %s://%s:%d\n", cert.isEmpty() ? "http" : "https", bind.constData(),
                 boundPort);
     std::fflush(stdout);
     const bool listened = server->listen_after_bind();
+    {
+        const std::lock_guard lock(stopLock);
+        finished = true;
+    }
+    stopped.notify_all();
 
     // Wake the signal thread when the server ended for another reason.
     if (listened)

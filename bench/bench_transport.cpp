@@ -1,6 +1,7 @@
 // Requests per second of TTransportService::RequestBlob against the demo server on loopback, with 1 and 8
 // threads, as a ratio to plain libcurl POSTs of the same request bytes to the same server in the same run.
-// Both sides open one connection per call, so the ratio shows what the SOAP layer costs on top of HTTP.
+// The baseline opens a fresh handle (and connection) per POST, as a simple client would; the transport keeps
+// one per thread. The two sides run in alternating rounds, so that the machine's moods hit both alike.
 #include "net/uSoapHttp.h"
 #include "net/uTransportService.h"
 
@@ -75,10 +76,22 @@ void BM_RequestBlob(benchmark::State& AState)
     AState.SetItemsProcessed(AState.iterations());
 }
 
-BENCHMARK(BM_PlainCurl)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_RequestBlob)->Threads(1)->Threads(8)->UseRealTime()->MinTime(2.0);
+constexpr int cRounds = 5;
 
-/// Prints as usual and keeps the rates, so that the ratios can follow the table.
+/// Registers the rounds: plain, transport, plain, transport, ... for each thread count.
+void RegisterRounds()
+{
+    for (const int threads : {1, 8})
+        for (int round = 0; round < cRounds; ++round) {
+            benchmark::RegisterBenchmark("BM_PlainCurl", BM_PlainCurl)->Threads(threads)->UseRealTime()->MinTime(0.5);
+            benchmark::RegisterBenchmark("BM_RequestBlob", BM_RequestBlob)
+                ->Threads(threads)
+                ->UseRealTime()
+                ->MinTime(0.5);
+        }
+}
+
+/// Prints as usual and adds up the iterations and times of each side, so that the ratios can follow.
 class TRatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -87,36 +100,48 @@ public:
         ConsoleReporter::ReportRuns(AReports);
         for (const Run& run : AReports) {
             const auto items = run.counters.find("items_per_second");
-            if (items != run.counters.end() && !run.error_occurred)
-                FRates[run.benchmark_name()] = items->second.value;
+            if (run.error_occurred || run.run_type != Run::RT_Iteration || items == run.counters.end() ||
+                items->second.value <= 0)
+                continue;
+            TSide& side = FSides[{run.run_name.function_name, static_cast<int>(run.threads)}];
+            side.Items += static_cast<double>(run.iterations);
+            side.Seconds += static_cast<double>(run.iterations) / items->second.value;
         }
     }
 
     void PrintRatios() const
     {
-        for (const char* threads : {"threads:1", "threads:8"}) {
-            const auto find = [&](const char* AName) {
-                const auto rate = FRates.find(std::string(AName) + "/min_time:2.000/real_time/" + threads);
-                return rate == FRates.end() ? 0.0 : rate->second;
+        for (const int threads : {1, 8}) {
+            const auto rate = [&](const char* AName) {
+                const auto side = FSides.find({AName, threads});
+                return side == FSides.end() || side->second.Seconds <= 0 ? 0.0
+                                                                         : side->second.Items / side->second.Seconds;
             };
-            const double transport = find("BM_RequestBlob");
-            const double plain = find("BM_PlainCurl");
+            const double transport = rate("BM_RequestBlob");
+            const double plain = rate("BM_PlainCurl");
             if (transport > 0 && plain > 0)
-                std::printf("RequestBlob %s: %.0f requests/s, plain libcurl %.0f requests/s, ratio %.2f\n", threads,
-                            transport, plain, transport / plain);
+                std::printf("RequestBlob threads:%d: %.0f requests/s, plain libcurl %.0f requests/s, ratio %.2f "
+                            "(goal at 1 thread: >= 1.00)\n",
+                            threads, transport, plain, transport / plain);
             else
-                std::printf("RequestBlob %s: no ratio (a side failed or was filtered out)\n", threads);
+                std::printf("RequestBlob threads:%d: no ratio (a side failed or was filtered out)\n", threads);
         }
     }
 
 private:
-    std::map<std::string, double> FRates;
+    struct TSide
+    {
+        double Items = 0;
+        double Seconds = 0;
+    };
+    std::map<std::pair<std::string, int>, TSide> FSides;
 };
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    RegisterRounds();
     benchmark::Initialize(&argc, argv);
     qputenv("no_proxy", "127.0.0.1,localhost");
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 /// How often a transfer in progress looks at its abort flag.
@@ -106,24 +107,66 @@ struct TFixedOptions
 {
     QString Url;
     QByteArray Utf8Url;
-    QList<TMimeHeader> Headers;
     long ConnectTimeoutMs = 0;
     long ReceiveTimeoutS = 0;
     long TotalTimeoutMs = 0;
     bool TLS12Only = false;
 
-    [[nodiscard]] bool Matches(const QString& AUrl, const TSoapHttpMessage& AMessage,
-                               const TSoapHttpOptions& AOptions) const
+    [[nodiscard]] bool Matches(const QString& AUrl, const TSoapHttpOptions& AOptions) const
     {
-        if (ConnectTimeoutMs != AOptions.ConnectTimeoutMs || ReceiveTimeoutS != AOptions.ReceiveTimeoutS ||
-            TotalTimeoutMs != AOptions.TotalTimeoutMs || TLS12Only != AOptions.TLS12Only ||
-            Headers.size() != AMessage.Headers.size() || Url != AUrl)
-            return false;
-        for (qsizetype i = 0; i < Headers.size(); ++i)
-            if (Headers[i].Name != AMessage.Headers[i].Name || Headers[i].Value != AMessage.Headers[i].Value)
-                return false;
-        return true;
+        return ConnectTimeoutMs == AOptions.ConnectTimeoutMs && ReceiveTimeoutS == AOptions.ReceiveTimeoutS &&
+               TotalTimeoutMs == AOptions.TotalTimeoutMs && TLS12Only == AOptions.TLS12Only && Url == AUrl;
     }
+};
+
+/// The request's header lines as the HTTP library's list, kept from call to call: a line is rewritten in
+/// its own buffer only when the message brings another value (the boundary of each multipart message).
+class THeaderLines
+{
+public:
+    /// The list for the message's fields followed by an empty "Expect:".
+    curl_slist* Update(const QList<TMimeHeader>& AHeaders)
+    {
+        const auto count = static_cast<size_t>(AHeaders.size()) + 1;
+        if (FLines.size() != count) {
+            FLines.assign(count, QByteArray());
+            FNodes.assign(count, curl_slist{});
+        }
+        for (size_t i = 0; i + 1 < count; ++i) {
+            const TMimeHeader& header = AHeaders[static_cast<qsizetype>(i)];
+            Set(i, header.Name, header.Value);
+        }
+        // The server answers at once; waiting for "100 Continue" only costs a round trip.
+        Set(count - 1, "Expect", {});
+        for (size_t i = 0; i < count; ++i) {
+            FNodes[i].data = FLines[i].data();
+            FNodes[i].next = i + 1 < count ? &FNodes[i + 1] : nullptr;
+        }
+        return FNodes.data();
+    }
+
+private:
+    void Set(size_t AIndex, QByteArrayView AName, QByteArrayView AValue)
+    {
+        QByteArray& line = FLines[AIndex];
+        const qsizetype size = AName.size() + (AValue.isEmpty() ? 1 : 2 + AValue.size());
+        const char* data = line.constData();
+        if (line.size() == size && QByteArrayView(data, AName.size()) == AName &&
+            QByteArrayView(data + size - AValue.size(), AValue.size()) == AValue)
+            return;
+        line.resize(size); // keeps the buffer when it is large enough
+        char* out = line.data();
+        std::memcpy(out, AName.data(), static_cast<size_t>(AName.size()));
+        out += AName.size();
+        *out++ = ':';
+        if (!AValue.isEmpty()) {
+            *out++ = ' ';
+            std::memcpy(out, AValue.data(), static_cast<size_t>(AValue.size()));
+        }
+    }
+
+    std::vector<QByteArray> FLines;
+    std::vector<curl_slist> FNodes;
 };
 
 /// One HTTP handle per thread: its connection stays open between the calls of that thread.
@@ -136,7 +179,6 @@ public:
     {}
     ~TCurlWorker()
     {
-        curl_slist_free_all(FHeaderList);
         if (FMulti)
             curl_multi_cleanup(FMulti);
         if (FEasy)
@@ -148,13 +190,13 @@ public:
     TSoapHttpResponse Post(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions);
 
 private:
-    void Configure(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions);
+    void Configure(const QString& AUrl, const TSoapHttpOptions& AOptions);
     void Check(CURLcode ACode) const;
     void Perform(const TSoapHttpOptions& AOptions);
 
     CURL* FEasy = nullptr;
     CURLM* FMulti = nullptr;
-    curl_slist* FHeaderList = nullptr;
+    THeaderLines FHeaders;
     bool FConfigured = false;
     TFixedOptions FFixed;
     TReceived FReceived;
@@ -169,28 +211,14 @@ void TCurlWorker::Check(CURLcode ACode) const
     throw ESOAPHTTPException(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(ACode)) : detail);
 }
 
-void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpMessage& AMessage, const TSoapHttpOptions& AOptions)
+void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOptions)
 {
-    if (FConfigured && FFixed.Matches(AUrl, AMessage, AOptions))
+    if (FConfigured && FFixed.Matches(AUrl, AOptions))
         return;
     FConfigured = false;
     curl_easy_reset(FEasy);
-    curl_slist_free_all(FHeaderList);
-    FHeaderList = nullptr;
-    auto addHeader = [this](const QByteArray& ALine) {
-        curl_slist* list = curl_slist_append(FHeaderList, ALine.constData());
-        if (!list)
-            throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
-        FHeaderList = list;
-    };
-    for (const TMimeHeader& header : AMessage.Headers)
-        addHeader(header.Name + ": " + header.Value);
-    // The server answers at once; waiting for "100 Continue" only costs a round trip.
-    addHeader("Expect:");
-
     FFixed.Url = AUrl;
     FFixed.Utf8Url = AUrl.toUtf8();
-    FFixed.Headers = AMessage.Headers;
     FFixed.ConnectTimeoutMs = AOptions.ConnectTimeoutMs;
     FFixed.ReceiveTimeoutS = AOptions.ReceiveTimeoutS;
     FFixed.TotalTimeoutMs = AOptions.TotalTimeoutMs;
@@ -203,7 +231,6 @@ void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpMessage& AMessag
     Check(curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http,https"));
     Check(curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L));
     Check(curl_easy_setopt(FEasy, CURLOPT_POST, 1L));
-    Check(curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, FHeaderList));
     Check(curl_easy_setopt(FEasy, CURLOPT_CONNECTTIMEOUT_MS, AOptions.ConnectTimeoutMs));
     Check(curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_LIMIT, 1L));
     Check(curl_easy_setopt(FEasy, CURLOPT_LOW_SPEED_TIME, AOptions.ReceiveTimeoutS));
@@ -274,8 +301,9 @@ TSoapHttpResponse TCurlWorker::Post(const QString& AUrl, const TSoapHttpMessage&
 {
     if (!FEasy || !FMulti)
         throw ESOAPHTTPException(QStringLiteral("HTTP-Client konnte nicht erzeugt werden"));
-    Configure(AUrl, AMessage, AOptions);
+    Configure(AUrl, AOptions);
     FErrorBuffer[0] = '\0';
+    Check(curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, FHeaders.Update(AMessage.Headers)));
     FReceived = TReceived();
     FReceived.Limit = AOptions.MaxAnswerBytes;
     Check(curl_easy_setopt(FEasy, CURLOPT_POSTFIELDS, AMessage.Body.constData()));

@@ -90,11 +90,14 @@ int TDemoServerProcess::Counter(const QString& AName) const
     return -1;
 }
 
-TStubServer::TStubServer(THandler AHandler)
+TStubServer::TStubServer(THandler AHandler, bool AKeepAlive)
 {
     FServer.Post("/soap/ITavAppWebService", std::move(AHandler));
-    // One request per connection: a connection the client keeps open would hold up the stop for seconds.
-    FServer.set_keep_alive_max_count(1);
+    // A connection the client keeps open would hold up the stop for seconds.
+    if (!AKeepAlive)
+        FServer.set_keep_alive_max_count(1);
+    else
+        FServer.set_keep_alive_timeout(1);
     FPort = FServer.bind_to_any_port("127.0.0.1");
     EXPECT_GT(FPort, 0);
     FThread = std::thread([this] { FServer.listen_after_bind(); });

@@ -44,12 +44,13 @@ private:
     QString FCaFile; // the server's own certificate, trusted only by the statistics query
 };
 
-/// A small HTTP server inside the test on a free loopback port; the handler decides every answer.
+/// A small HTTP server inside the test on a free loopback port; the handler decides every answer. It ends
+/// each connection after one answer unless AKeepAlive.
 class TStubServer
 {
 public:
     using THandler = std::function<void(const httplib::Request&, httplib::Response&)>;
-    explicit TStubServer(THandler AHandler);
+    explicit TStubServer(THandler AHandler, bool AKeepAlive = false);
     ~TStubServer();
     TStubServer(const TStubServer&) = delete;
     TStubServer& operator=(const TStubServer&) = delete;

@@ -14,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSet>
+
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -458,4 +461,97 @@ INSTANTIATE_TEST_SUITE_P(Transport, TransportHugeAnswer,
                                            THugeCase{"cap_raised_memory_runs_out", 4096 * cMB,
                                                      "Nicht genug Speicher für die Antwort des Servers."}),
                          [](const auto& AInfo) { return std::string(AInfo.param.name); });
+
+// A request that meets a lost session must not throw away the session another thread has made meanwhile.
+TEST(TransportSession, ALateLostSessionKeepsTheNewerSession)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool released = false;
+    std::binary_semaphore held{0};
+    std::atomic<int> logins{0};
+    std::atomic<int> firstSessionRequests{0};
+    TStubServer stub([&](const httplib::Request& ARequest, httplib::Response& AResponse) {
+        const TSoapBody body = ReadStubRequest(ARequest);
+        if (body.Element == QLatin1String("Login")) {
+            const int login = ++logins;
+            AnswerStub(AResponse, body.Element,
+                       {{QStringLiteral("return"), TSoapValueKind::svkString, QString()},
+                        {QStringLiteral("aSessionID"), TSoapValueKind::svkString, QStringLiteral("S%1").arg(login)}});
+            return;
+        }
+        QString result;
+        if (body.Find({QStringLiteral("aSessionID")})->Text == QLatin1String("S1")) {
+            // The first request on S1 is held until the second has ended S1 and a new session exists.
+            if (++firstSessionRequests == 1) {
+                held.release();
+                std::unique_lock guard(lock);
+                wake.wait(guard, [&released] { return released; });
+            }
+            result = QStringLiteral("Fehler: Keine Session");
+        }
+        TSoapAttachment attachment;
+        attachment.ContentId = "answer-part";
+        attachment.Content = "bytes";
+        AnswerStub(AResponse, body.Element,
+                   {{QStringLiteral("return"), TSoapValueKind::svkString, result},
+                    {QStringLiteral("aDataSet"), TSoapValueKind::svkHref, QStringLiteral("cid:answer-part")}},
+                   {attachment});
+    });
+    TTransportService transport(stub.Settings());
+    transport.Login();
+    std::future<QString> late = RunAsync([&transport] {
+        QByteArray answer;
+        transport.RequestBlob(6, QString(), answer);
+    });
+    held.acquire();
+    QByteArray answer;
+    transport.RequestBlob(6, QString(), answer); // meets the lost S1 and logs in to S2
+    EXPECT_EQ(logins.load(), 2);
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+    }
+    wake.notify_all();
+    EXPECT_EQ(late.get(), QString()) << "the late request repeats on S2";
+    EXPECT_EQ(logins.load(), 2) << "the late lost session threw away S2";
+}
+
+TEST(TransportConnection, EachThreadKeepsItsConnection)
+{
+    std::mutex lock;
+    QList<int> ports;
+    TStubServer stub(
+        [&](const httplib::Request& ARequest, httplib::Response& AResponse) {
+            {
+                const std::lock_guard guard(lock);
+                ports.append(ARequest.remote_port);
+            }
+            const TSoapBody body = ReadStubRequest(ARequest);
+            TSoapAttachment attachment;
+            attachment.ContentId = "answer-part";
+            attachment.Content = "bytes";
+            AnswerStub(AResponse, body.Element,
+                       {{QStringLiteral("return"), TSoapValueKind::svkString, QString()},
+                        {QStringLiteral("aSessionID"), TSoapValueKind::svkString, QStringLiteral("S1")},
+                        {QStringLiteral("aDataSet"), TSoapValueKind::svkHref, QStringLiteral("cid:answer-part")}},
+                       {attachment});
+        },
+        true);
+    TTransportService transport(stub.Settings());
+    const auto run = [&transport] {
+        for (int i = 0; i < 3; ++i) {
+            QByteArray answer;
+            transport.RequestBlob(6, QStringLiteral("%1").arg(i), answer);
+            EXPECT_EQ(answer, QByteArray("bytes"));
+        }
+    };
+    std::thread(run).join();
+    std::thread(run).join();
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(ports.size(), 7) << "one login and three requests, then three more requests";
+    EXPECT_EQ(QSet<int>(ports.begin(), ports.begin() + 4).size(), 1) << "the first thread opened a second connection";
+    EXPECT_EQ(QSet<int>(ports.begin() + 4, ports.end()).size(), 1) << "the second thread opened a second connection";
+    EXPECT_NE(ports.first(), ports.last()) << "the threads shared one connection";
+}
 } // namespace

@@ -24,6 +24,8 @@ constexpr size_t cMaxRequestBytes = 16 * 1024 * 1024;
 constexpr size_t cWorkerThreads = 256;
 /// Connections the kernel queues before the server takes them.
 constexpr int cListenBacklog = 1024;
+/// Requests one connection serves before the server closes it.
+constexpr size_t cKeepAliveRequests = 1000;
 /// A client that sends nothing for this long is dropped.
 constexpr time_t cReadTimeoutS = 5;
 /// How long a stop waits for clients that are still being served.
@@ -141,6 +143,10 @@ int main(int argc, char** argv)
     server->set_read_timeout(cReadTimeoutS, 0);
     server->set_write_timeout(cReadTimeoutS, 0);
     server->set_keep_alive_timeout(cReadTimeoutS);
+    server->set_keep_alive_max_count(cKeepAliveRequests);
+    // Header and body of an answer go out in separate writes; on a kept connection, waiting for the
+    // client's delayed acknowledgement between them would cost 40 ms per request.
+    server->set_tcp_nodelay(true);
     // The library listens with a short queue; listening again on the same socket only lengthens it.
     int listenSocket = -1;
     server->set_socket_options([&listenSocket](int ASocket) {

@@ -192,7 +192,7 @@ QByteArray MakeDemoPdf(const QString& ATitle, const QStringList& APages, bool AN
         QByteArray text = "BT\n/F1 20 Tf\n72 770 Td\n(" + PdfText(ATitle) + ") Tj\n/F1 12 Tf\n0 -36 Td\n";
         for (const QString& line : APages[i].split(QLatin1Char('\n')))
             text += "(" + PdfText(line) + ") Tj\n0 -18 Td\n";
-        text += "ET\nBT\n/F1 9 Tf\n280 40 Td\n(" +
+        text += "ET\nBT\n/F1 24 Tf\n210 40 Td\n(" +
                 PdfText(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(APages.size())) + ") Tj\nET\n";
         pdf.Object(page, "<< /Type /Page /Parent " + QByteArray::number(pages) +
                              " 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 " + QByteArray::number(font) +

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+/// Page range and copies of one print job.
+struct TPrintJob
+{
+    int FromPage = 1;
+    int ToPage = 1;
+    int Copies = 1;
+    bool Collate = false;
+};
+
+/// The pages in the order they are printed: with collation each copy runs through the whole range
+/// (2, 3, 2, 3), without it each page is repeated by the number of copies (2, 2, 3, 3).
+[[nodiscard]] QList<int> PrintPageOrder(const TPrintJob& AJob);
+
+/// Facts of a PDF file that printing needs.
+struct TPdfInfo
+{
+    int PageCount = 0;
+    QString Title;
+    /// The file carries no permission restriction at all.
+    bool Unrestricted = false;
+};
+
+/// The printer operations of the file actions. Printers are those of CUPS; the system's default printer
+/// is read, never changed: a print goes to the printer chosen in the print dialog.
+class TPrinterSupport
+{
+public:
+    /// Warns "Es sind keine Drucker installiert!" and yields false when no printer is known.
+    static bool CheckForAnyPrinterInstalled();
+    /// Warns "Es ist kein Standarddrucker installiert!" and yields false when there is no default printer.
+    static bool CheckForDefaultPrinter();
+    /// The default printer's name, empty when there is none.
+    [[nodiscard]] static QString GetDefaultPrinter();
+    /// False when no printer is installed, else whether the print dialog was confirmed.
+    static bool ShowPrinterSelectionDialog(QWidget* AOwner);
+
+    /// Shows the print dialog on the printer. With APageCount > 0 it offers the range 1 to APageCount,
+    /// preset as chosen. Yields whether the user confirmed it.
+    static bool ExecPrintDialog(QWidget* AOwner, QPrinter& APrinter, int APageCount);
+    /// Reads range, copies and collation from a confirmed printer and resets them on the printer, so that
+    /// neither Qt nor CUPS repeats or filters the pages we send.
+    [[nodiscard]] static TPrintJob TakePrintJob(QPrinter& APrinter, int APageCount);
+
+    /// Reads page count, title and permissions. Raises an Exception when the file is no readable PDF.
+    [[nodiscard]] static TPdfInfo ReadPdfInfo(const QString& AFileName);
+    /// Renders the job's pages of the PDF at the printer's resolution onto the printer, one printer page
+    /// each. The document is ended in every case.
+    static void PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob);
+    /// Hands the file to CUPS ("lp -d") for the named printer and waits up to ATimeoutMs for lp; a wait that
+    /// runs out is no error. Raises "Fehler beim Drucken: %d (%s), Datei: %s" when lp cannot be started or
+    /// refuses the job.
+    static void PrintFileWithCups(const QString& APrinterName, const QString& AFileName, int ACopies, bool ACollate,
+                                  int ATimeoutMs);
+
+    /// Test seam: while set, ExecPrintDialog shows nothing and calls the procedure instead, which sets up the
+    /// printer as a user would in the dialog and yields whether the dialog was confirmed.
+    using TPrintDialogProc = std::function<bool(QPrinter& APrinter)>;
+    static void SetPrintDialogProc(TPrintDialogProc AProc);
+};

@@ -1,0 +1,192 @@
+// Printing PDFs through the real print path (QPrinter writing a PDF file), checked with poppler.
+#include "TestPdfPages.h"
+#include "TestSupport.h"
+
+#include "core/uExceptions.h"
+#include "device/uPrinterSupport.h"
+
+#include "uDemoFiles.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+namespace {
+// Pages that look plainly different (1, 4, 8 and 14 lines), so that each printed page can be told apart.
+QStringList FourPages()
+{
+    QStringList pages;
+    for (const int lines : {1, 4, 8, 14}) {
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("Zeile %1 mit Text, der die Seite füllt: Pos. %1, Menge %1, Preis %1,00 €").arg(i);
+        pages << text.join(QLatin1Char('\n'));
+    }
+    return pages;
+}
+
+struct TOrderCase
+{
+    const char* Name;
+    TPrintJob Job;
+    QList<int> Pages;
+};
+
+void PrintTo(const TOrderCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class PrintPageOrderTest : public testing::TestWithParam<TOrderCase>
+{
+};
+
+TEST_P(PrintPageOrderTest, RepeatsPagesOrRunsByCopy)
+{
+    EXPECT_EQ(PrintPageOrder(GetParam().Job), GetParam().Pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, PrintPageOrderTest,
+                         testing::Values(TOrderCase{"OneCopy", {1, 3, 1, false}, {1, 2, 3}},
+                                         TOrderCase{"NotCollated", {2, 3, 2, false}, {2, 2, 3, 3}},
+                                         TOrderCase{"Collated", {2, 3, 2, true}, {2, 3, 2, 3}},
+                                         TOrderCase{"OnePageCollated", {4, 4, 3, true}, {4, 4, 4}},
+                                         TOrderCase{"ThreeCopiesNotCollated", {1, 2, 3, false}, {1, 1, 1, 2, 2, 2}}),
+                         [](const testing::TestParamInfo<TOrderCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+class PrinterSupport : public testing::Test
+{
+protected:
+    QString WriteFile(const QString& AName, const QByteArray& AData)
+    {
+        QFile file(FDir.filePath(AName));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AData);
+        return file.fileName();
+    }
+
+    /// A printer that writes a PDF file without margins, as the print dialog's "print to file" would.
+    std::unique_ptr<QPrinter> PdfPrinter(const QString& AOutput)
+    {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(AOutput);
+        printer->setResolution(100);
+        printer->setFullPage(true);
+        printer->setPageMargins(QMarginsF(0, 0, 0, 0));
+        return printer;
+    }
+
+    QTemporaryDir FDir;
+};
+
+struct TInfoCase
+{
+    const char* Name;
+    int Pages;
+    bool NoPrint;
+    bool Unrestricted;
+};
+
+void PrintTo(const TInfoCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class PdfInfoTest : public PrinterSupport, public testing::WithParamInterface<TInfoCase>
+{
+};
+
+TEST_P(PdfInfoTest, ReadsPageCountTitleAndPermissions)
+{
+    const QString file =
+        WriteFile(QStringLiteral("doc.pdf"),
+                  MakeDemoPdf(QStringLiteral("Rechnung"), FourPages().mid(0, GetParam().Pages), GetParam().NoPrint));
+    const TPdfInfo info = TPrinterSupport::ReadPdfInfo(file);
+    EXPECT_EQ(info.Unrestricted, GetParam().Unrestricted);
+    if (info.Unrestricted) {
+        EXPECT_EQ(info.PageCount, GetParam().Pages);
+        EXPECT_EQ(info.Title, QStringLiteral("Rechnung"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PdfInfoTest,
+                         testing::Values(TInfoCase{"FourPages", 4, false, true}, TInfoCase{"NoPages", 0, false, true},
+                                         TInfoCase{"PrintingDenied", 4, true, false}),
+                         [](const testing::TestParamInfo<TInfoCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(PrinterSupport, RefusesWhatIsNoPdf)
+{
+    const QString file = WriteFile(QStringLiteral("kaputt.pdf"), QByteArrayLiteral("kein PDF"));
+    EXPECT_THROW_MSG((void)TPrinterSupport::ReadPdfInfo(file), Exception,
+                     QStringLiteral("Die Datei \"%1\" ist kein lesbares PDF.").arg(file));
+}
+
+struct TPrintCase
+{
+    const char* Name;
+    TPrintJob Job;
+    QList<int> Pages;
+};
+
+void PrintTo(const TPrintCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class PrintPdfTest : public PrinterSupport, public testing::WithParamInterface<TPrintCase>
+{
+};
+
+TEST_P(PrintPdfTest, PrintsTheChosenPagesInOrder)
+{
+    const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), FourPages());
+    const QString output = FDir.filePath(QStringLiteral("out.pdf"));
+    const auto printer = PdfPrinter(output);
+    TPrinterSupport::PrintPdf(*printer, WriteFile(QStringLiteral("in.pdf"), source), GetParam().Job);
+    EXPECT_EQ(IdentifyPrintedPages(output, source), GetParam().Pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfTest,
+                         testing::Values(TPrintCase{"AllPages", {1, 4, 1, false}, {1, 2, 3, 4}},
+                                         TPrintCase{"RangeTwoCopiesNotCollated", {2, 3, 2, false}, {2, 2, 3, 3}},
+                                         TPrintCase{"RangeTwoCopiesCollated", {2, 3, 2, true}, {2, 3, 2, 3}},
+                                         TPrintCase{"LastPageOnly", {4, 4, 1, false}, {4}}),
+                         [](const testing::TestParamInfo<TPrintCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(PrinterSupport, TakesRangeCopiesAndCollationFromTheDialogAndResetsThem)
+{
+    QPrinter printer;
+    printer.setFromTo(2, 9);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setCopyCount(3);
+    printer.setCollateCopies(true);
+    const TPrintJob job = TPrinterSupport::TakePrintJob(printer, 4);
+    EXPECT_EQ(job.FromPage, 2);
+    EXPECT_EQ(job.ToPage, 4);
+    EXPECT_EQ(job.Copies, 3);
+    EXPECT_TRUE(job.Collate);
+    // The pages go out as we send them: nobody else repeats or filters them.
+    EXPECT_EQ(printer.copyCount(), 1);
+    EXPECT_EQ(printer.printRange(), QPrinter::AllPages);
+
+    QPrinter all;
+    all.setPrintRange(QPrinter::AllPages);
+    const TPrintJob whole = TPrinterSupport::TakePrintJob(all, 4);
+    EXPECT_EQ(whole.FromPage, 1);
+    EXPECT_EQ(whole.ToPage, 4);
+    EXPECT_EQ(whole.Copies, 1);
+}
+
+TEST_F(PrinterSupport, CupsRefusalIsReportedWithTheFile)
+{
+    const QString file = WriteFile(QStringLiteral("notiz.txt"), QByteArrayLiteral("Notiz"));
+    try {
+        TPrinterSupport::PrintFileWithCups(QStringLiteral("quenor-kein-solcher-drucker"), file, 1, false, 15000);
+        ADD_FAILURE() << "lp accepted a job for a printer that does not exist";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Fehler beim Drucken: "))) << e.what();
+        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(", Datei: ") + file)) << e.what();
+    }
+}
+} // namespace

@@ -96,9 +96,11 @@ void ReadHeaderBlock(QByteArrayView ABlock, QList<TMimeHeader>& AHeaders)
     }
 }
 
-TMimePart ReadPart(QByteArrayView ARaw)
+/// The part between two delimiters; AOffset is where ARaw starts in the body.
+TMimePartSpan ReadPart(QByteArrayView ARaw, qsizetype AOffset)
 {
-    TMimePart part;
+    TMimePartSpan part;
+    part.ContentStart = AOffset + ARaw.size();
     qsizetype contentStart = -1;
     qsizetype headerEnd = -1;
     if (ARaw.startsWith("\r\n")) {
@@ -124,17 +126,23 @@ TMimePart ReadPart(QByteArrayView ARaw)
         return part;
     }
     ReadHeaderBlock(ARaw.first(headerEnd), part.Headers);
-    part.Content = ARaw.sliced(contentStart).toByteArray();
+    part.ContentStart = AOffset + contentStart;
+    part.ContentSize = ARaw.size() - contentStart;
     return part;
 }
 } // namespace
 
-QByteArray TMimePart::Header(QByteArrayView AName) const
+QByteArray MimeHeaderValue(const QList<TMimeHeader>& AHeaders, QByteArrayView AName)
 {
-    for (const TMimeHeader& header : Headers)
+    for (const TMimeHeader& header : AHeaders)
         if (header.Name.compare(AName, Qt::CaseInsensitive) == 0)
             return header.Value;
     return {};
+}
+
+QByteArray TMimePart::Header(QByteArrayView AName) const
+{
+    return MimeHeaderValue(Headers, AName);
 }
 
 QByteArray WriteMultipart(const QByteArray& ABoundary, const QList<TMimePart>& AParts)
@@ -154,13 +162,21 @@ QByteArray WriteMultipart(const QByteArray& ABoundary, const QList<TMimePart>& A
 
 QList<TMimePart> ReadMultipart(const QByteArray& ABody, const QByteArray& ABoundary)
 {
+    QList<TMimePart> parts;
+    for (TMimePartSpan& span : ReadMultipartSpans(ABody, ABoundary))
+        parts.append(TMimePart{std::move(span.Headers), ABody.mid(span.ContentStart, span.ContentSize)});
+    return parts;
+}
+
+QList<TMimePartSpan> ReadMultipartSpans(const QByteArray& ABody, const QByteArray& ABoundary)
+{
     if (ABoundary.isEmpty() || ABoundary.size() > cMaxBoundaryLength)
         throw EMultipartError(QStringLiteral("Ungültige MIME-Nachricht: keine gültige Grenze angegeben"));
     const QByteArray dash = "--" + ABoundary;
     TDelimiter delimiter = FindDelimiter(ABody, dash, 0);
     if (delimiter.Start < 0)
         throw EMultipartError(QStringLiteral("Ungültige MIME-Nachricht: Anfangsgrenze nicht gefunden"));
-    QList<TMimePart> parts;
+    QList<TMimePartSpan> parts;
     while (!delimiter.Closing) {
         const qsizetype partStart = delimiter.Next;
         const TDelimiter next = FindDelimiter(ABody, dash, partStart);
@@ -168,7 +184,7 @@ QList<TMimePart> ReadMultipart(const QByteArray& ABody, const QByteArray& ABound
             throw EMultipartError(QStringLiteral("Ungültige MIME-Nachricht: Endgrenze nicht gefunden"));
         // The delimiter of an empty part may share its line break with the previous delimiter line.
         const qsizetype partEnd = qMax(next.Start, partStart);
-        parts.append(ReadPart(QByteArrayView(ABody).sliced(partStart, partEnd - partStart)));
+        parts.append(ReadPart(QByteArrayView(ABody).sliced(partStart, partEnd - partStart), partStart));
         delimiter = next;
     }
     return parts;

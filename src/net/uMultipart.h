@@ -29,6 +29,18 @@ struct TMimePart
     [[nodiscard]] QByteArray Header(QByteArrayView AName) const;
 };
 
+/// One body part of a multipart message as a span of the body it was read from, so that a large part need
+/// not be copied.
+struct TMimePartSpan
+{
+    QList<TMimeHeader> Headers;
+    qsizetype ContentStart = 0;
+    qsizetype ContentSize = 0;
+};
+
+/// The first field of that name (letter case ignored); empty when absent.
+[[nodiscard]] QByteArray MimeHeaderValue(const QList<TMimeHeader>& AHeaders, QByteArrayView AName);
+
 /// Each part after a line "--" + boundary, its fields, an empty line and the content; the closing delimiter
 /// "--" + boundary + "--" after the last. Lines end with CRLF.
 [[nodiscard]] QByteArray WriteMultipart(const QByteArray& ABoundary, const QList<TMimePart>& AParts);
@@ -37,6 +49,8 @@ struct TMimePart
 /// Lines may end with CRLF or LF. A body without opening or closing delimiter raises EMultipartError, so a
 /// truncated answer never passes as a shorter one.
 [[nodiscard]] QList<TMimePart> ReadMultipart(const QByteArray& ABody, const QByteArray& ABoundary);
+/// As ReadMultipart, with each part's content left in the body.
+[[nodiscard]] QList<TMimePartSpan> ReadMultipartSpans(const QByteArray& ABody, const QByteArray& ABoundary);
 
 /// The media type of a Content-Type value in lower case, without parameters ("multipart/related").
 [[nodiscard]] QByteArray MediaType(QByteArrayView AContentType);

@@ -57,14 +57,22 @@ TSoapHttpMessage PackSoapMessage(const QString& AAction, const QByteArray& AEnve
     return message;
 }
 
-TSoapPackage UnpackSoapMessage(const QByteArray& AContentType, const QByteArray& ABody)
+namespace {
+/// A SOAP message unpacked as spans: the envelope copied, the attachments left in the body.
+struct TSoapPackageSpans
 {
-    TSoapPackage package;
+    QByteArray Envelope;
+    QHash<QByteArray, TMimePartSpan> Attachments;
+};
+
+TSoapPackageSpans UnpackSoapSpans(const QByteArray& AContentType, const QByteArray& ABody)
+{
+    TSoapPackageSpans package;
     if (MediaType(AContentType) != "multipart/related") {
         package.Envelope = ABody;
         return package;
     }
-    const QList<TMimePart> parts = ReadMultipart(ABody, ContentTypeParameter(AContentType, "boundary"));
+    QList<TMimePartSpan> parts = ReadMultipartSpans(ABody, ContentTypeParameter(AContentType, "boundary"));
     if (parts.isEmpty())
         throw EMultipartError(QStringLiteral("Ungültige MIME-Nachricht: keine Teile"));
     const QByteArray start = BareContentId(ContentTypeParameter(AContentType, "start"));
@@ -72,17 +80,28 @@ TSoapPackage UnpackSoapMessage(const QByteArray& AContentType, const QByteArray&
     if (!start.isEmpty()) {
         root = -1;
         for (qsizetype i = 0; i < parts.size() && root < 0; ++i)
-            if (BareContentId(parts[i].Header("Content-ID")) == start)
+            if (BareContentId(MimeHeaderValue(parts[i].Headers, "Content-ID")) == start)
                 root = i;
         if (root < 0)
             throw EMultipartError(QStringLiteral("Ungültige MIME-Nachricht: Wurzelteil nicht gefunden"));
     }
-    package.Envelope = parts[root].Content;
+    package.Envelope = ABody.mid(parts[root].ContentStart, parts[root].ContentSize);
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QByteArray id = BareContentId(parts[i].Header("Content-ID"));
+        const QByteArray id = BareContentId(MimeHeaderValue(parts[i].Headers, "Content-ID"));
         if (i != root && !id.isEmpty() && !package.Attachments.contains(id))
-            package.Attachments.insert(id, parts[i].Content);
+            package.Attachments.insert(id, std::move(parts[i]));
     }
+    return package;
+}
+} // namespace
+
+TSoapPackage UnpackSoapMessage(const QByteArray& AContentType, const QByteArray& ABody)
+{
+    TSoapPackageSpans spans = UnpackSoapSpans(AContentType, ABody);
+    TSoapPackage package;
+    package.Envelope = std::move(spans.Envelope);
+    for (auto part = spans.Attachments.cbegin(); part != spans.Attachments.cend(); ++part)
+        package.Attachments.insert(part.key(), ABody.mid(part->ContentStart, part->ContentSize));
     return package;
 }
 
@@ -125,7 +144,10 @@ TSoapHttpMessage BuildRequestMessage(const QString& ASessionID, int32_t ACmd, co
     return message;
 }
 
-TSoapAnswer ReadSoapAnswer(const QString& AOperation, const TSoapHttpResponse& AResponse)
+namespace {
+/// Interprets the answer; AAttachment receives the span of the part aDataSet refers to, when there is one.
+TSoapAnswer InterpretSoapAnswer(const QString& AOperation, const TSoapHttpResponse& AResponse,
+                                const TMimePartSpan** AAttachment, TSoapPackageSpans& APackage)
 {
     if (AResponse.Status >= 300 && AResponse.Status != 500) {
         const QByteArray statusText = AResponse.StatusText.trimmed();
@@ -143,12 +165,13 @@ TSoapAnswer ReadSoapAnswer(const QString& AOperation, const TSoapHttpResponse& A
                 "Empfang von Inhalt mit ungültigen Einstellungen für Inhaltstyp: %1 - SOAP erwartet \"text/xml\"")
                 .arg(QString::fromUtf8(AResponse.ContentType)));
 
-    const TSoapPackage package = UnpackSoapMessage(AResponse.ContentType, AResponse.Body);
-    const TSoapBody body = ReadSoapEnvelope(package.Envelope);
+    APackage = UnpackSoapSpans(AResponse.ContentType, AResponse.Body);
+    const TSoapBody body = ReadSoapEnvelope(APackage.Envelope);
     if (body.Element.compare(AOperation + QStringLiteral("Response"), Qt::CaseInsensitive) != 0)
         throw ESOAPError(QStringLiteral("Ungültige SOAP-Nachricht: %1 statt %2Response").arg(body.Element, AOperation));
 
     TSoapAnswer answer;
+    *AAttachment = nullptr;
     const TSoapValue* result = body.Find({QStringLiteral("Result"), QStringLiteral("Return")});
     if (result)
         answer.Result = result->Text;
@@ -157,15 +180,41 @@ TSoapAnswer ReadSoapAnswer(const QString& AOperation, const TSoapHttpResponse& A
             continue;
         if (value.Kind == TSoapValueKind::svkHref) {
             if (value.Name == QLatin1String("aDataSet")) {
-                const auto part = package.Attachments.constFind(BareContentId(value.Text.toUtf8()));
-                if (part != package.Attachments.cend()) {
+                const auto part = APackage.Attachments.constFind(BareContentId(value.Text.toUtf8()));
+                if (part != APackage.Attachments.cend()) {
                     answer.HasAttachment = true;
-                    answer.Attachment = part.value();
+                    *AAttachment = &part.value();
                 }
             }
             continue;
         }
         answer.Values.insert(value.Name, value.Text);
+    }
+    return answer;
+}
+} // namespace
+
+TSoapAnswer ReadSoapAnswer(const QString& AOperation, const TSoapHttpResponse& AResponse)
+{
+    TSoapPackageSpans package;
+    const TMimePartSpan* attachment = nullptr;
+    TSoapAnswer answer = InterpretSoapAnswer(AOperation, AResponse, &attachment, package);
+    if (attachment)
+        answer.Attachment = AResponse.Body.mid(attachment->ContentStart, attachment->ContentSize);
+    return answer;
+}
+
+TSoapAnswer ReadSoapAnswer(const QString& AOperation, TSoapHttpResponse&& AResponse)
+{
+    TSoapPackageSpans package;
+    const TMimePartSpan* attachment = nullptr;
+    TSoapAnswer answer = InterpretSoapAnswer(AOperation, AResponse, &attachment, package);
+    if (attachment) {
+        // The attachment keeps the body's memory: cut to the part in place instead of copying it.
+        QByteArray body = std::move(AResponse.Body);
+        body.truncate(attachment->ContentStart + attachment->ContentSize);
+        body.remove(0, attachment->ContentStart);
+        answer.Attachment = std::move(body);
     }
     return answer;
 }

@@ -73,6 +73,8 @@ struct TSoapAnswer
 /// or more other than 500, ESOAPError for an empty or text/plain or text/html body and for anything that is
 /// not the operation's answer, ESOAPFault for a fault.
 [[nodiscard]] TSoapAnswer ReadSoapAnswer(const QString& AOperation, const TSoapHttpResponse& AResponse);
+/// As above; the attachment takes over the answer's body, so that a large answer is never held twice.
+[[nodiscard]] TSoapAnswer ReadSoapAnswer(const QString& AOperation, TSoapHttpResponse&& AResponse);
 
 /// An HTTP or connection failure on the way to the server; the message is the HTTP library's or names the
 /// status.

@@ -16,8 +16,7 @@ void CheckResult(const QString& AAnswer)
 TSoapAnswer ReadAnswer(const QString& AOperation, TSoapHttpResponse&& AResponse)
 {
     try {
-        const TSoapHttpResponse response = std::move(AResponse);
-        return ReadSoapAnswer(AOperation, response);
+        return ReadSoapAnswer(AOperation, std::move(AResponse));
     } catch (const std::bad_alloc&) {
         throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
     }

@@ -397,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct THugeCase
 {
     const char* name;
+    int64_t attachment;
     int64_t cap;
     const char* failure;
 };
@@ -405,15 +406,15 @@ class TransportHugeAnswer : public ::testing::TestWithParam<THugeCase>
 {
 };
 
-// A 1 GB answer in a process limited to 1.5 GB of address space fails with a message instead of ending the
-// program. The request runs in a forked child that sets the limit; the stub serves from this process.
-TEST_P(TransportHugeAnswer, FailsWithAMessageUnderAnAddressSpaceLimit)
+// A huge answer in a process limited to 1.5 GB of address space is taken or fails with a message, but never
+// ends the program. The request runs in a forked child that sets the limit; the stub serves from this process.
+TEST_P(TransportHugeAnswer, EndsWithoutAbortUnderAnAddressSpaceLimit)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #endif
     constexpr rlim_t cLimit = rlim_t{1536} * 1024 * 1024;
-    TLargeAnswerStub stub(1024 * cMB, true);
+    TLargeAnswerStub stub(GetParam().attachment, true);
     TConnectionSettings settings = stub.Settings();
     settings.MaxAnswerBytes = GetParam().cap;
 
@@ -455,10 +456,14 @@ TEST_P(TransportHugeAnswer, FailsWithAMessageUnderAnAddressSpaceLimit)
     EXPECT_EQ(QString::fromUtf8(report), QString::fromUtf8(GetParam().failure));
 }
 
+// The body of the answer becomes the attachment without a second copy, so 1 GB fits under the limit once the
+// cap allows it; 2 GB cannot, and the request fails before the transfer.
 INSTANTIATE_TEST_SUITE_P(Transport, TransportHugeAnswer,
-                         ::testing::Values(THugeCase{"default_cap", cDefaultMaxAnswerBytes,
+                         ::testing::Values(THugeCase{"default_cap", 1024 * cMB, cDefaultMaxAnswerBytes,
                                                      "Die Antwort des Servers ist größer als 512 MB."},
-                                           THugeCase{"cap_raised_memory_runs_out", 4096 * cMB,
+                                           THugeCase{"cap_raised_taken_in_place", 1024 * cMB, 4096 * cMB,
+                                                     "taken 1073741824"},
+                                           THugeCase{"cap_raised_memory_runs_out", 2048 * cMB, 4096 * cMB,
                                                      "Nicht genug Speicher für die Antwort des Servers."}),
                          [](const auto& AInfo) { return std::string(AInfo.param.name); });
 

@@ -234,10 +234,17 @@ TEST_P(SoapAnswerMultipart, FindsRootAndAttachment)
 {
     QByteArray body = GetParam().body;
     body.replace("{ENV}", Response("Request", "<return></return><aDataSet href=\"cid:A1\"/>"));
-    const TSoapAnswer answer = ReadSoapAnswer(QStringLiteral("Request"), Http(200, GetParam().contentType, body));
-    EXPECT_TRUE(answer.Result.isEmpty());
-    EXPECT_EQ(answer.HasAttachment, GetParam().hasAttachment);
-    EXPECT_EQ(answer.Attachment, QByteArray(GetParam().attachment));
+    // Read from a kept answer (the attachment copied) and from one handed over (cut out of the body in place).
+    const TSoapHttpResponse response = Http(200, GetParam().contentType, body);
+    for (const bool handOver : {false, true}) {
+        TSoapHttpResponse copy = response;
+        const TSoapAnswer answer = handOver ? ReadSoapAnswer(QStringLiteral("Request"), std::move(copy))
+                                            : ReadSoapAnswer(QStringLiteral("Request"), response);
+        EXPECT_TRUE(answer.Result.isEmpty());
+        EXPECT_EQ(answer.HasAttachment, GetParam().hasAttachment) << "handed over " << handOver;
+        EXPECT_EQ(answer.Attachment, QByteArray(GetParam().attachment)) << "handed over " << handOver;
+    }
+    EXPECT_EQ(response.Body, body) << "a kept answer stays as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -130,14 +130,18 @@ void TMyCrypt::encrypt(ThrowStatusWrapper* AStatus, unsigned ALength, const void
 {
     AStatus->init();
     Transform(ALength, ASrc, ADst);
-    DebugOutput("TMyCrypt.encrypt: length=" + std::to_string(ALength));
+    if (DebugOutputEnabled()) {
+        DebugOutput("TMyCrypt.encrypt: length=" + std::to_string(ALength));
+    }
 }
 
 void TMyCrypt::decrypt(ThrowStatusWrapper* AStatus, unsigned ALength, const void* ASrc, void* ADst)
 {
     AStatus->init();
     Transform(ALength, ASrc, ADst);
-    DebugOutput("TMyCrypt.decrypt: length=" + std::to_string(ALength));
+    if (DebugOutputEnabled()) {
+        DebugOutput("TMyCrypt.decrypt: length=" + std::to_string(ALength));
+    }
 }
 
 void TMyCrypt::setInfo(ThrowStatusWrapper* AStatus, IDbCryptInfo* /*AInfo*/)

@@ -1,11 +1,28 @@
 #include "uDebugOutput.h"
 
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
 
+namespace {
+// Read once: the engine calls the plugin for every page, from several threads.
+const bool GDebugWanted = [] {
+    const char* value = std::getenv("QUENOR_CRYPT_DEBUG");
+    return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}();
+} // namespace
+
+bool DebugOutputEnabled()
+{
+    return GDebugWanted;
+}
+
 void DebugOutput(std::string_view ALine)
 {
+    if (!GDebugWanted) {
+        return;
+    }
     std::string line;
     line.reserve(ALine.size() + 1);
     line.append(ALine);

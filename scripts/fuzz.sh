@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a short fixed time on its seed corpus.
-# Usage: scripts/fuzz.sh [seconds per target]
+# Builds the libFuzzer targets with clang and runs each for a fixed time on its seed corpus (every seed first).
+# Usage: scripts/fuzz.sh [seconds per target]   (30 by default; the test command runs a few seconds only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

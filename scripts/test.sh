@@ -20,5 +20,6 @@ if [ "${QUENOR_ASAN:-0}" = "1" ]; then
         ctest --test-dir "$BUILD_DIR-asan" --output-on-failure --parallel "$(nproc)" --timeout 600
 fi
 
-# Short fuzzing runs of every parser that reads outside input.
-bash scripts/fuzz.sh "${QUENOR_FUZZ_SECONDS:-30}"
+# A short fuzzing run of every parser that reads outside input: every seed is replayed and a few seconds of new
+# inputs are tried. Long runs: scripts/fuzz.sh <seconds per target>, or QUENOR_FUZZ_SECONDS here.
+bash scripts/fuzz.sh "${QUENOR_FUZZ_SECONDS:-5}"

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 
 namespace {
@@ -41,14 +42,25 @@ TErrorReporter& ErrorReporter()
 
 } // namespace
 
-bool EnsurePrivateFolder(const QString& APath)
+bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting)
 {
-    if (!QDir().mkpath(APath))
+    QString path = QDir::cleanPath(APath);
+    const QString parent = QFileInfo(path).path();
+    if (!QDir().mkpath(parent))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    // Made owner-only in the same call that creates it, so it is never open to others in between.
+    if (::mkdir(native.constData(), 0700) == 0)
+        return true;
+    if (errno != EEXIST)
         return false;
     struct stat st = {};
-    const QByteArray native = QFile::encodeName(APath);
+    if (lstat(native.constData(), &st) != 0)
+        return false;
+    if (AExisting == TExistingFolder::efKeep)
+        return S_ISDIR(st.st_mode) || QFileInfo(path).isDir();
     // Refuse a symbolic link or a folder of another user: someone else could read or swap what we put there.
-    if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;
     return (st.st_mode & 0777) == 0700 || chmod(native.constData(), 0700) == 0;
 }
@@ -163,6 +175,9 @@ void OpenTel(const QString& ANumber)
 
 void SetErrorReporter(TErrorReporter AReporter)
 {
+    // An empty reporter puts the default back: errors are never dropped for want of a reporter.
+    if (!AReporter)
+        AReporter = [](const QString& AMessage) { Log(QStringLiteral("Error: ") + AMessage); };
     ErrorReporter() = std::move(AReporter);
 }
 
@@ -231,9 +246,11 @@ QString UniqueFileName(const QString& AFileName)
     const QFileInfo info(AFileName);
     const QString folder = AFileName.left(AFileName.size() - info.fileName().size());
     const QString name = info.fileName();
+    // A name that is only an extension (".pdf", from a description that sanitised to nothing) has an
+    // empty stem: the number goes before the extension.
     const auto dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    const QString stem = dot >= 0 ? name.left(dot) : name;
+    const QString ext = dot >= 0 ? name.mid(dot) : QString();
     for (int i = 2;; ++i) {
         const QString candidate = folder + stem + QString::number(i) + ext;
         if (!QFileInfo::exists(candidate))
@@ -257,7 +274,7 @@ QString FileNameWithoutExt(const QString& APath)
 {
     const QString name = QFileInfo(APath).fileName();
     const auto dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
+    return dot >= 0 ? name.left(dot) : name;
 }
 
 QString NewGuidString()

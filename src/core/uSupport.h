@@ -13,9 +13,19 @@
 [[nodiscard]] QString GetLocalDataPath();
 [[nodiscard]] QString GetLocalDataPath(const QStringList& AArguments);
 
-/// Creates the folder with missing parents and makes it owner-only. False when that fails, or when the
-/// path is a symbolic link or a folder of another user.
-[[nodiscard]] bool EnsurePrivateFolder(const QString& APath);
+/// What EnsurePrivateFolder does with a folder that already exists.
+enum class TExistingFolder
+{
+    /// Use it only when it is ours and not a symbolic link, and make it owner-only (temporary and lock folders).
+    efClaim,
+    /// Leave it as it is (the working directory chosen with "localdata").
+    efKeep,
+};
+
+/// The one way to make a folder for the user's data: missing parents are created, the folder itself is
+/// created owner-only at once. False when that fails, when the path is no folder, or (efClaim) when it is a
+/// symbolic link or a folder of another user.
+[[nodiscard]] bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting = TExistingFolder::efClaim);
 
 /// Per-user folder "Quenor/" for previews and opened copies, owner-only, created on demand.
 [[nodiscard]] QString GetTempDataPath();
@@ -45,7 +55,8 @@ void OpenTel(const QString& ANumber);
 /// reporter as "Fehler bei GetResourceAsString: ..." and gives an empty text; nothing is raised.
 [[nodiscard]] QString GetResourceAsString(const QString& AResourceName);
 
-/// Shows an error to the user; the window layer installs the message box at start-up.
+/// Shows an error to the user; the window layer installs the message box at start-up. An empty reporter
+/// restores the default, which only logs.
 using TErrorReporter = std::function<void(const QString&)>;
 void SetErrorReporter(TErrorReporter AReporter);
 void ReportError(const QString& AMessage);

@@ -79,10 +79,10 @@ void TBaseDB::BeforeConnect(TFBConnection& AConnection)
     try {
         RegisterFBCryptPlugIn(key, link->VendorLib());
     } catch (...) {
-        WipeString(key);
+        WipeKeyMaterial(key);
         throw;
     }
-    WipeString(key);
+    WipeKeyMaterial(key);
 }
 
 void TBaseDB::Disconnect()
@@ -236,16 +236,16 @@ void TMetaDB::SaveSettings(const TSettings& ASettings)
 
 // TDataDB
 
-TDataDB::~TDataDB()
+TDataDB::~TDataDB() = default;
+
+QString TDataDB::GetCryptKey() const
 {
-    WipeString(FDBKey);
+    return QString(reinterpret_cast<const QChar*>(FDBKey.Data()), qsizetype(FDBKey.Size() / sizeof(QChar)));
 }
 
 void TDataDB::SetKey(const QString& aCryptKey)
 {
-    WipeString(FDBKey);
-    FDBKey = aCryptKey;
-    FDBKey.detach();
+    FDBKey = TSecureBytes(aCryptKey.constData(), size_t(aCryptKey.size()) * sizeof(QChar));
 }
 
 void TDataDB::CreateSchema()
@@ -335,10 +335,8 @@ TdmDatabase::TdmDatabase(const TDatabaseConfig& AConfig)
 {
     InitSqlResources();
     // The databases hold the user's data: a folder we create is for the owner only.
-    if (!FConfig.DataFolder.isEmpty() && !QFileInfo::exists(FConfig.DataFolder)) {
-        if (QDir().mkpath(FConfig.DataFolder))
-            ::chmod(QFile::encodeName(FConfig.DataFolder).constData(), 0700);
-    }
+    if (!FConfig.DataFolder.isEmpty())
+        (void)EnsurePrivateFolder(FConfig.DataFolder, TExistingFolder::efKeep);
     FDataDB = std::make_unique<TDataDB>(DataDBConnection, FConfig);
     FDataDB->UpdateDatabaseFileName();
     FMetaDB = std::make_unique<TMetaDB>(MetaDBConnection, FConfig);

@@ -3,6 +3,7 @@
 #include "core/uExceptions.h"
 #include "core/uSettings.h"
 #include "secure/uFirebird.h"
+#include "secure/uSecureMemory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -126,7 +127,8 @@ public:
 
     void CreateSchema() override;
     void UpdateDatabaseFileName() override;
-    [[nodiscard]] QString GetCryptKey() const override { return FDBKey; }
+    /// A fresh string of its own, which the caller wipes (WipeKeyMaterial) when done with it.
+    [[nodiscard]] QString GetCryptKey() const override;
 
     /// Replaces any file at the path with a new database encrypted under aCryptKey, returns once the engine
     /// reports the encryption complete, with the schema created and the connection closed.
@@ -141,7 +143,8 @@ public:
     void SaveConnectionSettings(const TConnectionSettings& ASettings);
 
 private:
-    QString FDBKey;
+    /// The key string's characters, held outside any shared string so that they can really be wiped.
+    TSecureBytes FDBKey;
 
     void SetKey(const QString& aCryptKey);
 };

@@ -1,6 +1,7 @@
 #include "secure/uFBCryptPlugIn.h"
 
 #include "secure/uCMC.h"
+#include "secure/uSecureMemory.h"
 
 #include <firebird/Interface.h>
 
@@ -103,7 +104,7 @@ public:
         if (key.isEmpty())
             RaiseStatus(AStatus, "TavFBCrypt: kein Schlüssel gesetzt");
         auto cipher = std::make_shared<const TCMCCipher>(key);
-        WipeString(key);
+        WipeKeyMaterial(key);
         FCryptKey.store(std::move(cipher));
     }
 
@@ -184,7 +185,7 @@ void RegisterFBCryptPlugIn(const QString& ACryptKey, const QString& ALibraryName
     TPlugInState& state = PlugInState();
     {
         std::lock_guard lock(state.Mutex);
-        WipeString(state.CryptKey);
+        WipeKeyMaterial(state.CryptKey);
         state.CryptKey = ACryptKey;
         if (state.Master)
             return;
@@ -220,7 +221,7 @@ void FinalizeFBCryptPlugIn()
     {
         std::lock_guard lock(state.Mutex);
         master = state.Master;
-        WipeString(state.CryptKey);
+        WipeKeyMaterial(state.CryptKey);
     }
     if (!master)
         return;

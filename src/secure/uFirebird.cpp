@@ -475,15 +475,3 @@ int64_t TFBConnection::DatabaseInfoInteger(uint8_t AItem)
         value -= int64_t(1) << (8 * length);
     return value;
 }
-
-void WipeString(QString& AText)
-{
-    if (!AText.isEmpty()) {
-        auto* data = reinterpret_cast<volatile char16_t*>(AText.data());
-        for (const char16_t pattern : {u'\xFF', u'\xAA', u'\x55', u'\0'}) {
-            for (qsizetype i = 0; i < AText.size(); ++i)
-                data[i] = pattern;
-        }
-    }
-    AText.clear();
-}

@@ -132,6 +132,3 @@ private:
     TParams FParams;
     TBeforeConnect FBeforeConnect;
 };
-
-/// Overwrites the characters of a text that held key material, then empties it.
-void WipeString(QString& AText);

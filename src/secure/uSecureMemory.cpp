@@ -17,10 +17,20 @@ void WipeKeyMaterial(void* ABuffer, size_t ACount) noexcept
 
 void WipeKeyMaterial(QByteArray& ABytes) noexcept
 {
-    if (ABytes.isEmpty())
-        return;
-    WipeKeyMaterial(ABytes.data(), size_t(ABytes.size()));
+    // data() would detach a shared array; constData() of the sole owner is its own buffer.
+    if (ABytes.isDetached())
+        WipeKeyMaterial(const_cast<char*>(ABytes.constData()), size_t(ABytes.size()));
     ABytes.clear();
+}
+
+void WipeKeyMaterial(QString& AText) noexcept
+{
+    if (!AText.isDetached()) {
+        AText.clear();
+        return;
+    }
+    WipeKeyMaterial(const_cast<QChar*>(AText.constData()), size_t(AText.size()) * sizeof(QChar));
+    AText.truncate(0);
 }
 
 TSecureBytes::TSecureBytes(size_t ASize)

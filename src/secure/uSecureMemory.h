@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,13 @@
 /// Overwrites the bytes with 0xFF, 0xAA, 0x55 and 0x00 in turn. The writes are volatile and followed by a
 /// compiler barrier, so an optimiser cannot drop them as dead stores.
 void WipeKeyMaterial(void* ABuffer, size_t ACount) noexcept;
-/// The same for the bytes of a byte array (its shared data is detached first, so only this copy is touched).
+/// The same for the bytes of a byte array, which is empty afterwards. Only a sole owner wipes: bytes shared
+/// with another array belong to that holder, which wipes them itself; here the reference is only dropped
+/// (detaching would wipe a fresh copy and leave the original).
 void WipeKeyMaterial(QByteArray& ABytes) noexcept;
+/// The same for the characters of a string (a key string), by the same rule. The sole owner's buffer is
+/// overwritten where it is and stays allocated, empty, until the string goes.
+void WipeKeyMaterial(QString& AText) noexcept;
 
 /// A fixed-size buffer for key material. Its bytes are wiped when it is cleared, replaced or destroyed; it can be
 /// moved but never copied, so no stray copy of a key outlives its owner.

@@ -66,6 +66,109 @@ TEST(Support, UniqueFileNameCountsUpFromTwo)
     EXPECT_EQ(UniqueFileName(plain), dir.filePath(QStringLiteral("Notiz2")));
 }
 
+struct TUniqueNameCase
+{
+    const char* Name;
+    QStringList Present;
+    const char* Asked;
+    const char* Expected;
+};
+
+class SupportUniqueFileName : public ::testing::TestWithParam<TUniqueNameCase>
+{
+};
+
+TEST_P(SupportUniqueFileName, NumbersTheStemAndKeepsTheExtension)
+{
+    const TUniqueNameCase& c = GetParam();
+    QTemporaryDir dir;
+    for (const QString& present : c.Present)
+        WriteFile(dir.filePath(present), "x");
+    EXPECT_EQ(UniqueFileName(dir.filePath(QString::fromUtf8(c.Asked))), dir.filePath(QString::fromUtf8(c.Expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Support, SupportUniqueFileName,
+    ::testing::Values(TUniqueNameCase{"Free", {}, "a.pdf", "a.pdf"},
+                      TUniqueNameCase{"Taken", {QStringLiteral("a.pdf")}, "a.pdf", "a2.pdf"},
+                      TUniqueNameCase{"OnlyAnExtension", {QStringLiteral(".pdf")}, ".pdf", "2.pdf"},
+                      TUniqueNameCase{
+                          "OnlyAnExtensionTwice", {QStringLiteral(".pdf"), QStringLiteral("2.pdf")}, ".pdf", "3.pdf"},
+                      TUniqueNameCase{"TwoDots", {QStringLiteral("a.b.txt")}, "a.b.txt", "a.b2.txt"}),
+    [](const ::testing::TestParamInfo<TUniqueNameCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+mode_t FolderMode(const QString& APath)
+{
+    struct stat st = {};
+    EXPECT_EQ(::lstat(QFile::encodeName(APath).constData(), &st), 0) << APath.toStdString();
+    return st.st_mode & 0777;
+}
+
+/// A place for the folder and what is there before.
+enum class TFolderBefore
+{
+    Nothing,
+    OpenFolder,
+    SymbolicLink,
+    File,
+};
+
+struct TPrivateFolderCase
+{
+    const char* Name;
+    TFolderBefore Before;
+    TExistingFolder Existing;
+    bool Succeeds;
+    mode_t ModeAfter;
+};
+
+class SupportPrivateFolder : public ::testing::TestWithParam<TPrivateFolderCase>
+{
+};
+
+TEST_P(SupportPrivateFolder, CreatesOwnerOnlyAndTreatsWhatIsThereAsAsked)
+{
+    const TPrivateFolderCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tav/Quenor"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("Tav"))));
+    switch (c.Before) {
+    case TFolderBefore::Nothing:
+        break;
+    case TFolderBefore::OpenFolder:
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+        break;
+    case TFolderBefore::SymbolicLink:
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+        ASSERT_TRUE(QFile::link(target, path));
+        break;
+    case TFolderBefore::File:
+        WriteFile(path, "x");
+        break;
+    }
+    EXPECT_EQ(EnsurePrivateFolder(path, c.Existing), c.Succeeds);
+    if (c.Before == TFolderBefore::SymbolicLink) {
+        EXPECT_EQ(FolderMode(target), mode_t(0755)) << "the folder behind the link was changed";
+    } else if (c.Succeeds) {
+        EXPECT_EQ(FolderMode(path), c.ModeAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Support, SupportPrivateFolder,
+    ::testing::Values(
+        TPrivateFolderCase{"NewFolderClaimed", TFolderBefore::Nothing, TExistingFolder::efClaim, true, 0700},
+        TPrivateFolderCase{"NewFolderKept", TFolderBefore::Nothing, TExistingFolder::efKeep, true, 0700},
+        TPrivateFolderCase{"OpenFolderClaimed", TFolderBefore::OpenFolder, TExistingFolder::efClaim, true, 0700},
+        TPrivateFolderCase{"OpenFolderKept", TFolderBefore::OpenFolder, TExistingFolder::efKeep, true, 0755},
+        TPrivateFolderCase{"LinkRefused", TFolderBefore::SymbolicLink, TExistingFolder::efClaim, false, 0},
+        TPrivateFolderCase{"FileRefused", TFolderBefore::File, TExistingFolder::efClaim, false, 0},
+        TPrivateFolderCase{"FileRefusedWhenKept", TFolderBefore::File, TExistingFolder::efKeep, false, 0}),
+    [](const ::testing::TestParamInfo<TPrivateFolderCase>& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST(Support, FillZeroFileKeepsTheLength)
 {
     QTemporaryDir dir;
@@ -105,6 +208,8 @@ TEST(Support, SanitizeAndStem)
     EXPECT_EQ(SanitizeFileName(QStringLiteral("../a/b:c*?\"<>|\\d\t.pdf")), QStringLiteral("..abcd.pdf"));
     EXPECT_EQ(FileNameWithoutExt(QStringLiteral("/tmp/x/Bericht.final.docx")), QStringLiteral("Bericht.final"));
     EXPECT_EQ(FileNameWithoutExt(QStringLiteral("README")), QStringLiteral("README"));
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral(".pdf")), QString());
+    EXPECT_EQ(FileNameWithoutExt(QStringLiteral("/tmp/x/.pdf")), QString());
 }
 
 TEST(Support, GuidIsUpperCaseWithoutBraces)

@@ -100,11 +100,17 @@ struct THostRun
     QByteArray FDebug;
 };
 
-/// Runs one scenario of a host executable against the private engine.
-THostRun RunHost(const char* AHost, const QString& ACommand, const QString& ADatabase, int AKeyByte)
+/// Runs one scenario of a host executable against the private engine; with ADebug the host asks the plugin
+/// for its debug lines.
+THostRun RunHost(const char* AHost, const QString& ACommand, const QString& ADatabase, int AKeyByte, bool ADebug = true)
 {
     QProcess host;
-    host.setProcessEnvironment(TPrivateEngine::Instance().Environment());
+    QProcessEnvironment environment = TPrivateEngine::Instance().Environment();
+    if (ADebug)
+        environment.insert(QStringLiteral("QUENOR_CRYPT_DEBUG"), QStringLiteral("1"));
+    else
+        environment.remove(QStringLiteral("QUENOR_CRYPT_DEBUG"));
+    host.setProcessEnvironment(environment);
     host.start(QString::fromUtf8(AHost), {ACommand, ADatabase, QString::number(AKeyByte)});
     THostRun run;
     if (!host.waitForFinished(cWaitMs)) {
@@ -186,6 +192,21 @@ INSTANTIATE_TEST_SUITE_P(KeyBytes, TEncryptedDatabase,
                          ::testing::Values(TKeyCase{"Zero", 0x00}, TKeyCase{"Typical", 0x5A},
                                            TKeyCase{"AllBits", 0xFF}),
                          [](const ::testing::TestParamInfo<TKeyCase>& AInfo) { return AInfo.param.FName; });
+
+TEST_F(TEngineScenario, WithoutTheDebugSwitchThePluginIsSilent)
+{
+    const QString database = Database("quiet.fdb");
+    const THostRun create = RunHost(QUENOR_CRYPT_HOST, QStringLiteral("create"), database, 0x5A, false);
+    ASSERT_EQ(create.FExitCode, 0) << create.FOutput.toStdString();
+    EXPECT_EQ(create.FOutput, QByteArray("STATE encrypted"));
+    EXPECT_TRUE(FileContent(database).contains(Xored(cMarker, 0x5A)));
+    EXPECT_FALSE(create.FDebug.contains("TMyCrypt")) << create.FDebug.toStdString();
+
+    const THostRun open = RunHost(QUENOR_CRYPT_HOST, QStringLiteral("open"), database, 0x5A, false);
+    ASSERT_EQ(open.FExitCode, 0) << open.FOutput.toStdString();
+    EXPECT_EQ(open.FOutput, "STATE encrypted\nROW " + cMarker);
+    EXPECT_FALSE(open.FDebug.contains("TMyCrypt")) << open.FDebug.toStdString();
+}
 
 TEST_F(TEngineScenario, ReopeningWithAnotherHostKeyIsRefused)
 {

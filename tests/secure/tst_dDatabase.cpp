@@ -298,6 +298,26 @@ TEST_F(TDatabaseTest, DataDatabaseIsEncryptedAndOpensOnlyWithItsKey)
     EXPECT_EQ(Data().GetMetaVersion(), 1);
 }
 
+TEST_F(TDatabaseTest, TheKeyStringIsHandedOutInABufferTheCallerCanWipe)
+{
+    Meta().CreateDatabase();
+    Data().CreateDatabase(cKey);
+    Data().Connect(cKey);
+    QString key = Data().GetCryptKey();
+    EXPECT_EQ(key, cKey);
+    // Shared with the database, a wipe of this string would only drop a reference.
+    EXPECT_TRUE(key.isDetached());
+    const QChar* buffer = key.constData();
+    WipeKeyMaterial(key);
+    EXPECT_EQ(key.constData(), buffer);
+    EXPECT_EQ(buffer[0].unicode(), 0);
+    // The database keeps its own key and opens again with it.
+    EXPECT_EQ(Data().GetCryptKey(), cKey);
+    Data().Disconnect();
+    Data().Connect(cKey);
+    EXPECT_EQ(Data().GetMetaVersion(), 1);
+}
+
 TEST_F(TDatabaseTest, ConnectionSettingsDefaultAndRoundTrip)
 {
     Meta().CreateDatabase();

@@ -172,6 +172,27 @@ INSTANTIATE_TEST_SUITE_P(
                     TListBoxCase{"NarrowMemo", 639, true, 175}, TListBoxCase{"WideMemo", 640, true, 125}),
     [](const testing::TestParamInfo<TListBoxCase>& AInfo) { return std::string(AInfo.param.Label); });
 
+TEST(FormLayout, FormatListBoxReachesControlsInNestedLayouts)
+{
+    QListWidget box;
+    box.resize(639, 400);
+    auto* item = new QListWidgetItem(QStringLiteral("Server"), &box);
+    auto* holder = new QWidget;
+    auto* outer = new QHBoxLayout(holder);
+    auto* inner = new QVBoxLayout;
+    outer->addLayout(inner);
+    auto* nested = new QPushButton(QStringLiteral("…"));
+    inner->addWidget(nested, 0, Qt::AlignRight);
+    auto* loose = new QLabel(QStringLiteral("ohne Layout"), holder);
+    box.setItemWidget(item, holder);
+
+    FormatListBox(&box);
+    EXPECT_EQ(item->sizeHint().height(), 100);
+    EXPECT_EQ(inner->itemAt(0)->alignment(), Qt::AlignLeft);
+    EXPECT_EQ(nested->contentsMargins().top(), 32);
+    EXPECT_EQ(loose->contentsMargins().top(), 32);
+}
+
 TEST(FormLayout, ToolButtonWidthIsAlways40)
 {
     EXPECT_EQ(ToolButtonWidth(0), 40);

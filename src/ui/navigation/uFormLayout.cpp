@@ -32,6 +32,19 @@ QLabel* TitleLabel(QWidget* AToolbar)
     return AToolbar->findChild<QLabel*>(cTitleLabel, Qt::FindDirectChildrenOnly);
 }
 
+/// The layout that holds the widget, searched through nested layouts; null when none does.
+QLayout* LayoutHolding(QLayout* ALayout, QWidget* AWidget)
+{
+    if (!ALayout)
+        return nullptr;
+    if (ALayout->indexOf(AWidget) >= 0)
+        return ALayout;
+    for (int i = 0; i < ALayout->count(); ++i)
+        if (QLayout* found = LayoutHolding(ALayout->itemAt(i)->layout(), AWidget))
+            return found;
+    return nullptr;
+}
+
 bool IsMemo(const QWidget* AWidget)
 {
     return qobject_cast<const QTextEdit*>(AWidget) || qobject_cast<const QPlainTextEdit*>(AWidget);
@@ -215,11 +228,12 @@ void FormatListBox(QListWidget* AListBox)
         int height = narrow ? 100 : 50;
         item->setTextAlignment(Qt::AlignLeft | (narrow ? Qt::AlignTop : Qt::AlignVCenter));
         if (QWidget* itemWidget = AListBox->itemWidget(item)) {
-            auto* box = qobject_cast<QBoxLayout*>(itemWidget->layout());
             const QList<QWidget*> children = itemWidget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
             for (QWidget* child : children) {
                 if (IsMemo(child))
                     height += 75;
+                // A control may sit in a nested layout, or in none at all.
+                QLayout* box = LayoutHolding(itemWidget->layout(), child);
                 const Qt::Alignment alignment = box ? box->itemAt(box->indexOf(child))->alignment() : Qt::Alignment();
                 const bool sided = alignment & (Qt::AlignLeft | Qt::AlignRight);
                 if (narrow) {

@@ -1,8 +1,11 @@
 #include "app/dMain.h"
+#include "app/uSortOrderStore.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
 #include "secure/dDatabase.h"
 #include "secure/uFBCryptPlugIn.h"
+#include "ui/navigation/eListBase.h"
+#include "ui/navigation/eListContacts.h"
 
 #include <QApplication>
 
@@ -28,6 +31,10 @@ int main(int argc, char* argv[])
         auto database = std::make_unique<TdmDatabase>();
         auto main = std::make_unique<TdmMain>();
         dmMain = main.get();
+        // What the list frames need from below, handed in rather than looked up by them.
+        TDataDBSortOrderStore sortOrders(database.get());
+        TfamListBase::SetSortOrderStore(&sortOrders);
+        TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
         // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.
         QObject::connect(&app, &QGuiApplication::applicationStateChanged, main.get(), [](Qt::ApplicationState AState) {
             if (!dmMain)
@@ -50,6 +57,8 @@ int main(int argc, char* argv[])
 
         std::fputs("Quenor: Die Fenster der Anwendung sind in diesem Stand noch nicht enthalten.\n", stderr);
 
+        TfamListContacts::SetClientVersionSource({});
+        TfamListBase::SetSortOrderStore(nullptr);
         dmMain = nullptr;
     }
     FinalizeFBCryptPlugIn();

@@ -1,25 +1,32 @@
 #include "dMain.h"
 
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
-#include "core/uAppComServerCmdConsts.h"
-#include "core/uExceptions.h"
 #include "uStoreEvents.h"
-#include "core/uSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 TdmMain* dmMain = nullptr;
 
 namespace {
 constexpr int cCipherStreamBlockSize = 1048576;
-// Jobs still waiting on the network when the program ends get this long before the pool is abandoned.
-constexpr int cShutdownWaitMs = 2000;
+// At the end the logouts get this long to reach the server; then they are aborted as well.
+constexpr int cLogoutGraceMs = 1000;
+// The program ends within this time whatever the server does; a job still blocked then is abandoned.
+constexpr int cShutdownWaitMs = 1500;
 
 void PostEvent(std::unique_ptr<TEvent> AEvent)
 {
@@ -42,15 +49,16 @@ bool IsShareFileCommand(int32_t ACmd)
 
 TdmMain::TdmMain(QObject* AOwner)
     : QObject(AOwner)
-    , FTransport(std::make_shared<TTransportSlot>())
+    , FJobs(std::make_shared<TJobContext>())
 {
+    FJobs->Owner = this;
     setObjectName(QStringLiteral("dmMain"));
     Log(QStringLiteral("TdmMain.DataModuleCreate begin"));
     // A data folder we create holds the user's data: owner only. An existing one (the working directory
     // with "localdata") keeps its permissions.
     const QString dataPath = GetLocalDataPath();
-    if (!dataPath.isEmpty() && !QFileInfo::exists(dataPath) && QDir().mkpath(dataPath))
-        QFile::setPermissions(dataPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!dataPath.isEmpty() && !EnsurePrivateFolder(dataPath, TExistingFolder::efKeep))
+        Log(QStringLiteral("TdmMain.DataModuleCreate: cannot create ") + dataPath);
     FAppState = TAppState::asStarted;
     FCipher = std::make_unique<TCipherData>(cCipherStreamBlockSize);
     FThreadPool = new QThreadPool();
@@ -60,18 +68,33 @@ TdmMain::TdmMain(QObject* AOwner)
 TdmMain::~TdmMain()
 {
     Log(QStringLiteral("TdmMain.DataModuleDestroy begin"));
+    QElapsedTimer shutdown;
+    shutdown.start();
     StoreSettingsOnShutdown();
-    try {
-        Disconnect();
-    } catch (const Exception& e) {
-        Log(QStringLiteral("TdmMain.DataModuleDestroy: ") + e.Message());
+    {
+        // From here on a job that still ends posts nothing: its window and this dispatcher are gone.
+        const QMutexLocker lock(&FJobs->Mutex);
+        FJobs->Owner = nullptr;
     }
-    FCipher.reset();
+    // Requests not started yet are dropped; those under way are aborted with the service.
     FThreadPool->clear();
-    if (FThreadPool->waitForDone(cShutdownWaitMs))
+    Disconnect();
+    if (!FThreadPool->waitForDone(cLogoutGraceMs)) {
+        // The server takes the logouts but does not answer them.
+        std::vector<ITransportServicePtr> loggingOut;
+        {
+            const QMutexLocker lock(&FJobs->Mutex);
+            loggingOut = FJobs->LoggingOut;
+        }
+        for (const ITransportServicePtr& service : loggingOut)
+            service->Abort();
+    }
+    if (FThreadPool->waitForDone(std::max(0, cShutdownWaitMs - int(shutdown.elapsed()))))
         delete FThreadPool;
-    // else: a job still blocks on the network; the process is ending, so the pool is left to it.
+    // else: a job still blocks on the network; the process is ending, so the pool is left to it. It holds
+    // only its own copies and the shared context, and posts nothing any more.
     FThreadPool = nullptr;
+    FCipher.reset();
     Log(QStringLiteral("TdmMain.DataModuleDestroy end"));
 }
 
@@ -111,33 +134,59 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
 
 void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid)
 {
-    // The job holds copies and the shared slot, never the dispatcher itself.
-    std::shared_ptr<TTransportSlot> slot = FTransport;
-    FThreadPool->start([slot, ACmd, AExpr, AExpr2, AGuid] {
+    ++FRequestsUnderWay;
+    emit RequestsUnderWayChanged(FRequestsUnderWay);
+    // The job holds copies and the shared context, never the dispatcher itself.
+    std::shared_ptr<TJobContext> context = FJobs;
+    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid] {
+        std::unique_ptr<TEvent> outcome;
         try {
             ITransportServicePtr service;
             {
-                const QMutexLocker lock(&slot->Mutex);
-                service = slot->Service;
+                const QMutexLocker lock(&context->Mutex);
+                service = context->Service;
             }
             if (!service)
                 throw Exception(QStringLiteral("Keine Verbindung zum Server eingerichtet."));
             QByteArray answer;
             service->RequestBlob(ACmd, ACmd == cCmdBriefcaseTabDocuments ? AExpr2 : AExpr, answer);
             if (!IsShareFileCommand(ACmd)) {
-                PostEvent(std::make_unique<TStoreChangedEvent>(ACmd, AExpr, AExpr2, std::move(answer), AGuid));
-                return;
+                outcome = std::make_unique<TStoreChangedEvent>(ACmd, AExpr, AExpr2, std::move(answer), AGuid);
+            } else if (std::optional<TDatasetFile> file = ReadDatasetFile(answer)) {
+                outcome = std::make_unique<TStoreShareButtonChangedEvent>(ACmd, file->Name, file->Extension,
+                                                                          std::move(file->Content), AExpr);
             }
-            std::optional<TDatasetFile> file = ReadDatasetFile(answer);
-            if (!file)
-                return;
-            PostEvent(std::make_unique<TStoreShareButtonChangedEvent>(ACmd, file->Name, file->Extension,
-                                                                      std::move(file->Content)));
+        } catch (const Exception& e) {
+            outcome = std::make_unique<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
         } catch (const std::exception& e) {
-            const auto* known = dynamic_cast<const Exception*>(&e);
-            PostEvent(std::make_unique<TStoreErrorEvent>(known ? known->Message() : QString::fromUtf8(e.what())));
+            outcome = std::make_unique<TStoreErrorEvent>(QString::fromUtf8(e.what()), ACmd, AExpr, AGuid);
+        } catch (...) {
+            outcome = std::make_unique<TStoreErrorEvent>(QStringLiteral("Unbekannter Fehler bei der Anfrage."), ACmd,
+                                                         AExpr, AGuid);
         }
+        FinishRequest(context, std::move(outcome));
     });
+}
+
+void TdmMain::FinishRequest(const std::shared_ptr<TJobContext>& AContext, std::unique_ptr<TEvent> AOutcome)
+{
+    // Held while posting, so the dispatcher cannot go away between the check and the post.
+    const QMutexLocker lock(&AContext->Mutex);
+    TdmMain* owner = AContext->Owner;
+    if (!owner)
+        return;
+    if (AOutcome)
+        PostEvent(std::move(AOutcome));
+    // Queued after the outcome's deliveries, so a window sees the answer before the count drops; dropped
+    // with the dispatcher.
+    QMetaObject::invokeMethod(
+        owner, [owner] { owner->RequestEnded(); }, Qt::QueuedConnection);
+}
+
+void TdmMain::RequestEnded()
+{
+    --FRequestsUnderWay;
+    emit RequestsUnderWayChanged(FRequestsUnderWay);
 }
 
 bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)
@@ -169,14 +218,20 @@ double TdmMain::GetPasswordStrength(const QString& APassword) const
 
 ITransportServicePtr TdmMain::TransportService() const
 {
-    const QMutexLocker lock(&FTransport->Mutex);
-    return FTransport->Service;
+    const QMutexLocker lock(&FJobs->Mutex);
+    return FJobs->Service;
+}
+
+int32_t TdmMain::CachedClientVersion() const
+{
+    const ITransportServicePtr service = TransportService();
+    return service ? service->CachedClientVersion() : -1;
 }
 
 void TdmMain::SetTransportService(ITransportServicePtr AService)
 {
-    const QMutexLocker lock(&FTransport->Mutex);
-    FTransport->Service = std::move(AService);
+    const QMutexLocker lock(&FJobs->Mutex);
+    FJobs->Service = std::move(AService);
 }
 
 void TdmMain::SetAppState(TAppState AValue)
@@ -191,12 +246,29 @@ void TdmMain::SetAppState(TAppState AValue)
 
 void TdmMain::ResetTransportService()
 {
-    ITransportServicePtr service = TransportService();
+    ITransportServicePtr service;
+    {
+        const QMutexLocker lock(&FJobs->Mutex);
+        service = std::exchange(FJobs->Service, nullptr);
+        if (service)
+            FJobs->LoggingOut.push_back(service);
+    }
     if (!service)
         return;
-    // A failing logout leaves the old service in place and reaches the caller.
-    service->Logout();
-    SetTransportService(nullptr);
+    // Requests under way on the old service fail now, and it logs in no more. The session is ended on the
+    // pool: neither a slow nor an unreachable server holds the GUI, and whatever the server answers, the
+    // service is released and what follows (new settings, a new database) goes ahead.
+    service->Abort();
+    std::shared_ptr<TJobContext> context = FJobs;
+    FThreadPool->start([context, service] {
+        try {
+            service->Logout();
+        } catch (const std::exception& e) {
+            Log(QStringLiteral("TdmMain.ResetTransportService: ") + QString::fromUtf8(e.what()));
+        }
+        const QMutexLocker lock(&context->Mutex);
+        std::erase(context->LoggingOut, service);
+    });
     if (!QCoreApplication::closingDown())
         FluxDispatch(std::make_unique<TFluxAction>(QString(), cActionDisconnected, QString()));
 }

@@ -36,12 +36,14 @@ private:
     QByteArray FData;
 };
 
-/// A file fetched for a share button (commands 36 to 39).
+/// A file fetched for a share button (commands 36 to 39). Expr is the request's expression (the document's
+/// Bold_ID), so a dialog can tell whose file arrived; Expr2 and Guid stay empty.
 class TStoreShareButtonChangedEvent : public TStoreChangedEvent
 {
 public:
-    TStoreShareButtonChangedEvent(int32_t AType, QString AName, QString AFileExt, QByteArray AFileData)
-        : TStoreChangedEvent(AType, {}, {}, std::move(AFileData), {})
+    TStoreShareButtonChangedEvent(int32_t AType, QString AName, QString AFileExt, QByteArray AFileData,
+                                  QString AExpr = {})
+        : TStoreChangedEvent(AType, std::move(AExpr), {}, std::move(AFileData), {})
         , FName(std::move(AName))
         , FFileExt(std::move(AFileExt))
     {}
@@ -59,19 +61,29 @@ private:
     QString FFileExt;
 };
 
-/// The message of a failed background request.
+/// The message of a failed background request, with the action type, expression and GUID of that request
+/// so that a window can tell which of its requests failed (0 and empty when no request is named).
 class TStoreErrorEvent : public TEvent
 {
 public:
-    explicit TStoreErrorEvent(QString AData)
+    explicit TStoreErrorEvent(QString AData, int32_t AActionType = 0, QString AExpr = {}, QString AGuid = {})
         : FData(std::move(AData))
+        , FActionType(AActionType)
+        , FExpr(std::move(AExpr))
+        , FGuid(std::move(AGuid))
     {}
 
     [[nodiscard]] std::unique_ptr<TEvent> Clone() const override { return std::make_unique<TStoreErrorEvent>(*this); }
     [[nodiscard]] const QString& Data() const { return FData; }
+    [[nodiscard]] int32_t ActionType() const { return FActionType; }
+    [[nodiscard]] const QString& Expr() const { return FExpr; }
+    [[nodiscard]] const QString& Guid() const { return FGuid; }
 
 private:
     QString FData;
+    int32_t FActionType;
+    QString FExpr;
+    QString FGuid;
 };
 
 /// The UseStyle setting that every window applies.

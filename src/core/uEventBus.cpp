@@ -1,9 +1,29 @@
 #include "uEventBus.h"
 
+#include "uExceptions.h"
+#include "uSupport.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
+
+namespace {
+// A subscriber that fails must neither end the program (a queued delivery runs inside the event loop) nor
+// keep the event from the subscribers after it. Broken contracts stay assertions.
+void DeliverGuarded(const std::function<void(std::unique_ptr<TEvent>)>& ADeliver, std::unique_ptr<TEvent> AEvent)
+{
+    try {
+        ADeliver(std::move(AEvent));
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+}
+} // namespace
 
 TEventBus& TEventBus::Default()
 {
@@ -74,7 +94,7 @@ void TEventBus::Post(std::unique_ptr<TEvent> AEvent)
             continue;
         std::unique_ptr<TEvent> copy = AEvent->Clone();
         if (onMainThread) {
-            subscription->Deliver(std::move(copy));
+            DeliverGuarded(subscription->Deliver, std::move(copy));
             continue;
         }
         // The copy travels in a shared holder because the queued functor must be copyable.
@@ -83,7 +103,7 @@ void TEventBus::Post(std::unique_ptr<TEvent> AEvent)
             app,
             [subscription, holder] {
                 if (subscription->Active && *holder)
-                    subscription->Deliver(std::move(*holder));
+                    DeliverGuarded(subscription->Deliver, std::move(*holder));
             },
             Qt::QueuedConnection);
     }

@@ -25,6 +25,8 @@ public:
 /// base). Subscribers are served in registration order, each with a copy it owns. A post on the main
 /// thread delivers before Post returns; a post from any other thread is queued to the main thread, and a
 /// queued delivery is dropped when its subscriber has unsubscribed (or was destroyed) in the meantime.
+/// A subscriber that throws has its message handed to the error reporter (ReportError); the others still
+/// get the event. Only a broken contract (EAssertionFailed) passes through.
 class TEventBus
 {
 public:

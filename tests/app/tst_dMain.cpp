@@ -1,16 +1,22 @@
 #include "app/dMain.h"
+#include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
-#include "app/uStoreEvents.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 
 #include "TestDemoServer.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 namespace {
 constexpr int cWaitMs = 10000;
@@ -31,13 +37,20 @@ public:
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent) { Changed.push_back(std::move(AEvent)); }
     void OnShare(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent) { Shared.push_back(std::move(AEvent)); }
-    void OnError(std::unique_ptr<TStoreErrorEvent> AEvent) { Errors.push_back(AEvent->Data()); }
+    void OnError(std::unique_ptr<TStoreErrorEvent> AEvent)
+    {
+        Errors.push_back(AEvent->Data());
+        ErrorEvents.push_back(std::move(AEvent));
+    }
     void OnStyle(std::unique_ptr<TStoreStyleChangedEvent> AEvent) { Styles.push_back(AEvent->Data()); }
 
     std::vector<std::unique_ptr<TStoreChangedEvent>> Changed;
     std::vector<std::unique_ptr<TStoreShareButtonChangedEvent>> Shared;
     QStringList Errors;
+    std::vector<std::unique_ptr<TStoreErrorEvent>> ErrorEvents;
     std::vector<bool> Styles;
+
+    [[nodiscard]] size_t Outcomes() const { return Changed.size() + Shared.size() + ErrorEvents.size(); }
 };
 
 TConnectionSettings DemoSettings(int APort, const QString& APassword = QStringLiteral("demo"))
@@ -91,6 +104,50 @@ TEST_F(Dispatcher, RequestWithoutTransportServiceFailsAsExactlyOneErrorEvent)
     QCoreApplication::processEvents();
     EXPECT_EQ(FListener.Errors, QStringList{QStringLiteral("Keine Verbindung zum Server eingerichtet.")});
     EXPECT_TRUE(FListener.Changed.empty());
+}
+
+TEST_F(Dispatcher, ErrorEventNamesTheFailedRequest)
+{
+    auto action =
+        std::make_unique<TFluxAction>(QStringLiteral("GUID-7"), cCmdFolderObjectsOfFolder, QStringLiteral("5001"));
+    action->SetExpr2(QStringLiteral("zweiter"));
+    FMain.FluxDispatch(std::move(action));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
+    ASSERT_EQ(FListener.ErrorEvents.size(), 1u);
+    const TStoreErrorEvent& error = *FListener.ErrorEvents[0];
+    EXPECT_EQ(error.ActionType(), cCmdFolderObjectsOfFolder);
+    EXPECT_EQ(error.Expr(), QStringLiteral("5001"));
+    EXPECT_EQ(error.Guid(), QStringLiteral("GUID-7"));
+    EXPECT_EQ(error.Data(), QStringLiteral("Keine Verbindung zum Server eingerichtet."));
+}
+
+TEST_F(Dispatcher, CountsRequestsUnderWayAndDropsTheCountOnlyAfterTheOutcome)
+{
+    QSignalSpy spy(&FMain, &TdmMain::RequestsUnderWayChanged);
+    std::vector<size_t> outcomesWhenCounted;
+    QObject::connect(&FMain, &TdmMain::RequestsUnderWayChanged, &FMain,
+                     [&](int) { outcomesWhenCounted.push_back(FListener.Outcomes()); });
+    for (int i = 0; i < 3; ++i)
+        FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString::number(i)));
+    EXPECT_EQ(FMain.RequestsUnderWay(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
+
+    QList<int> counts;
+    for (const QList<QVariant>& signal : spy)
+        counts << signal.at(0).toInt();
+    EXPECT_EQ(counts, (QList<int>{1, 2, 3, 2, 1, 0}));
+    // Each drop follows the delivery of one more outcome.
+    EXPECT_EQ(outcomesWhenCounted, (std::vector<size_t>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(FListener.ErrorEvents.size(), 3u);
+}
+
+TEST_F(Dispatcher, LocalActionsAreNotCountedAsRequests)
+{
+    QSignalSpy spy(&FMain, &TdmMain::RequestsUnderWayChanged);
+    FMain.FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionStyleChanged, QString()));
+    FMain.FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionDisconnected, QString()));
+    EXPECT_EQ(FMain.RequestsUnderWay(), 0);
+    EXPECT_TRUE(spy.isEmpty());
 }
 
 TEST_F(Dispatcher, LoggingInWithoutDatabasesIsAProgrammingError)
@@ -181,6 +238,69 @@ TEST_F(DispatcherWithServer, ServerErrorBecomesOneErrorEvent)
     EXPECT_TRUE(FListener.Changed.empty());
 }
 
+/// One request and the one outcome it must end in.
+struct TOutcomeCase
+{
+    const char* Name;
+    int32_t Command;
+    const char* Expr;
+    bool WithService;
+    size_t Changed;
+    size_t Shared;
+    size_t Errors;
+};
+
+class RequestOutcome : public DispatcherWithServer, public ::testing::WithParamInterface<TOutcomeCase>
+{
+};
+
+TEST_P(RequestOutcome, EveryRequestEndsOnceWithTheRightEvent)
+{
+    const TOutcomeCase& c = GetParam();
+    if (c.WithService)
+        FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
+    FMain.FluxDispatch(Request(c.Command, QString::fromUtf8(c.Expr)));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
+    // Nothing further arrives once the request has ended.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FListener.Changed.size(), c.Changed);
+    EXPECT_EQ(FListener.Shared.size(), c.Shared);
+    EXPECT_EQ(FListener.ErrorEvents.size(), c.Errors);
+    for (const auto& error : FListener.ErrorEvents) {
+        EXPECT_EQ(error->ActionType(), c.Command);
+        EXPECT_EQ(error->Expr(), QString::fromUtf8(c.Expr));
+        EXPECT_EQ(error->Guid(), QStringLiteral("GUID-1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispatcher, RequestOutcome,
+    ::testing::Values(TOutcomeCase{"Answer", cCmdWorkflowInbox, "", true, 1, 0, 0},
+                      TOutcomeCase{"ServerError", 99, "", true, 0, 0, 1},
+                      TOutcomeCase{"NoService", cCmdDocumentFileSave, "6001", false, 0, 0, 1},
+                      TOutcomeCase{"ShareFile", cCmdDocumentFileOpen, "6001", true, 0, 1, 0},
+                      TOutcomeCase{"EmptyShareAnswer", cCmdDocumentFileSave, "999999", true, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<TOutcomeCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(DispatcherWithServer, ShareFileEventsTellWhoseFileArrived)
+{
+    FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
+    FMain.FluxDispatch(Request(cCmdDocumentFileSave, QStringLiteral("6001")));
+    FMain.FluxDispatch(Request(cCmdDocumentFilePrint, QStringLiteral("6002")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
+    ASSERT_EQ(FListener.Shared.size(), 2u);
+    std::map<QString, const TStoreShareButtonChangedEvent*> byExpr;
+    for (const auto& event : FListener.Shared) {
+        byExpr[event->Expr()] = event.get();
+        EXPECT_TRUE(event->Guid().isEmpty());
+        EXPECT_FALSE(event->Data().isEmpty());
+    }
+    ASSERT_EQ(byExpr.size(), 2u);
+    EXPECT_EQ(byExpr[QStringLiteral("6001")]->ActionType(), cCmdDocumentFileSave);
+    EXPECT_EQ(byExpr[QStringLiteral("6002")]->ActionType(), cCmdDocumentFilePrint);
+    EXPECT_NE(byExpr[QStringLiteral("6001")]->Name(), byExpr[QStringLiteral("6002")]->Name());
+}
+
 TEST_F(DispatcherWithServer, NewConnectionSettingsAnnounceOneDisconnectAndReplaceTheService)
 {
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
@@ -204,6 +324,89 @@ TEST_F(DispatcherWithServer, NewConnectionSettingsAnnounceOneDisconnectAndReplac
     EXPECT_EQ(FListener.Changed[0]->ActionType(), cCmdWorkflowInbox);
     EXPECT_TRUE(FListener.Errors.isEmpty());
 }
+TEST_F(DispatcherWithServer, ALogoutThatFailsDoesNotKeepTheOldServiceOrTheOldSettings)
+{
+    auto first = std::make_unique<TDemoServerProcess>();
+    ASSERT_TRUE(first->Running());
+    FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(first->Port())));
+    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    WaitForAnswers(1);
+    const ITransportServicePtr before = FMain.TransportService();
+    // The server with the session goes away: the logout cannot reach it.
+    first.reset();
+    FListener.Changed.clear();
+
+    EXPECT_NO_THROW(FMain.FluxDispatch(
+        std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, DemoSettings(FServer.Port()))));
+    ASSERT_EQ(FListener.Changed.size(), 1u);
+    EXPECT_EQ(FListener.Changed[0]->ActionType(), cActionDisconnected);
+    EXPECT_EQ(FMain.ConnectionSettings(), DemoSettings(FServer.Port()));
+    ASSERT_NE(FMain.TransportService(), nullptr);
+    EXPECT_NE(FMain.TransportService(), before);
+
+    FListener.Changed.clear();
+    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    WaitForAnswers(1);
+    ASSERT_EQ(FListener.Changed.size(), 1u);
+    EXPECT_EQ(FListener.Changed[0]->ActionType(), cCmdWorkflowInbox);
+    EXPECT_TRUE(FListener.Errors.isEmpty());
+}
+
+/// A server that takes every connection and never says a word.
+class TSilentServer : public QTcpServer
+{
+public:
+    TSilentServer() { listen(QHostAddress::LocalHost); }
+};
+
+TEST_F(Dispatcher, DisconnectReturnsAtOnceWhileTheServerKeepsSilent)
+{
+    TSilentServer server;
+    ASSERT_TRUE(server.isListening());
+    QSignalSpy connected(&server, &QTcpServer::newConnection);
+    FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(server.serverPort())));
+    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    ASSERT_TRUE(connected.wait(cWaitMs)) << "the request never reached the server";
+    ASSERT_EQ(FMain.RequestsUnderWay(), 1);
+
+    QElapsedTimer timer;
+    timer.start();
+    FMain.Disconnect();
+    // A behaviour limit for the GUI thread, far below any network time-out.
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(FMain.TransportService(), nullptr);
+    ASSERT_EQ(FListener.Changed.size(), 1u);
+    EXPECT_EQ(FListener.Changed[0]->ActionType(), cActionDisconnected);
+}
+
+TEST(DispatcherShutdown, AProgramWithRequestsUnderWayEndsWithinTwoSeconds)
+{
+    TSilentServer server;
+    ASSERT_TRUE(server.isListening());
+    QSignalSpy connected(&server, &QTcpServer::newConnection);
+    QProcess host;
+    host.setProgram(QStringLiteral(QUENOR_DISPATCHER_EXIT_HOST));
+    host.setArguments({QString::number(server.serverPort())});
+    host.start();
+    ASSERT_TRUE(host.waitForStarted(cWaitMs));
+    ASSERT_TRUE(host.waitForReadyRead(cWaitMs));
+    EXPECT_EQ(host.readLine().trimmed(), QByteArray("UNDERWAY 3"));
+    ASSERT_TRUE(connected.wait(cWaitMs)) << "no request reached the server";
+
+    QElapsedTimer timer;
+    timer.start();
+    host.write("quit\n");
+    const bool ended = host.waitForFinished(cWaitMs);
+    const qint64 elapsed = timer.elapsed();
+    if (!ended)
+        host.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_LT(elapsed, 2000);
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+    EXPECT_TRUE(host.readAllStandardOutput().contains("ENDED"));
+}
+
 /// The dispatcher over real local databases in a folder of the test's own.
 class DispatcherWithDatabases : public ::testing::Test
 {

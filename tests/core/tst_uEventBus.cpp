@@ -1,5 +1,7 @@
-#include "core/uEventBus.h"
 #include "app/uStoreEvents.h"
+#include "core/uEventBus.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
 
 #include "TestSupport.h"
 
@@ -10,6 +12,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -240,5 +243,95 @@ TEST(EventBus, UnsubscribeInsideAHandlerStopsLaterDeliveries)
     bus.Subscribe(&second, &TRecorder::OnCounted);
     bus.Post(std::make_unique<TCountedEvent>(1));
     EXPECT_TRUE(second.Values.empty());
+}
+/// A subscriber that fails on every event in the way a render of a bad stream does.
+class TThrower : public QObject
+{
+public:
+    explicit TThrower(int AKind)
+        : FKind(AKind)
+    {}
+    void OnCounted(std::unique_ptr<TCountedEvent> AEvent)
+    {
+        ++Calls;
+        if (FKind == 0)
+            throw Exception(QStringLiteral("Ungültiger Datenstrom %1").arg(AEvent->Value));
+        if (FKind == 1)
+            throw std::runtime_error("bad stream " + std::to_string(AEvent->Value));
+        throw EAssertionFailed(QStringLiteral("TThrower: broken contract"));
+    }
+    int Calls = 0;
+
+private:
+    int FKind;
+};
+
+/// Collects what reaches the error reporter for the life of the object.
+class TReportedErrors
+{
+public:
+    TReportedErrors()
+    {
+        SetErrorReporter([this](const QString& AMessage) { Messages << AMessage; });
+    }
+    ~TReportedErrors() { SetErrorReporter(nullptr); }
+    QStringList Messages;
+};
+
+struct TThrowCase
+{
+    const char* Name;
+    int Kind;
+    bool FromWorker;
+    const char* Reported;
+};
+
+class EventBusThrowingSubscriber : public ::testing::TestWithParam<TThrowCase>
+{
+};
+
+TEST_P(EventBusThrowingSubscriber, ReportsTheMessageAndServesTheOthers)
+{
+    const TThrowCase& c = GetParam();
+    TReportedErrors reported;
+    TEventBus bus;
+    TRecorder before, after;
+    TThrower thrower(c.Kind);
+    bus.Subscribe(&before, &TRecorder::OnCounted);
+    bus.Subscribe(&thrower, &TThrower::OnCounted);
+    bus.Subscribe(&after, &TRecorder::OnCounted);
+
+    if (c.FromWorker) {
+        QThreadPool pool;
+        pool.start([&bus] { bus.Post(std::make_unique<TCountedEvent>(3)); });
+        pool.waitForDone();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return after.Values.size() == 1; }, cWaitMs));
+    } else {
+        bus.Post(std::make_unique<TCountedEvent>(3));
+    }
+    EXPECT_EQ(before.Values, std::vector<int>{3});
+    EXPECT_EQ(after.Values, std::vector<int>{3});
+    EXPECT_EQ(thrower.Calls, 1);
+    EXPECT_EQ(reported.Messages, QStringList{QString::fromUtf8(c.Reported)});
+    EXPECT_EQ(TCountedEvent::Alive.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventBus, EventBusThrowingSubscriber,
+                         ::testing::Values(TThrowCase{"ExceptionOnMainThread", 0, false, "Ungültiger Datenstrom 3"},
+                                           TThrowCase{"ExceptionFromWorker", 0, true, "Ungültiger Datenstrom 3"},
+                                           TThrowCase{"StdExceptionOnMainThread", 1, false, "bad stream 3"},
+                                           TThrowCase{"StdExceptionFromWorker", 1, true, "bad stream 3"}),
+                         [](const ::testing::TestParamInfo<TThrowCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+TEST(EventBus, ABrokenContractInASubscriberStaysAnAssertion)
+{
+    TReportedErrors reported;
+    TEventBus bus;
+    TThrower thrower(2);
+    bus.Subscribe(&thrower, &TThrower::OnCounted);
+    EXPECT_THROW(bus.Post(std::make_unique<TCountedEvent>(1)), EAssertionFailed);
+    EXPECT_TRUE(reported.Messages.isEmpty());
 }
 } // namespace

@@ -2,7 +2,10 @@
 #include "TestListFrames.h"
 #include "TestSupport.h"
 
+#include "app/uSortOrderStore.h"
 #include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "secure/dDatabase.h"
 #include "ui/navigation/eListDocuments.h"
@@ -265,14 +268,22 @@ protected:
         const QString key = QStringLiteral("00112233445566778899AABBCCDDEEFF");
         FDatabase->DataDB().CreateDatabase(key);
         FDatabase->DataDB().Connect(key);
+        FStore = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
+        TfamListBase::SetSortOrderStore(FStore.get());
     }
 
-    void TearDown() override { FDatabase.reset(); }
+    void TearDown() override
+    {
+        TfamListBase::SetSortOrderStore(nullptr);
+        FStore.reset();
+        FDatabase.reset();
+    }
 
     TDataDB& Data() { return FDatabase->DataDB(); }
 
     QTemporaryDir FFolder;
     std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<TDataDBSortOrderStore> FStore;
 };
 
 TEST_F(ListFrameSort, StoredDescendingSelectsTheColumnAndTicksDescending)
@@ -329,6 +340,29 @@ TEST_F(ListFrameSort, DescendingWithUnsortedStoresAnEmptyValue)
     EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups"), QStringLiteral("x")), QString());
 }
 
+TEST_F(ListFrameSort, AClosedDatabaseNeitherGivesNorTakesSortOrders)
+{
+    Data().SetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups"), QStringLiteral("Name:DN"));
+    Data().Disconnect();
+    {
+        TfamListFollowups frame;
+        EXPECT_EQ(frame.SortOrderBox()->currentText(), QStringLiteral("Unsortiert"));
+        frame.SortOrderBox()->setCurrentIndex(frame.SortOrderBox()->findText(QStringLiteral("Ablaufdatum")));
+        EXPECT_EQ(frame.MemTable()->IndexFieldNames(), QStringLiteral("DueDate:N"));
+    }
+    Data().Connect(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
+    EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups")), QStringLiteral("Name:DN"));
+}
+
+TEST(ListFrameSortOffers, WithoutAStoreTheFrameSortsButRemembersNothing)
+{
+    TfamListFollowups first;
+    first.SortOrderBox()->setCurrentIndex(first.SortOrderBox()->findText(QStringLiteral("Ablaufdatum")));
+    EXPECT_EQ(first.MemTable()->IndexFieldNames(), QStringLiteral("DueDate:N"));
+    TfamListFollowups second;
+    EXPECT_EQ(second.SortOrderBox()->currentText(), QStringLiteral("Unsortiert"));
+}
+
 TEST(ListFrameSortOffers, FrameWithoutSortableColumnsShowsNoToolbar)
 {
     TListFrameDef def;
@@ -338,5 +372,30 @@ TEST(ListFrameSortOffers, FrameWithoutSortableColumnsShowsNoToolbar)
     TfamListBase frame(nullptr, def);
     EXPECT_TRUE(frame.findChild<QWidget*>(QStringLiteral("toolbarList"))->isHidden());
     EXPECT_EQ(frame.SortOrderBox()->count(), 1);
+}
+/// Gives the test the frame's guard around user actions.
+class TUserActionFrame : public TfamListBase
+{
+public:
+    using TfamListBase::RunUserAction;
+};
+
+TEST(ListFrameUserAction, AFailureIsShownAndTheEventLoopGoesOn)
+{
+    QStringList shown;
+    SetErrorReporter([&shown](const QString& AMessage) { shown << AMessage; });
+    EXPECT_NO_THROW(TUserActionFrame::RunUserAction([] { throw Exception(QStringLiteral("Datei fehlt.")); }));
+    SetErrorReporter(nullptr);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Datei fehlt.")});
+}
+
+TEST(ListFrameUserAction, AProgrammingErrorIsNoUserMessage)
+{
+    QStringList shown;
+    SetErrorReporter([&shown](const QString& AMessage) { shown << AMessage; });
+    EXPECT_THROW(TUserActionFrame::RunUserAction([] { QuenorAssert(false, "Test", "object missing"); }),
+                 EAssertionFailed);
+    SetErrorReporter(nullptr);
+    EXPECT_TRUE(shown.isEmpty());
 }
 } // namespace

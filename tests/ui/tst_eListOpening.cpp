@@ -5,6 +5,7 @@
 
 #include "app/dMain.h"
 #include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "net/uTransportService.h"
 #include "ui/dialogs/uFMXUIListener.h"
@@ -196,13 +197,13 @@ TEST_F(ListFrameOpening, OwnClickHandlerReplacesTheOpening)
     EXPECT_TRUE(FOpened.empty());
 }
 
-TEST_F(ListFrameOpening, WithoutDialogWindowsAClickReportsTheMissingOpener)
+TEST_F(ListFrameOpening, WithoutDialogWindowsAClickIsAProgrammingErrorNotAUserMessage)
 {
     SetEditDialogShowProc({});
     TfamListDocuments frame;
     frame.Render(DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), {});
-    ClickRow(frame, 0);
-    EXPECT_EQ(FErrors, QStringList{QStringLiteral("OpenDocumentDialog: no dialog window installed")});
+    EXPECT_THROW_MSG(ClickRow(frame, 0), EAssertionFailed, "OpenDocumentDialog: no dialog window installed");
+    EXPECT_TRUE(FErrors.isEmpty());
 }
 
 TEST_F(ListFrameOpening, LocalContactActionsOpenTheSelectionForTheCurrentRow)
@@ -251,10 +252,10 @@ protected:
         settings.Username = QStringLiteral("demo");
         settings.Password = QStringLiteral("demo");
         FMain.SetTransportService(std::make_shared<TTransportService>(settings));
-        dmMain = &FMain;
+        TfamListContacts::SetClientVersionSource([this] { return FMain.CachedClientVersion(); });
     }
 
-    void TearDown() override { dmMain = nullptr; }
+    void TearDown() override { TfamListContacts::SetClientVersionSource({}); }
 
     TDemoServerProcess FServer{{QStringLiteral("--client-version"), QString::number(GetParam())}};
     TdmMain FMain;
@@ -263,6 +264,8 @@ protected:
 TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
 {
     const bool old = GetParam() < 45;
+    // The answer to be shown came through a login, which told the version.
+    FMain.TransportService()->Login();
     TfamListContacts frame;
     const QByteArray answer =
         old ? MakeStream(
@@ -291,6 +294,16 @@ TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
     EXPECT_EQ(frame.SortOrderBox()->count(), offered.size());
     EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")),
               old ? QStringLiteral("Müller Max ") : QStringLiteral("Müller, Max"));
+}
+
+TEST_P(ContactListServerVersion, WhileTheVersionIsUnknownTheListNeitherAsksTheServerNorAdapts)
+{
+    TfamListContacts frame;
+    frame.Render(DemoDataAnswer(cCmdContactsFavorites, {}), {});
+    EXPECT_FALSE(frame.NamePartsShown());
+    EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")), QStringLiteral("Müller, Max"));
+    // No login happened on the way.
+    EXPECT_EQ(FMain.CachedClientVersion(), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ClientVersion, ContactListServerVersion, testing::Values(44, 45),

@@ -4,7 +4,6 @@
 #include "core/uSupport.h"
 #include "dResources.h"
 #include "net/uDatasetStream.h"
-#include "secure/dDatabase.h"
 #include "uBoldObjects.h"
 
 #include <QCheckBox>
@@ -31,17 +30,13 @@ void SetupToolButton(QToolButton* AButton, const QString& AName, const QString& 
     // The name of the look the style gives the button.
     AButton->setProperty("styleLookup", AStyle);
 }
-const QString cSortOrderPrefix = QStringLiteral("SORTORDER");
 const QString cDescending = QStringLiteral(":DN");
 const QString cAscending = QStringLiteral(":N");
 
-/// The data database while it is open; sort orders are neither read nor stored without it.
-TDataDB* SortOrderStore()
+ISortOrderStore*& SortOrderStore()
 {
-    TdmDatabase* database = TdmDatabase::Instance();
-    if (!database || !database->DataDB().Connected())
-        return nullptr;
-    return &database->DataDB();
+    static ISortOrderStore* store = nullptr;
+    return store;
 }
 
 QString LongTimeFormat()
@@ -156,6 +151,9 @@ void TfamListBase::RunUserAction(const std::function<void()>& AProc)
 {
     try {
         AProc();
+    } catch (const EAssertionFailed&) {
+        // A broken contract of the program is no message for the user.
+        throw;
     } catch (const Exception& e) {
         ReportError(e.Message());
     }
@@ -258,9 +256,9 @@ void TfamListBase::ApplyDeclaredColumns()
     FMemTable->Assign(std::move(columns), {});
 }
 
-QString TfamListBase::SortOrderKey() const
+void TfamListBase::SetSortOrderStore(ISortOrderStore* AStore)
 {
-    return cSortOrderPrefix + objectName();
+    SortOrderStore() = AStore;
 }
 
 void TfamListBase::DetachSortHandlers()
@@ -284,8 +282,8 @@ void TfamListBase::SetupSortOrder()
     FSortOrder->clear();
 
     QString stored;
-    if (TDataDB* store = SortOrderStore())
-        stored = store->GetMetaFieldValue(SortOrderKey());
+    if (ISortOrderStore* store = SortOrderStore())
+        stored = store->SortOrder(objectName());
     if (!stored.isEmpty()) {
         FMemTable->SetIndexFieldNames(stored);
         if (stored.endsWith(cDescending)) {
@@ -323,8 +321,8 @@ void TfamListBase::SortOrderChanged()
     if (!index.isEmpty())
         index += FOrderByDesc->isChecked() ? cDescending : cAscending;
     FMemTable->SetIndexFieldNames(index);
-    if (TDataDB* store = SortOrderStore())
-        store->SetMetaFieldValue(SortOrderKey(), index);
+    if (ISortOrderStore* store = SortOrderStore())
+        store->SetSortOrder(objectName(), index);
 }
 
 void TfamListBase::Render(const QByteArray& AStream, const QString& AGuid)

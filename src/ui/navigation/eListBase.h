@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/uSortOrderStore.h"
 #include "eListItemView.h"
 #include "net/uMemTable.h"
 
@@ -69,6 +70,11 @@ public:
     /// logged. A stream that does not load raises the loader's error and leaves the list empty.
     virtual void Render(const QByteArray& AStream, const QString& AGuid);
 
+    /// The store every frame reads its sort order from at construction and writes the user's choice to, kept by
+    /// frame kind (component name). Installed by the program once the data database is set up; without one
+    /// (null) sort orders are neither read nor stored. The store must outlive the frames.
+    static void SetSortOrderStore(ISortOrderStore* AStore);
+
     /// The Bold_ID of the current row; 0 when the row's value is null or there is no row, -1 when the table
     /// has no Bold_ID column.
     [[nodiscard]] int32_t GetSelectedBoldId() const;
@@ -106,6 +112,7 @@ protected:
     [[nodiscard]] int32_t FieldInteger(int ARow, const QString& AColumn) const;
     void SetText(TListItemContent& AContent, const QString& AObject, const QString& AText) const;
     /// Runs the work of a user action; a failure is shown in an error box instead of leaving the event loop.
+    /// A programming error (EAssertionFailed) is not shown: it passes on as the assertion it is.
     static void RunUserAction(const std::function<void()>& AProc);
 
 private:
@@ -118,7 +125,6 @@ private:
     void CurrentItemChanged(const QModelIndex& ACurrent);
     void ItemClicked();
     void UpdateActions();
-    [[nodiscard]] QString SortOrderKey() const;
 
     TListFrameDef FDef;
     TMemTable* FMemTable = nullptr;

@@ -1,6 +1,5 @@
 #include "eListContacts.h"
 
-#include "app/dMain.h"
 #include "uBoldObjects.h"
 #include "ui/dialogs/uFMXUIListener.h"
 
@@ -29,11 +28,24 @@ TfamListContacts::TfamListContacts(QWidget* AParent, TListFrameDef ADef)
     : TfamListBase(AParent, std::move(ADef))
 {}
 
+void TfamListContacts::SetClientVersionSource(TClientVersionSource ASource)
+{
+    ClientVersionSource() = std::move(ASource);
+}
+
+TfamListContacts::TClientVersionSource& TfamListContacts::ClientVersionSource()
+{
+    static TClientVersionSource source;
+    return source;
+}
+
 void TfamListContacts::Render(const QByteArray& AStream, const QString& AGuid)
 {
-    const ITransportServicePtr service = dmMain ? dmMain->TransportService() : nullptr;
+    // Never a server call here: the answer being shown came through a login, which told the version. While
+    // it is unknown (-1) the list stays as for a current server, as it does without any server.
+    const int32_t version = ClientVersionSource() ? ClientVersionSource()() : -1;
     // The adaptation is the same for every answer; the columns and the sort list need it only once.
-    if (!FNameParts && service && service->ClientVersion() < cDisplayNameClientVersion)
+    if (!FNameParts && version >= 0 && version < cDisplayNameClientVersion)
         AdaptToOldServer();
     TfamListBase::Render(AStream, AGuid);
 }

@@ -18,6 +18,11 @@ public:
     /// Columns and item layout of a contact list with the component name.
     [[nodiscard]] static TListFrameDef ContactsDef(const QString& AComponentName);
 
+    /// The client version of the server as far as known (-1 while unknown), read on the GUI thread without
+    /// touching the network. Installed by the program; without one the version counts as unknown.
+    using TClientVersionSource = std::function<int32_t()>;
+    static void SetClientVersionSource(TClientVersionSource ASource);
+
 protected:
     TfamListContacts(QWidget* AParent, TListFrameDef ADef);
     void FillItem(int ARow, TListItemContent& AContent) const override;
@@ -25,6 +30,7 @@ protected:
 
 private:
     void AdaptToOldServer();
+    static TClientVersionSource& ClientVersionSource();
 
     bool FNameParts = false;
 };

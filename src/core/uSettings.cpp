@@ -1,10 +1,9 @@
 #include "uSettings.h"
 
-#include "uExceptions.h"
+#include "uConvert.h"
 #include "uSupport.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 QString NormalizeMetaTag(const QString& ATag)
 {
@@ -18,11 +17,7 @@ QString EncodeMetaInteger(int32_t AValue)
 
 int32_t DecodeMetaInteger(const QString& AText)
 {
-    bool ok = false;
-    const int value = AText.trimmed().toInt(&ok, 10);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(AText));
-    return value;
+    return StrToInt(AText);
 }
 
 QString EncodeMetaBoolean(bool AValue)
@@ -32,19 +27,7 @@ QString EncodeMetaBoolean(bool AValue)
 
 bool DecodeMetaBoolean(const QString& AText)
 {
-    const QString text = AText.trimmed();
-    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    static const QRegularExpression number(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
-    if (!number.match(text).hasMatch())
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger boolescher Wert").arg(AText));
-    // Any digit other than zero makes the number non-zero; this also holds for numbers too long for a double.
-    for (const QChar c : text)
-        if (c.isDigit() && c != QLatin1Char('0'))
-            return true;
-    return false;
+    return StrToBool(AText);
 }
 
 QString EncodeMetaDateTime(const QDateTime& ALocal)

@@ -1,3 +1,4 @@
+#include "core/uConvert.h"
 #include "core/uExceptions.h"
 #include "core/uSettings.h"
 
@@ -52,6 +53,52 @@ TEST(Settings, IntegerRoundTripsAndRefusesText)
     for (const char* text : {"", "abc", "1.5", "2147483648", "0x10"})
         EXPECT_THROW((void)DecodeMetaInteger(QString::fromUtf8(text)), EConvertError) << text;
 }
+
+struct TConvertCase
+{
+    const char* Name;
+    const char* Text;
+    bool IsInteger;
+    int32_t Integer;
+    bool IsBoolean;
+    bool Boolean;
+};
+
+class Convert : public testing::TestWithParam<TConvertCase>
+{
+};
+
+TEST_P(Convert, OneReadingAndOneMessageForIntegersAndBooleans)
+{
+    const TConvertCase& c = GetParam();
+    const QString text = QString::fromUtf8(c.Text);
+    if (c.IsInteger)
+        EXPECT_EQ(StrToInt(text), c.Integer);
+    else
+        EXPECT_THROW_MSG((void)StrToInt(text), EConvertError,
+                         QStringLiteral("'%1' ist kein gültiger Integerwert").arg(text));
+    if (c.IsBoolean)
+        EXPECT_EQ(StrToBool(text), c.Boolean);
+    else
+        EXPECT_THROW_MSG((void)StrToBool(text), EConvertError,
+                         QStringLiteral("'%1' ist kein gültiger boolescher Wert").arg(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Convert,
+                         testing::Values(TConvertCase{"MinusOne", "-1", true, -1, true, true},
+                                         TConvertCase{"Zero", "0", true, 0, true, false},
+                                         TConvertCase{"Blanks", " 45 ", true, 45, true, true},
+                                         TConvertCase{"Largest", "2147483647", true, 2147483647, true, true},
+                                         TConvertCase{"TooLarge", "1099511627776", false, 0, true, true},
+                                         TConvertCase{"Fraction", "0.0", false, 0, true, false},
+                                         TConvertCase{"TrueWord", "TRUE", false, 0, true, true},
+                                         TConvertCase{"FalseWord", "false", false, 0, true, false},
+                                         TConvertCase{"Word", "abc", false, 0, false, false},
+                                         TConvertCase{"Empty", "", false, 0, false, false},
+                                         TConvertCase{"LowerCaseError", "fehler: Lizenz", false, 0, false, false}),
+                         [](const testing::TestParamInfo<TConvertCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 TEST(Settings, DateTimeIsUtcWithoutMilliseconds)
 {

@@ -5,6 +5,7 @@
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 
+#include "TestDatabases.h"
 #include "TestDemoServer.h"
 #include "TestSupport.h"
 
@@ -411,19 +412,18 @@ TEST(DispatcherShutdown, AProgramWithRequestsUnderWayEndsWithinTwoSeconds)
 class DispatcherWithDatabases : public ::testing::Test
 {
 protected:
-    static constexpr auto cKey = "00112233445566778899AABBCCDDEEFF";
-
     void SetUp() override
     {
         QStandardPaths::setTestModeEnabled(true);
         ASSERT_TRUE(FFolder.isValid());
+        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
         TDatabaseConfig config = DefaultDatabaseConfig();
         config.DataFolder = FFolder.path() + QLatin1Char('/');
         FDatabase = std::make_unique<TdmDatabase>(config);
         Meta().CreateDatabase();
         Meta().Connect();
-        Data().CreateDatabase(QString::fromLatin1(cKey));
-        Data().Connect(QString::fromLatin1(cKey));
+        CopyTemplateDataDatabase(*FDatabase);
+        Data().Connect(cTestDataKey);
         FMain = std::make_unique<TdmMain>();
     }
     void TearDown() override

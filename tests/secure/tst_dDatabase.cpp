@@ -3,6 +3,7 @@
 #include "core/uSupport.h"
 #include "secure/uFBCryptPlugIn.h"
 
+#include "TestDatabases.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString cKey = QStringLiteral("00112233445566778899AABBCCDDEEFF");
+const QString cKey = cTestDataKey;
 const QString cOtherKey = QStringLiteral("00112233445566778899AABBCCDDEEF0");
 
 QByteArray ReadFile(const QString& AFileName)
@@ -56,6 +57,17 @@ protected:
     }
 
     void TearDown() override { FDatabase.reset(); }
+
+    /// For tests about what a data database does rather than how it is made: a copy of the test program's
+    /// one made database (under cKey), in place of creating one.
+    void CopyNewDataDatabase()
+    {
+        const TDatabaseConfig config = FDatabase->Config();
+        FDatabase.reset();
+        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
+        FDatabase = std::make_unique<TdmDatabase>(config);
+        CopyTemplateDataDatabase(*FDatabase);
+    }
 
     TMetaDB& Meta() { return FDatabase->MetaDB(); }
     TDataDB& Data() { return FDatabase->DataDB(); }
@@ -301,7 +313,7 @@ TEST_F(TDatabaseTest, DataDatabaseIsEncryptedAndOpensOnlyWithItsKey)
 TEST_F(TDatabaseTest, TheKeyStringIsHandedOutInABufferTheCallerCanWipe)
 {
     Meta().CreateDatabase();
-    Data().CreateDatabase(cKey);
+    CopyNewDataDatabase();
     Data().Connect(cKey);
     QString key = Data().GetCryptKey();
     EXPECT_EQ(key, cKey);
@@ -321,7 +333,7 @@ TEST_F(TDatabaseTest, TheKeyStringIsHandedOutInABufferTheCallerCanWipe)
 TEST_F(TDatabaseTest, ConnectionSettingsDefaultAndRoundTrip)
 {
     Meta().CreateDatabase();
-    Data().CreateDatabase(cKey);
+    CopyNewDataDatabase();
     Data().Connect(cKey);
     TConnectionSettings expected;
     expected.Server = QStringLiteral("http://127.0.0.1");
@@ -384,7 +396,7 @@ TEST_P(TDataVersionTest, ConnectChecksTheSchemaVersionAndStaysOpen)
 {
     const TVersionCase& row = GetParam();
     Meta().CreateDatabase();
-    Data().CreateDatabase(cKey);
+    CopyNewDataDatabase();
     Data().Connect(cKey);
     if (row.Stored)
         Data().SetMetaFieldValue(QStringLiteral("METAVERSION"), QString::fromUtf8(row.Stored));

@@ -1,4 +1,5 @@
 // The list frame base: loading answers, selection, item heights, the stored sort order and the Bold_ID list.
+#include "TestDatabases.h"
 #include "TestListFrames.h"
 #include "TestSupport.h"
 
@@ -262,12 +263,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FFolder.isValid());
+        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
         TDatabaseConfig config = DefaultDatabaseConfig();
         config.DataFolder = FFolder.path() + QLatin1Char('/');
         FDatabase = std::make_unique<TdmDatabase>(config);
-        const QString key = QStringLiteral("00112233445566778899AABBCCDDEEFF");
-        FDatabase->DataDB().CreateDatabase(key);
-        FDatabase->DataDB().Connect(key);
+        CopyTemplateDataDatabase(*FDatabase);
+        FDatabase->DataDB().Connect(cTestDataKey);
         FStore = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
         TfamListBase::SetSortOrderStore(FStore.get());
     }
@@ -350,7 +351,7 @@ TEST_F(ListFrameSort, AClosedDatabaseNeitherGivesNorTakesSortOrders)
         frame.SortOrderBox()->setCurrentIndex(frame.SortOrderBox()->findText(QStringLiteral("Ablaufdatum")));
         EXPECT_EQ(frame.MemTable()->IndexFieldNames(), QStringLiteral("DueDate:N"));
     }
-    Data().Connect(QStringLiteral("00112233445566778899AABBCCDDEEFF"));
+    Data().Connect(cTestDataKey);
     EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups")), QStringLiteral("Name:DN"));
 }
 

@@ -378,6 +378,12 @@ TEST_F(Dispatcher, DisconnectReturnsAtOnceWhileTheServerKeepsSilent)
     EXPECT_EQ(FMain.TransportService(), nullptr);
     ASSERT_EQ(FListener.Changed.size(), 1u);
     EXPECT_EQ(FListener.Changed[0]->ActionType(), cActionDisconnected);
+
+    // The request under way fails instead of waiting for the server, and ends as one error.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
+    ASSERT_EQ(FListener.ErrorEvents.size(), 1u);
+    EXPECT_EQ(FListener.ErrorEvents[0]->ActionType(), cCmdWorkflowInbox);
+    EXPECT_EQ(FListener.ErrorEvents[0]->Guid(), QStringLiteral("GUID-1"));
 }
 
 TEST(DispatcherShutdown, AProgramWithRequestsUnderWayEndsWithinTwoSeconds)

@@ -1,5 +1,7 @@
 #include "uMemTable.h"
 
+#include "core/uConvert.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -43,22 +45,13 @@ int CompareValues(const QVariant& A, const QVariant& B, Qt::CaseSensitivity ACas
     return 0;
 }
 
-int32_t TextToInteger(const QString& AText)
-{
-    bool ok = false;
-    const int32_t value = AText.trimmed().toInt(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(AText));
-    return value;
-}
-
 int32_t VariantToInteger(const QVariant& AValue)
 {
     if (!AValue.isValid())
         return 0;
     switch (AValue.typeId()) {
     case QMetaType::QString:
-        return TextToInteger(AValue.toString());
+        return StrToInt(AValue.toString());
     case QMetaType::Bool:
         return AValue.toBool() ? 1 : 0;
     case QMetaType::Double: {
@@ -85,15 +78,8 @@ bool VariantToBoolean(const QVariant& AValue)
 {
     if (!AValue.isValid())
         return false;
-    if (AValue.typeId() == QMetaType::QString) {
-        const QString text = AValue.toString().trimmed();
-        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("-1") ||
-            text == QLatin1String("1"))
-            return true;
-        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
-            return false;
-        throw EConvertError(QStringLiteral("'%1' ist kein gültiger Boolescher Wert").arg(text));
-    }
+    if (AValue.typeId() == QMetaType::QString)
+        return StrToBool(AValue.toString());
     if (AValue.typeId() == QMetaType::Bool)
         return AValue.toBool();
     return VariantToInteger(AValue) != 0;

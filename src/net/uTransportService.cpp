@@ -1,5 +1,6 @@
 #include "uTransportService.h"
 
+#include "core/uConvert.h"
 #include "core/uSupport.h"
 
 #include <new>
@@ -100,10 +101,7 @@ QString TTransportService::EnsureSession()
     if (!answer.Result.isEmpty()) {
         if (answer.Result.startsWith(QLatin1String(cServerErrorPrefix), Qt::CaseSensitive))
             throw Exception(answer.Result);
-        bool ok = false;
-        version = answer.Result.trimmed().toInt(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' ist kein gültiger Integerwert").arg(answer.Result));
+        version = StrToInt(answer.Result);
     }
     // Only a login that succeeded leaves a session behind, so that the next call tries again.
     FClientVersion = version;

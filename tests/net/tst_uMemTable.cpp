@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // the address book sync reads the type column as text
                       TConvertCase{"text_digit", QVariant(QStringLiteral("1")), QStringLiteral("1"), 1, true},
                       TConvertCase{"text_minus_one", QVariant(QStringLiteral("-1")), QStringLiteral("-1"), -1, true},
+                      // text reads as everywhere else: any non-zero number is true
+                      TConvertCase{"text_two", QVariant(QStringLiteral(" 2 ")), QStringLiteral(" 2 "), 2, true},
                       TConvertCase{"boolean_true", QVariant(true), QStringLiteral("True"), 1, true},
                       TConvertCase{"int64", QVariant(qlonglong(-7)), QStringLiteral("-7"), -7, true},
                       TConvertCase{"double", QVariant(2.5), QStringLiteral("2.5"), 2, true}),
@@ -169,7 +171,7 @@ TEST(MemTable, ConversionErrorsAreGerman)
     EXPECT_THROW_MSG((void)table.AsInteger(0, 0), EConvertError,
                      QString::fromUtf8("'abc' ist kein gültiger Integerwert"));
     EXPECT_THROW_MSG((void)table.AsBoolean(0, 0), EConvertError,
-                     QString::fromUtf8("'abc' ist kein gültiger Boolescher Wert"));
+                     QString::fromUtf8("'abc' ist kein gültiger boolescher Wert"));
     EXPECT_THROW_MSG((void)table.AsInteger(1, 0), EConvertError,
                      QString::fromUtf8("'1099511627776' ist kein gültiger Integerwert"));
 }

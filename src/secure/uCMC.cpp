@@ -1,5 +1,7 @@
 #include "secure/uCMC.h"
 
+#include "secure/uSecureMemory.h"
+
 #include <openssl/evp.h>
 
 #include <array>
@@ -12,16 +14,6 @@ using TBlock = std::array<uint8_t, TCMCCipher::cBlockSize>;
 using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 constexpr size_t cKeySize = 32;
-
-// Key material is overwritten with these bytes in turn before its memory is released.
-void WipeBytes(void* AData, size_t ALength)
-{
-    auto* p = static_cast<volatile uint8_t*>(AData);
-    for (const uint8_t pattern : {0xFF, 0xAA, 0x55, 0x00}) {
-        for (size_t i = 0; i < ALength; ++i)
-            p[i] = pattern;
-    }
-}
 
 // Fetched once: an implicit fetch on every page would cost more than the page's AES work.
 const EVP_CIPHER* AesCbc()
@@ -92,8 +84,8 @@ struct TCMCCipher::TKeys
 
     ~TKeys()
     {
-        WipeBytes(BlockKey, sizeof(BlockKey));
-        WipeBytes(EncryptedTweak.data(), EncryptedTweak.size());
+        WipeKeyMaterial(BlockKey, sizeof(BlockKey));
+        WipeKeyMaterial(EncryptedTweak.data(), EncryptedTweak.size());
     }
 };
 
@@ -126,9 +118,9 @@ TCMCCipher::TCMCCipher(const QString& AKeyString)
     const bool hashed = EVP_Digest(keyBytes.constData(), static_cast<size_t>(keyBytes.size()), material,
                                    &materialLength, EVP_sha512(), nullptr) == 1 &&
                         materialLength == sizeof(material);
-    WipeBytes(keyBytes.data(), static_cast<size_t>(keyBytes.size()));
+    WipeKeyMaterial(keyBytes);
     if (!hashed) {
-        WipeBytes(material, sizeof(material));
+        WipeKeyMaterial(material, sizeof(material));
         throw ECMCError(QStringLiteral("SHA-512 fehlgeschlagen."));
     }
     std::memcpy(FKeys->BlockKey, material, cKeySize);
@@ -138,10 +130,10 @@ TCMCCipher::TCMCCipher(const QString& AKeyString)
         auto ctx = NewCtx(AesEcb(), true, material + cKeySize, nullptr);
         Run(ctx.get(), tweak.data(), FKeys->EncryptedTweak.data(), tweak.size());
     } catch (...) {
-        WipeBytes(material, sizeof(material));
+        WipeKeyMaterial(material, sizeof(material));
         throw;
     }
-    WipeBytes(material, sizeof(material));
+    WipeKeyMaterial(material, sizeof(material));
 }
 
 TCMCCipher::~TCMCCipher() = default;

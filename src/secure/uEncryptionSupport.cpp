@@ -125,7 +125,7 @@ struct TBlockBuffer
     explicit TBlockBuffer(size_t ASize)
         : FBytes(ASize)
     {}
-    ~TBlockBuffer() { OPENSSL_cleanse(FBytes.data(), FBytes.size()); }
+    ~TBlockBuffer() { WipeKeyMaterial(FBytes.data(), FBytes.size()); }
     TBlockBuffer(const TBlockBuffer&) = delete;
     TBlockBuffer& operator=(const TBlockBuffer&) = delete;
     uint8_t* Data() { return FBytes.data(); }

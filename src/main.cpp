@@ -6,6 +6,7 @@
 #include "secure/uFBCryptPlugIn.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
+#include "ui/dialogs/uDialogOpeners.h"
 
 #include <QApplication>
 
@@ -35,6 +36,8 @@ int main(int argc, char* argv[])
         TDataDBSortOrderStore sortOrders(database.get());
         TfamListBase::SetSortOrderStore(&sortOrders);
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
+        // Every list opens its objects in these dialogs.
+        InstallDialogOpeners();
         // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.
         QObject::connect(&app, &QGuiApplication::applicationStateChanged, main.get(), [](Qt::ApplicationState AState) {
             if (!dmMain)

@@ -79,7 +79,8 @@ void OpenEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailT
     const bool telephone = IsTelephoneType(AType);
     gEmailTelephoneSelectionShow(AOwner, ATitle, AType, ABoldId,
                                  [telephone](int AModalResult, const TEmailTelephone& AEntry) {
-                                     if (AModalResult != 1)
+                                     // An entry without a value starts nothing.
+                                     if (AModalResult != 1 || AEntry.EmailTelefon().trimmed().isEmpty())
                                          return;
                                      if (telephone)
                                          OpenTel(AEntry.EmailTelefon());

@@ -1,0 +1,222 @@
+#include "fDialogBase.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uEventBus.h"
+#include "core/uSupport.h"
+#include "uMessageDialogs.h"
+#include "ui/navigation/dResources.h"
+#include "ui/navigation/uFormLayout.h"
+
+#include "ui_fDialogBase.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+constexpr int cIconDone = 64;
+constexpr int cIconCancel = 65;
+
+QList<QPointer<TfrmDialogBase>>& Registry()
+{
+    static QList<QPointer<TfrmDialogBase>> registry;
+    return registry;
+}
+} // namespace
+
+TfrmDialogBase::TfrmDialogBase(QWidget* AOwner, const QString& ATitle)
+    : QDialog(AOwner ? AOwner->window() : nullptr)
+    , FUi(std::make_unique<Ui::TfrmDialogBase>())
+{
+    FUi->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    // Whatever ends the dialog, it goes away afterwards.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+
+    const TdmResources& icons = TdmResources::Instance();
+    FUi->actButtonDone->setIcon(icons.Icon(TdmResources::ImageIndex(cIconDone)));
+    FUi->actButtonCancel->setIcon(icons.Icon(TdmResources::ImageIndex(cIconCancel)));
+    FUi->btnDone->setDefaultAction(FUi->actButtonDone);
+    FUi->btnCancel->setDefaultAction(FUi->actButtonCancel);
+    connect(FUi->actButtonDone, &QAction::triggered, this, [this] { DoneDialog(); });
+    connect(FUi->actButtonCancel, &QAction::triggered, this, [this] { CancelDialog(); });
+    SetDialogTitle(ATitle);
+
+    Registry().append(QPointer<TfrmDialogBase>(this));
+    TEventBus& bus = TEventBus::Default();
+    bus.Subscribe(this, &TfrmDialogBase::OnStoreErrorEvent);
+    bus.Subscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
+    ApplyStyle(dmMain ? dmMain->Settings().UseStyle : true);
+}
+
+TfrmDialogBase::~TfrmDialogBase()
+{
+    TEventBus::Default().Unsubscribe(this);
+    Registry().removeAll(QPointer<TfrmDialogBase>(this));
+    Registry().removeAll(QPointer<TfrmDialogBase>());
+}
+
+void TfrmDialogBase::CloseDialog(int AModalResult)
+{
+    LogFmt("Dialog: %d", AModalResult);
+    if (FOnCloseDialogProc) {
+        // The callback may open or close other windows; it runs on its own copy.
+        const TCloseDialogProc proc = FOnCloseDialogProc;
+        proc(AModalResult);
+    }
+    done(AModalResult);
+}
+
+void TfrmDialogBase::DoneDialog()
+{
+    CloseDialog(mrOk);
+}
+
+void TfrmDialogBase::CancelDialog()
+{
+    CloseDialog(mrCancel);
+}
+
+void TfrmDialogBase::reject()
+{
+    done(mrCancel);
+}
+
+QWidget* TfrmDialogBase::Toolbar() const
+{
+    return FUi->toolbarDialog;
+}
+
+QAction* TfrmDialogBase::ActionDone() const
+{
+    return FUi->actButtonDone;
+}
+
+QAction* TfrmDialogBase::ActionCancel() const
+{
+    return FUi->actButtonCancel;
+}
+
+QToolButton* TfrmDialogBase::ButtonDone() const
+{
+    return FUi->btnDone;
+}
+
+QToolButton* TfrmDialogBase::ButtonCancel() const
+{
+    return FUi->btnCancel;
+}
+
+QWidget* TfrmDialogBase::ContentArea() const
+{
+    return FUi->layoutContent;
+}
+
+void TfrmDialogBase::SetDialogTitle(const QString& ATitle)
+{
+    setWindowTitle(ATitle);
+    SetToolbarTitle(FUi->toolbarDialog, ATitle);
+    // The toolbar keeps its height of 40 and the title its tool tip, for titles too long to show.
+    FUi->toolbarDialog->setFixedHeight(40);
+    FUi->lblTitle->setToolTip(ATitle);
+}
+
+void TfrmDialogBase::ShowModalDialog()
+{
+    setWindowModality(Qt::ApplicationModal);
+    CenterOverOwner();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmDialogBase::CenterOverOwner()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    QRect area;
+    if (owner && owner != this && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    QSize size = this->size();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
+    QRect frame(QPoint(), size);
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+}
+
+void TfrmDialogBase::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (AEvent->modifiers() == Qt::NoModifier || AEvent->modifiers() == Qt::KeypadModifier) {
+        switch (AEvent->key()) {
+        case Qt::Key_Escape:
+            if (FUi->actButtonCancel->isEnabled())
+                FUi->actButtonCancel->trigger();
+            AEvent->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (FUi->btnDone->isVisible() && FUi->actButtonDone->isEnabled())
+                FUi->actButtonDone->trigger();
+            AEvent->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QDialog::keyPressEvent(AEvent);
+}
+
+void TfrmDialogBase::resizeEvent(QResizeEvent* AEvent)
+{
+    QDialog::resizeEvent(AEvent);
+    CenterToolbarTitle(FUi->toolbarDialog);
+}
+
+void TfrmDialogBase::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
+{
+    Log(QStringLiteral("Error: ") + AEvent->Data());
+    // Every open window hears the error; only the one the user works in shows it.
+    if (QApplication::activeWindow() == this)
+        TMessageDialogs::Error(AEvent->Data());
+}
+
+void TfrmDialogBase::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)
+{
+    ApplyStyle(AEvent->Data());
+}
+
+void TfrmDialogBase::ApplyStyle(bool AUseStyle)
+{
+    Q_UNUSED(AUseStyle)
+}
+
+void CloseAllDialogs()
+{
+    // A dialog owned by another one goes with it, so each is checked before it is closed.
+    const QList<QPointer<TfrmDialogBase>> dialogs = Registry();
+    for (const QPointer<TfrmDialogBase>& dialog : dialogs) {
+        if (!dialog)
+            continue;
+        // No callback: the windows that asked for these dialogs are being emptied as well.
+        dialog->SetOnCloseDialogProc({});
+        dialog->reject();
+        delete dialog.data();
+    }
+}
+
+QList<TfrmDialogBase*> OpenDialogs()
+{
+    QList<TfrmDialogBase*> dialogs;
+    for (const QPointer<TfrmDialogBase>& dialog : std::as_const(Registry()))
+        if (dialog)
+            dialogs.append(dialog.data());
+    return dialogs;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "uFMXUIListener.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QToolButton;
+class TStoreErrorEvent;
+class TStoreStyleChangedEvent;
+
+namespace Ui {
+class TfrmDialogBase;
+}
+
+/// The base of every dialog of the program: a toolbar with a cancel button (left), the title and a done
+/// button (right), the current style, and the store events every dialog handles (an error is shown only by
+/// the active window; a style change is applied). A dialog closes with a modal result that it reports to
+/// its callback first; however it ends, it frees itself afterwards.
+class TfrmDialogBase : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfrmDialogBase(QWidget* AOwner, const QString& ATitle);
+    ~TfrmDialogBase() override;
+
+    /// Creates a dialog of the class, shows it application-modal and returns at once; the dialog frees
+    /// itself when it ends. The callback receives the result of "Fertig" (1) or "Abbrechen" (2).
+    template <typename TDialog = TfrmDialogBase>
+    static TDialog* Show(QWidget* AOwner, const QString& ATitle, TCloseDialogProc ACallback = {})
+    {
+        auto* dialog = new TDialog(AOwner, ATitle);
+        dialog->SetOnCloseDialogProc(std::move(ACallback));
+        dialog->ShowModalDialog();
+        return dialog;
+    }
+
+    /// Logs the result, runs the callback with it, then ends the dialog with it.
+    virtual void CloseDialog(int AModalResult);
+    virtual void DoneDialog();
+    virtual void CancelDialog();
+
+    void SetOnCloseDialogProc(TCloseDialogProc AProc) { FOnCloseDialogProc = std::move(AProc); }
+
+    [[nodiscard]] QWidget* Toolbar() const;
+    [[nodiscard]] QAction* ActionDone() const;
+    [[nodiscard]] QAction* ActionCancel() const;
+    [[nodiscard]] QToolButton* ButtonDone() const;
+    [[nodiscard]] QToolButton* ButtonCancel() const;
+
+    /// The window's own close box (and reject()) ends the dialog with "Abbrechen" but runs no callback.
+    void reject() override;
+
+protected:
+    /// The area below the toolbar that subclasses fill.
+    [[nodiscard]] QWidget* ContentArea() const;
+    /// Puts the text into the window caption and the toolbar's title.
+    void SetDialogTitle(const QString& ATitle);
+    void ShowModalDialog();
+    /// Centres the dialog over its owner's window, or over the active window when it has no owner.
+    void CenterOverOwner();
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
+    void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
+    void ApplyStyle(bool AUseStyle);
+
+    std::unique_ptr<Ui::TfrmDialogBase> FUi;
+    TCloseDialogProc FOnCloseDialogProc;
+};
+
+/// Closes every open object and selection dialog (without running their callbacks), as before a reset.
+void CloseAllDialogs();
+/// The object and selection dialogs that are open now.
+[[nodiscard]] QList<TfrmDialogBase*> OpenDialogs();

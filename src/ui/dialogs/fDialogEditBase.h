@@ -1,0 +1,120 @@
+#pragma once
+
+#include "fDialogBase.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+
+#include <cstdint>
+
+class QListWidget;
+class QListWidgetItem;
+class QTabWidget;
+class TMemTable;
+class TStoreChangedEvent;
+
+namespace Ui {
+class TfrmDialogEditBase;
+}
+
+enum class TNavigationStep
+{
+    None,
+    Previous,
+    Next,
+};
+
+/// The base of the object dialogs: read-only viewers that open modeless, request their object's data
+/// through the dispatcher, render only answers whose Expr is the object shown now, and step through the
+/// Bold_IDs of the list they were opened from (buttons, Alt+Left/Alt+Right, Page Up/Page Down).
+///
+/// The first tab "Allgemein" holds the meta items in lbMeta; each edit, memo, date edit and check box in
+/// it shows one column of the meta answer's row.
+class TfrmDialogEditBase : public TfrmDialogBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDialogEditBase(QWidget* AOwner);
+    ~TfrmDialogEditBase() override;
+
+    /// Creates a dialog of the class for the object, shows it modeless in front and sends its first
+    /// request; returns at once. The list is copied.
+    template <typename TDialog>
+    static TDialog* Show(QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList,
+                         TCloseDialogProc ACallback = {})
+    {
+        auto* dialog = new TDialog(AOwner);
+        dialog->Open(ABoldId, ABoldIdList, std::move(ACallback));
+        return dialog;
+    }
+
+    [[nodiscard]] int32_t ContextBoldId() const { return FContextBoldId; }
+    [[nodiscard]] const QList<int32_t>& BoldIdList() const { return FBoldIdList; }
+    [[nodiscard]] TMemTable* MemTable() const { return FMemTable; }
+    [[nodiscard]] QTabWidget* TabControl() const;
+    [[nodiscard]] QListWidget* MetaListBox() const;
+
+    /// Steps to the previous or next object of the list (wrapping around), or stays (None); shows the
+    /// position and requests the shown tab's data together with the meta data.
+    void Navigate(TNavigationStep AStep);
+    void SetTitle(const QString& ATitle);
+    /// Loads the meta answer into the table, updates the bound controls once and takes the name as title.
+    void Render(const QByteArray& AStream, const QString& AGuid);
+
+protected:
+    /// Renders an answer for the object shown now; the subclass selects by ActionType.
+    virtual void FluxRenderer(const TStoreChangedEvent& AEvent) = 0;
+    /// Sends the requests of the tab; with AForce the meta request goes out whatever tab is given.
+    virtual void RequestTabData(QWidget* ATab, bool AForce) = 0;
+
+    void DispatchRequest(int32_t AType, const QString& AExpr, const QString& AExpr2 = {});
+    /// The Bold_ID shown now as the expression of a request.
+    [[nodiscard]] QString ContextExpr() const { return QString::number(FContextBoldId); }
+
+    // The meta items: a group header, then items of a text, a detail line and their controls.
+    void AddMetaHeader(const QString& AText);
+    QListWidgetItem* AddMetaItem(const QString& AText, const QString& ADetail, const QList<QWidget*>& AControls);
+    /// A read-only edit bound to the column.
+    QLineEdit* MetaEdit(const QString& AName, const QString& AColumn);
+    QPlainTextEdit* MetaMemo(const QString& AName, const QString& AColumn);
+    /// Right-aligned, 150 wide; a zero or missing date shows empty.
+    QDateEdit* MetaDate(const QString& AName, const QString& AColumn);
+    /// At the right of its item.
+    QCheckBox* MetaCheck(const QString& AName, const QString& AColumn);
+    /// The editName item's control, bound to AColumn.
+    QLineEdit* NameEdit(const QString& AColumn);
+    /// In wide lists the control starts this far right of the one before it instead of at 300.
+    static void SetMetaLeftMargin(QWidget* AControl, int ALeft);
+    void SetMetaTabIcon(int AIcon);
+    /// A further tab with the icon; its content goes into the returned tab's layout.
+    QWidget* AddTab(const QString& AName, const QString& AText, int AIcon);
+
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    void Open(int32_t ABoldId, const QList<int32_t>& ABoldIdList, TCloseDialogProc ACallback);
+    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
+    void UpdateBindings();
+    void LayoutMeta();
+    void UpdateNavigationActions();
+
+    struct TBinding
+    {
+        QWidget* Control;
+        QString Column;
+    };
+
+    std::unique_ptr<Ui::TfrmDialogEditBase> FUi;
+    QWidget* FEditForm = nullptr;
+    TMemTable* FMemTable = nullptr;
+    QList<TBinding> FBindings;
+    QLineEdit* FEditName = nullptr;
+    int32_t FContextBoldId = -1;
+    QList<int32_t> FBoldIdList;
+    bool FOpened = false;
+};

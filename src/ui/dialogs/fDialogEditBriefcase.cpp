@@ -1,0 +1,95 @@
+#include "fDialogEditBriefcase.h"
+
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/navigation/eListBriefcaseTabs.h"
+#include "ui/navigation/eListDocuments.h"
+#include "ui/navigation/uBoldObjects.h"
+
+#include <QLayout>
+#include <QListWidget>
+#include <QSplitter>
+
+TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(QWidget* AOwner)
+    : TfrmDialogEditBase(AOwner)
+{
+    setObjectName(QStringLiteral("frmDialogEditBriefcase"));
+    SetMetaTabIcon(75);
+    AddMetaHeader(QStringLiteral("Meta-Daten"));
+    AddMetaItem(QStringLiteral("Name"), QStringLiteral("Name des Vorgangs"), {NameEdit(QStringLiteral("Name"))});
+    AddMetaItem(QStringLiteral("Aktenzeichen"), QStringLiteral("Aktenzeichen"),
+                {MetaEdit(QStringLiteral("editAktenzeichen"), QStringLiteral("FolderReference"))});
+    AddMetaItem(QStringLiteral("Laufende Nummer"), QStringLiteral("Laufende Nummer"),
+                {MetaEdit(QStringLiteral("editUniqueID"), QStringLiteral("UniqueID"))});
+    AddMetaItem(QStringLiteral("Bemerkung"), QStringLiteral("Bemerkung"),
+                {MetaMemo(QStringLiteral("MemoDescription"), QStringLiteral("Description"))});
+    AddMetaItem(QStringLiteral("Erstellt"), QStringLiteral("Erstellt von / am"),
+                {MetaEdit(QStringLiteral("editCreationUser"), QStringLiteral("CreationUser")),
+                 MetaDate(QStringLiteral("DateEditCreationDate"), QStringLiteral("CreationDate"))});
+    AddMetaItem(QStringLiteral("Letzte Änderung"), QStringLiteral("Letzte Änderung von / am"),
+                {MetaEdit(QStringLiteral("editLastChangeUser"), QStringLiteral("LastChangeUser")),
+                 MetaDate(QStringLiteral("DateEditLastChangeDate"), QStringLiteral("LastChangeDate"))});
+
+    FTabDocuments = AddTab(QStringLiteral("tabDocuments"), QStringLiteral("Dokumente"), 78);
+    auto* splitter = new QSplitter(Qt::Horizontal, FTabDocuments);
+    splitter->setObjectName(QStringLiteral("splitter1"));
+    splitter->setHandleWidth(5);
+    auto* layout1 = new QWidget(splitter);
+    layout1->setObjectName(QStringLiteral("Layout1"));
+    layout1->setMinimumWidth(20);
+    auto* layout2 = new QWidget(splitter);
+    layout2->setObjectName(QStringLiteral("Layout2"));
+    layout2->setMinimumWidth(20);
+    splitter->addWidget(layout1);
+    splitter->addWidget(layout2);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+    FTabDocuments->layout()->addWidget(splitter);
+
+    FListTabs = new TfamListBriefcaseTabs(layout1);
+    FListTabs->setObjectName(QStringLiteral("FListTabs"));
+    auto* box1 = new QVBoxLayout(layout1);
+    box1->setContentsMargins(0, 0, 0, 0);
+    box1->addWidget(FListTabs);
+    FListTabs->SetItemClickHandler([this] { RequestDocuments(); });
+    FListDocuments = new TfamListDocuments(layout2);
+    FListDocuments->setObjectName(QStringLiteral("FListDocuments"));
+    auto* box2 = new QVBoxLayout(layout2);
+    box2->setContentsMargins(0, 0, 0, 0);
+    box2->addWidget(FListDocuments);
+}
+
+void TfrmDialogEditBriefcase::RequestTabData(QWidget* ATab, bool AForce)
+{
+    if (AForce || ATab == TabControl()->widget(0))
+        DispatchRequest(cCmdBriefcaseMeta, ContextExpr());
+    if (ATab == FTabDocuments)
+        DispatchRequest(cCmdBriefcaseTabs, ContextExpr());
+}
+
+void TfrmDialogEditBriefcase::RequestDocuments()
+{
+    TBriefcaseTab tab;
+    TfamListBase::GetSelectedObject(*FListTabs->MemTable(), &tab);
+    DispatchRequest(cCmdBriefcaseTabDocuments, ContextExpr(), QString::number(tab.Bold_ID()));
+}
+
+void TfrmDialogEditBriefcase::FluxRenderer(const TStoreChangedEvent& AEvent)
+{
+    switch (AEvent.ActionType()) {
+    case cCmdBriefcaseMeta:
+        Render(AEvent.Data(), QString());
+        break;
+    case cCmdBriefcaseTabs:
+        FListTabs->Render(AEvent.Data(), QString());
+        RequestDocuments();
+        break;
+    case cCmdBriefcaseTabDocuments:
+        // Only the documents of the tab chosen now; a late answer for another tab is dropped.
+        if (AEvent.Expr2() == QString::number(FListTabs->GetSelectedBoldId()))
+            FListDocuments->Render(AEvent.Data(), QString());
+        break;
+    default:
+        break;
+    }
+}

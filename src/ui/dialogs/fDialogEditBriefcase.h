@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fDialogEditBase.h"
+
+class QSplitter;
+class TfamListBriefcaseTabs;
+class TfamListDocuments;
+
+/// A briefcase: its meta data, and on "Dokumente" its register tabs with the documents of the tab chosen.
+class TfrmDialogEditBriefcase : public TfrmDialogEditBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDialogEditBriefcase(QWidget* AOwner);
+
+    [[nodiscard]] TfamListBriefcaseTabs* ListTabs() const { return FListTabs; }
+    [[nodiscard]] TfamListDocuments* ListDocuments() const { return FListDocuments; }
+
+protected:
+    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
+    void RequestTabData(QWidget* ATab, bool AForce) override;
+
+private:
+    /// Requests the documents of the tab list's current row (tab 0 when the briefcase has none).
+    void RequestDocuments();
+
+    QWidget* FTabDocuments = nullptr;
+    TfamListBriefcaseTabs* FListTabs = nullptr;
+    TfamListDocuments* FListDocuments = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "fDialogEditBase.h"
+
+/// A workflow task: subject, type, description, dates, sender, receivers and earlier comments.
+class TfrmDialogEditWorkflow : public TfrmDialogEditBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDialogEditWorkflow(QWidget* AOwner);
+
+protected:
+    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
+    void RequestTabData(QWidget* ATab, bool AForce) override;
+};

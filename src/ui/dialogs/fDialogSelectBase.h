@@ -1,0 +1,59 @@
+#pragma once
+
+#include "fDialogBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TBoldObject;
+class TStoreChangedEvent;
+
+/// Called when a selection dialog closes, with its modal result and the selection (valid during the call).
+using TCloseSelectionDialogProc = std::function<void(int AModalResult, const TBoldObject& ASelected)>;
+
+/// The base of the modal selection dialogs: they hand one selected object to their callback, for "Fertig"
+/// and "Abbrechen" alike. Every store change reaches FluxRenderer; the subclass decides what is its own.
+class TfrmDialogSelectBase : public TfrmDialogBase
+{
+    Q_OBJECT
+
+public:
+    TfrmDialogSelectBase(QWidget* AOwner, const QString& ATitle);
+    ~TfrmDialogSelectBase() override;
+
+    /// Creates a dialog of the class, shows it application-modal and returns at once; it frees itself when
+    /// it ends.
+    template <typename TDialog>
+    static TDialog* Show(QWidget* AOwner, const QString& ATitle, TCloseSelectionDialogProc ACallback = {})
+    {
+        auto* dialog = new TDialog(AOwner, ATitle);
+        dialog->SetOnCloseSelectionDialogProc(std::move(ACallback));
+        dialog->Start();
+        dialog->ShowModalDialog();
+        return dialog;
+    }
+
+    void CloseDialog(int AModalResult) override;
+    void SetOnCloseSelectionDialogProc(TCloseSelectionDialogProc AProc)
+    {
+        FOnCloseSelectionDialogProc = std::move(AProc);
+    }
+    [[nodiscard]] TBoldObject* SelectedObject() const { return FSelectedBoldObject.get(); }
+    /// The first requests, sent once the dialog is set up.
+    virtual void Start() {}
+
+protected:
+    /// The object class of the selection; the base makes a plain TBoldObject.
+    [[nodiscard]] virtual std::unique_ptr<TBoldObject> CreateSelectedObject();
+    virtual void FluxRenderer(const TStoreChangedEvent& AEvent) = 0;
+    void DispatchRequest(int32_t AType, const QString& AExpr);
+    /// Makes the selection object; subclasses call it at the end of their constructor.
+    void InitSelectedObject();
+
+private:
+    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
+
+    std::unique_ptr<TBoldObject> FSelectedBoldObject;
+    TCloseSelectionDialogProc FOnCloseSelectionDialogProc;
+};

@@ -1,0 +1,33 @@
+#include "fDialogSelectCategories.h"
+
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/navigation/eListCategories.h"
+#include "ui/navigation/uBoldObjects.h"
+
+namespace {
+TSelectTreeDef CategoryTreeDef()
+{
+    return {cCmdCategories, QStringLiteral("Gewählte Kategorie: %1"), QStringLiteral("Kategorien-Wurzel"),
+            QStringLiteral("actParentCategory")};
+}
+} // namespace
+
+TfrmDialogSelectCategories::TfrmDialogSelectCategories(QWidget* AOwner, const QString& ATitle)
+    : TfrmDialogSelectTree(AOwner, ATitle, CategoryTreeDef())
+{
+    setObjectName(QStringLiteral("frmDialogSelectCategories"));
+    InitSelectedObject();
+    auto* list = new TfamListCategories(ContentArea());
+    list->setObjectName(QStringLiteral("FListCategories"));
+    SetList(list);
+}
+
+std::unique_ptr<TBoldObject> TfrmDialogSelectCategories::CreateSelectedObject()
+{
+    return std::make_unique<TCategory>();
+}
+
+QString TfrmDialogSelectCategories::DisplayText(const TBoldObject& AObject) const
+{
+    return static_cast<const TCategory&>(AObject).Name();
+}

@@ -1,0 +1,75 @@
+#include "fDialogSelectEmailTelephone.h"
+
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/navigation/eListEmailTelephone.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QLayout>
+
+TfrmDialogSelectEmailTelephone::TfrmDialogSelectEmailTelephone(QWidget* AOwner, const QString& ATitle)
+    : TfrmDialogSelectBase(AOwner, ATitle)
+{
+    setObjectName(QStringLiteral("frmDialogSelectEmailTelephone"));
+    resize(600, 500);
+    FList = new TfamListEmailTelephone(ContentArea());
+    FList->setObjectName(QStringLiteral("FList"));
+    ContentArea()->layout()->addWidget(FList);
+    // A click makes the row current; "Fertig", Enter or a double click confirm it.
+    FList->SetItemClickHandler([] {});
+    connect(FList->ListView(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (ActionDone()->isEnabled())
+            ActionDone()->trigger();
+    });
+    connect(FList->ListView()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfrmDialogSelectEmailTelephone::UpdateActions);
+    connect(FList->MemTable(), &QAbstractItemModel::modelReset, this, &TfrmDialogSelectEmailTelephone::UpdateActions);
+    InitSelectedObject();
+    UpdateActions();
+}
+
+TfrmDialogSelectEmailTelephone* TfrmDialogSelectEmailTelephone::Show(QWidget* AOwner, const QString& ATitle,
+                                                                     TEmailTelephoneType AType, int32_t ABoldId,
+                                                                     TCloseEmailTelephoneSelectionDialogProc ACallback)
+{
+    auto* dialog = new TfrmDialogSelectEmailTelephone(AOwner, ATitle);
+    dialog->FOnCloseEmailTelephoneProc = std::move(ACallback);
+    dialog->DispatchRequest(CommandOf(AType), QString::number(ABoldId));
+    dialog->ShowModalDialog();
+    return dialog;
+}
+
+int32_t TfrmDialogSelectEmailTelephone::CommandOf(TEmailTelephoneType AType)
+{
+    return cCmdPersonEMail + static_cast<int32_t>(AType);
+}
+
+std::unique_ptr<TBoldObject> TfrmDialogSelectEmailTelephone::CreateSelectedObject()
+{
+    return std::make_unique<TEmailTelephone>();
+}
+
+void TfrmDialogSelectEmailTelephone::CloseDialog(int AModalResult)
+{
+    if (FOnCloseEmailTelephoneProc) {
+        auto* entry = static_cast<TEmailTelephone*>(SelectedObject());
+        if (FList->MemTable()->RecNo() >= 0)
+            TfamListBase::GetSelectedObject(*FList->MemTable(), entry);
+        const TCloseEmailTelephoneSelectionDialogProc proc = FOnCloseEmailTelephoneProc;
+        proc(AModalResult, *entry);
+    }
+    TfrmDialogSelectBase::CloseDialog(AModalResult);
+}
+
+void TfrmDialogSelectEmailTelephone::FluxRenderer(const TStoreChangedEvent& AEvent)
+{
+    if (AEvent.ActionType() >= cCmdPersonEMail && AEvent.ActionType() <= cCmdLocalContactTelephone)
+        FList->Render(AEvent.Data(), QString());
+}
+
+void TfrmDialogSelectEmailTelephone::UpdateActions()
+{
+    ActionDone()->setEnabled(FList->MemTable()->RecNo() >= 0 &&
+                             FList->ListView()->selectionModel()->currentIndex().isValid());
+}

@@ -64,6 +64,17 @@ TEST_F(EmailTelephoneSelection, CancelledSelectionStartsNothing)
     EXPECT_TRUE(FOpened.isEmpty());
 }
 
+TEST_F(EmailTelephoneSelection, ConfirmedEntryWithoutValueStartsNothing)
+{
+    for (const QString& empty : {QString(), QStringLiteral("  ")}) {
+        FChosen = empty;
+        OpenEmailTelephoneSelection(nullptr, QStringLiteral("Telefonnummer wählen"),
+                                    TEmailTelephoneType::PersonTelephone, 1001);
+        OpenEmailTelephoneSelection(nullptr, QStringLiteral("E-Mail wählen"), TEmailTelephoneType::PersonEMail, 1001);
+    }
+    EXPECT_TRUE(FOpened.isEmpty());
+}
+
 TEST_F(EmailTelephoneSelection, TypeOutsideTheEnumerationIsRejectedBeforeShowing)
 {
     EXPECT_THROW_MSG(OpenEmailTelephoneSelection(nullptr, QStringLiteral("x"), static_cast<TEmailTelephoneType>(6), 1),

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "TestDemoServer.h"
+#include "TestListFrames.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uEventBus.h"
+#include "core/uSupport.h"
+#include "net/uTransportService.h"
+#include "ui/dialogs/fDialogBase.h"
+#include "ui/dialogs/uDialogOpeners.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include <QAbstractItemView>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+inline constexpr int cDialogWaitMs = 10000;
+
+/// One answer the dispatcher posted: what a window asked the server for.
+struct TSeenRequest
+{
+    int32_t Command;
+    QString Expr;
+    QString Expr2;
+    bool operator==(const TSeenRequest&) const = default;
+};
+
+inline void PrintTo(const TSeenRequest& ARequest, std::ostream* AOut)
+{
+    *AOut << ARequest.Command << "(" << ARequest.Expr.toStdString() << "," << ARequest.Expr2.toStdString() << ")";
+}
+
+/// Records every answer on the program's bus.
+class TStoreListener : public QObject
+{
+public:
+    TStoreListener() { TEventBus::Default().Subscribe(this, &TStoreListener::OnStoreChange); }
+    ~TStoreListener() override { TEventBus::Default().Unsubscribe(this); }
+
+    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
+    {
+        Seen.append({AEvent->ActionType(), AEvent->Expr(), AEvent->Expr2()});
+    }
+    [[nodiscard]] bool HasSeen(const TSeenRequest& ARequest) const { return Seen.contains(ARequest); }
+
+    QList<TSeenRequest> Seen;
+};
+
+/// The dispatcher against the real demo server, the dialogs installed behind the openers, message boxes
+/// answered by the seam and URLs recorded instead of opened.
+class DialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FServer.Running()) << "demo server did not start";
+        dmMain = &FMain;
+        TConnectionSettings settings;
+        settings.Server = QStringLiteral("http://127.0.0.1");
+        settings.Port = FServer.Port();
+        settings.Username = QStringLiteral("demo");
+        settings.Password = QStringLiteral("demo");
+        FMain.SetTransportService(std::make_shared<TTransportService>(settings));
+        InstallDialogOpeners();
+        TMessageDialogs::SetNextAnswers({});
+        SetUrlOpener([this](const QUrl& AUrl) { FOpenedUrls << AUrl; });
+        SetErrorReporter([this](const QString& AMessage) { FErrors << AMessage; });
+    }
+
+    void TearDown() override
+    {
+        CloseAllDialogs();
+        FMain.WaitForJobs(cDialogWaitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        SetEditDialogShowProc({});
+        SetWarningShowProc({});
+        SetEmailTelephoneSelectionShowProc({});
+        SetUrlOpener({});
+        SetErrorReporter({});
+        TMessageDialogs::ResetTestSeam();
+        dmMain = nullptr;
+    }
+
+    /// Waits until the dispatcher has posted the answer to the request.
+    [[nodiscard]] bool WaitForAnswer(const TSeenRequest& ARequest)
+    {
+        return QTest::qWaitFor([&] { return FListener.HasSeen(ARequest); }, cDialogWaitMs);
+    }
+
+    /// The one open dialog of the class, waiting for it to appear.
+    template <typename TDialog> TDialog* WaitForDialog(int ACount = 1)
+    {
+        TDialog* found = nullptr;
+        const bool appeared = QTest::qWaitFor(
+            [&] {
+                int count = 0;
+                for (TfrmDialogBase* dialog : OpenDialogs())
+                    if (auto* typed = qobject_cast<TDialog*>(dialog); typed && typed->isVisible()) {
+                        found = typed;
+                        ++count;
+                    }
+                return count >= ACount;
+            },
+            cDialogWaitMs);
+        return appeared ? found : nullptr;
+    }
+
+    /// Clicks the row's item as the user does.
+    static void ClickRow(QAbstractItemView* AView, int ARow)
+    {
+        const QModelIndex index = AView->model()->index(ARow, 0);
+        AView->scrollTo(index);
+        QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, AView->visualRect(index).center());
+    }
+
+    TStoreListener FListener;
+    TDemoServerProcess FServer;
+    TdmMain FMain;
+    QList<QUrl> FOpenedUrls;
+    QStringList FErrors;
+};
+
+/// The row of the table whose Bold_ID is the value; -1 if there is none.
+inline int RowOfBoldId(const TMemTable& ATable, int32_t ABoldId)
+{
+    const int column = ATable.FindColumn(QStringLiteral("Bold_ID"));
+    for (int row = 0; row < ATable.RecordCount(); ++row)
+        if (ATable.AsInteger(row, column) == ABoldId)
+            return row;
+    return -1;
+}

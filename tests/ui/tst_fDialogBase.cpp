@@ -1,0 +1,200 @@
+// The dialog framework: closing with results and callbacks, errors shown by the active window only,
+// closing every dialog at once, and the message boxes' test seam.
+#include "TestDialogs.h"
+
+#include "ui/dialogs/fDialogEditWorkflow.h"
+#include "ui/dialogs/fDialogSelectFolders.h"
+
+#include <QToolButton>
+
+namespace {
+class DialogBase : public DialogTest
+{
+};
+
+struct TCloseCase
+{
+    const char* Label;
+    std::function<void(TfrmDialogBase*)> Close;
+    QList<int> Callbacks;
+};
+
+class DialogBaseClosing : public DialogTest, public testing::WithParamInterface<TCloseCase>
+{
+};
+
+TEST_P(DialogBaseClosing, EndsAndReportsItsResult)
+{
+    const TCloseCase& c = GetParam();
+    QList<int> results;
+    auto* dialog = TfrmDialogBase::Show(nullptr, QStringLiteral("Titel"), [&](int AResult) { results << AResult; });
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Titel"));
+    EXPECT_EQ(dialog->findChild<QToolButton*>(QStringLiteral("btnDone"))->text(), QStringLiteral("Fertig"));
+    EXPECT_EQ(dialog->findChild<QToolButton*>(QStringLiteral("btnCancel"))->text(), QStringLiteral("Abbrechen"));
+    QPointer<TfrmDialogBase> guard(dialog);
+    c.Close(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, cDialogWaitMs)) << "the dialog frees itself";
+    EXPECT_EQ(results, c.Callbacks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DialogBaseClosing,
+    testing::Values(
+        TCloseCase{"Done",
+                   [](TfrmDialogBase* ADialog) {
+                       QTest::mouseClick(ADialog->findChild<QToolButton*>(QStringLiteral("btnDone")), Qt::LeftButton);
+                   },
+                   {mrOk}},
+        TCloseCase{"Enter", [](TfrmDialogBase* ADialog) { QTest::keyClick(ADialog, Qt::Key_Return); }, {mrOk}},
+        TCloseCase{"Cancel",
+                   [](TfrmDialogBase* ADialog) {
+                       QTest::mouseClick(ADialog->findChild<QToolButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+                   },
+                   {mrCancel}},
+        TCloseCase{"Escape", [](TfrmDialogBase* ADialog) { QTest::keyClick(ADialog, Qt::Key_Escape); }, {mrCancel}},
+        TCloseCase{"CloseBox", [](TfrmDialogBase* ADialog) { ADialog->close(); }, {}}),
+    [](const testing::TestParamInfo<TCloseCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST_F(DialogBase, AStoreErrorIsShownOnceByTheActiveWindowOnly)
+{
+    auto* first = TfrmDialogBase::Show(nullptr, QStringLiteral("Eins"));
+    auto* second = TfrmDialogBase::Show(nullptr, QStringLiteral("Zwei"));
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    TEventBus::Default().Post(std::make_unique<TStoreErrorEvent>(QStringLiteral("Fehler: Verbindung verloren")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TMessageDialogs::ShownMessages(), QStringList{QStringLiteral("Fehler: Verbindung verloren")});
+    Q_UNUSED(first)
+}
+
+TEST_F(DialogBase, AStoreErrorWithNoDialogActiveShowsNothingHere)
+{
+    auto* dialog = TfrmDialogBase::Show(nullptr, QStringLiteral("Eins"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    TEventBus::Default().Post(std::make_unique<TStoreErrorEvent>(QStringLiteral("Fehler: x")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog keeps its state";
+}
+
+TEST_F(DialogBase, CloseAllDialogsClosesEveryDialogWithoutCallbacks)
+{
+    QList<int> results;
+    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001}, [&](int AResult) { results << AResult; });
+    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3002, {3002});
+    TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(nullptr, QStringLiteral("Aktenzeichen auswählen"),
+                                                        [&](int AResult, const TBoldObject&) { results << AResult; });
+    ASSERT_EQ(OpenDialogs().size(), 3);
+    CloseAllDialogs();
+    EXPECT_TRUE(OpenDialogs().isEmpty());
+    EXPECT_TRUE(results.isEmpty());
+}
+
+struct TMessageCase
+{
+    const char* Label;
+    QList<int> Answers;
+    std::function<void(QStringList&)> Ask;
+    QStringList Ran;
+};
+
+class MessageDialogSeam : public testing::Test, public testing::WithParamInterface<TMessageCase>
+{
+protected:
+    void TearDown() override { TMessageDialogs::ResetTestSeam(); }
+};
+
+TEST_P(MessageDialogSeam, AnswersRunTheRightProcedureAndRecordTheText)
+{
+    const TMessageCase& c = GetParam();
+    TMessageDialogs::SetNextAnswers(c.Answers);
+    QStringList ran;
+    c.Ask(ran);
+    EXPECT_EQ(ran, c.Ran);
+    EXPECT_EQ(TMessageDialogs::ShownMessages(), QStringList{QStringLiteral("Frage?")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MessageDialogSeam,
+    testing::Values(
+        TMessageCase{"YesNoYes",
+                     {mrYes},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::ConfirmYesNo(
+                             QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation,
+                             [&] { ARan << QStringLiteral("ja"); }, [&] { ARan << QStringLiteral("nein"); });
+                     },
+                     {QStringLiteral("ja")}},
+        TMessageCase{"YesNoNo",
+                     {mrNo},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::ConfirmYesNo(
+                             QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation,
+                             [&] { ARan << QStringLiteral("ja"); }, [&] { ARan << QStringLiteral("nein"); });
+                     },
+                     {QStringLiteral("nein")}},
+        TMessageCase{"YesNoClosed",
+                     {mrCancel},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::ConfirmYesNo(
+                             QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation,
+                             [&] { ARan << QStringLiteral("ja"); }, [&] { ARan << QStringLiteral("nein"); });
+                     },
+                     {QStringLiteral("nein")}},
+        TMessageCase{"YesNoWithoutNoProcedure",
+                     {mrNo},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::ConfirmYesNo(QStringLiteral("Frage?"), TMsgDlgType::mtWarning,
+                                                       [&] { ARan << QStringLiteral("ja"); }, {});
+                     },
+                     {}},
+        TMessageCase{"OkCancelOk",
+                     {mrOk},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::ConfirmOkCancel(
+                             QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation,
+                             [&] { ARan << QStringLiteral("ok"); }, [&] { ARan << QStringLiteral("abbrechen"); });
+                     },
+                     {QStringLiteral("ok")}},
+        TMessageCase{"OkCancelCancel",
+                     {mrCancel},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::ConfirmOkCancel(
+                             QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation,
+                             [&] { ARan << QStringLiteral("ok"); }, [&] { ARan << QStringLiteral("abbrechen"); });
+                     },
+                     {QStringLiteral("abbrechen")}},
+        TMessageCase{"CustomYesNo",
+                     {mrNo},
+                     [](QStringList& ARan) {
+                         TMessageDialogs::Custom(QStringLiteral("Frage?"), TMsgDlgType::mtCustom,
+                                                 TDialogButtons::dbYesNo,
+                                                 [&](int AResult) { ARan << QString::number(AResult); });
+                     },
+                     {QStringLiteral("7")}},
+        TMessageCase{
+            "ErrorIsRecorded", {}, [](QStringList&) { TMessageDialogs::Error(QStringLiteral("Frage?")); }, {}}),
+    [](const testing::TestParamInfo<TMessageCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST(MessageDialogInput, TheSeamAnswersTheInputBox)
+{
+    TMessageDialogs::SetNextAnswers({mrOk});
+    TMessageDialogs::SetNextInput(QStringLiteral("Eingabe"));
+    int result = 0;
+    QString value;
+    TMessageDialogs::InputBox(QStringLiteral("Titel"), QStringLiteral("Wert"), QStringLiteral("vorher"),
+                              [&](int AResult, const QString& AValue) {
+                                  result = AResult;
+                                  value = AValue;
+                              });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != 0; }, cDialogWaitMs));
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(value, QStringLiteral("Eingabe"));
+    TMessageDialogs::ResetTestSeam();
+}
+} // namespace

@@ -1,0 +1,474 @@
+// The object dialogs against the real demo server: opened from their lists, what they request, what they
+// show, stepping through the list, late answers, several dialogs at once.
+#include "TestDialogs.h"
+
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/dialogs/fDialogEditAddress.h"
+#include "ui/dialogs/fDialogEditBriefcase.h"
+#include "ui/dialogs/fDialogEditContact.h"
+#include "ui/dialogs/fDialogEditFollowup.h"
+#include "ui/dialogs/fDialogEditWorkflow.h"
+#include "ui/dialogs/fDialogSelectEmailTelephone.h"
+#include "ui/navigation/eListAddresses.h"
+#include "ui/navigation/eListBriefcaseTabs.h"
+#include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListDocuments.h"
+#include "ui/navigation/eListEmailTelephone.h"
+#include "ui/navigation/eListFolderObjects.h"
+#include "ui/navigation/eListFollowups.h"
+#include "ui/navigation/eListWorkflows.h"
+
+#include "uDemoData.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+struct TEditCase
+{
+    const char* Label;
+    std::function<TfamListBase*()> MakeList;
+    int32_t ListCommand;
+    const char* ListExpr;
+    int32_t BoldId;
+    int32_t MetaCommand;
+    const char* TabName;
+    int32_t TabCommand;
+    QList<std::pair<const char*, QString>> Meta;
+    QString Title;
+};
+
+QString ControlText(QWidget* AControl)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(AControl))
+        return edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl))
+        return memo->toPlainText();
+    if (auto* date = qobject_cast<QDateEdit*>(AControl))
+        return date->text().trimmed().isEmpty() ? QString() : date->date().toString(Qt::ISODate);
+    if (auto* check = qobject_cast<QCheckBox*>(AControl))
+        return check->isChecked() ? QStringLiteral("ja") : QStringLiteral("nein");
+    return QStringLiteral("<kein Steuerelement>");
+}
+
+const std::vector<TEditCase>& EditCases()
+{
+    static const std::vector<TEditCase> cases = {
+        {"Workflow",
+         [] { return new TfamListWorkflows(); },
+         cCmdWorkflowInbox,
+         "",
+         3001,
+         cCmdWorkflowMeta,
+         nullptr,
+         0,
+         {{"editName", QStringLiteral("Rechnungsfreigabe 2024-117")},
+          {"EditSender", QStringLiteral("Anna Schäfer")},
+          {"EditWorkflowType", QStringLiteral("Freigabe")},
+          {"MemoReceiver", QStringLiteral("Max Müller; Buchhaltung")},
+          {"DateEditDueDate", QStringLiteral("2024-05-17")},
+          {"DateEditReceivedDate", QStringLiteral("2024-05-13")}},
+         QStringLiteral("Rechnungsfreigabe 2024-117")},
+        {"Followup",
+         [] { return new TfamListFollowups(); },
+         cCmdFollowUpsOpen,
+         "",
+         4001,
+         cCmdFollowUpMeta,
+         "tabObjects",
+         cCmdFollowUpObjects,
+         {{"editName", QStringLiteral("Rückruf Frau Schäfer")},
+          {"MemoDescription", QStringLiteral("Rückfrage zur Rechnung 2024-117 klären.")},
+          {"DateEditDueDate", QStringLiteral("2024-05-21")},
+          {"CheckBoxClosed", QStringLiteral("nein")}},
+         QStringLiteral("Rückruf Frau Schäfer")},
+        {"Person",
+         [] { return new TfamListContacts(); },
+         cCmdContactsFavorites,
+         "",
+         1001,
+         cCmdPersonMeta,
+         "tabAddresses",
+         cCmdAddresses,
+         {{"editName", QStringLiteral("Müller")},
+          {"editForename", QStringLiteral("Max")},
+          {"editSalutationType", QStringLiteral("Herr")},
+          {"editFunctionname", QStringLiteral("Geschäftsführer")},
+          {"DateEditDateOfBirth", QStringLiteral("1968-03-14")}},
+         QStringLiteral("Müller")},
+        {"Company",
+         [] { return new TfamListContacts(); },
+         cCmdContactsSearch,
+         "",
+         2001,
+         cCmdCompanyMeta,
+         "tabAddresses",
+         cCmdAddresses,
+         {{"editName", QStringLiteral("Bäckerei Sonnenschein GmbH")},
+          {"editName1", QStringLiteral("Bäckerei Sonnenschein")},
+          {"editName2", QStringLiteral("GmbH")}},
+         QStringLiteral("Bäckerei Sonnenschein GmbH")},
+        {"Address",
+         [] { return new TfamListAddresses(); },
+         cCmdAddresses,
+         "2001",
+         5001,
+         cCmdAddressMeta,
+         nullptr,
+         0,
+         {{"editName", QStringLiteral("Hauptsitz")},
+          {"EditStreet", QStringLiteral("Brunnenstraße 12")},
+          {"EditZip", QStringLiteral("80331")},
+          {"EditCity", QStringLiteral("München")},
+          {"EditTelephone1", QStringLiteral("+49 89 1234560")},
+          {"EditEmail1", QStringLiteral("info@sonnenschein-baeckerei.de")}},
+         QStringLiteral("Hauptsitz")},
+        {"Briefcase",
+         [] { return new TfamListFolderObjects(); },
+         cCmdFolderObjectsSearch,
+         "",
+         7001,
+         cCmdBriefcaseMeta,
+         "tabDocuments",
+         cCmdBriefcaseTabs,
+         {{"editName", QStringLiteral("Projekt Ofenanlage")}},
+         QStringLiteral("Projekt Ofenanlage")},
+    };
+    return cases;
+}
+
+class EditDialogKinds : public DialogTest, public testing::WithParamInterface<TEditCase>
+{
+protected:
+    /// Opens the case's object from its list as the user does and waits for its meta data.
+    TfrmDialogEditBase* OpenFromList(const TEditCase& ACase)
+    {
+        FList.reset(ACase.MakeList());
+        FList->resize(600, 800);
+        FList->show();
+        FList->Render(DemoDataAnswer(ACase.ListCommand, QString::fromLatin1(ACase.ListExpr)), {});
+        const int row = RowOfBoldId(*FList->MemTable(), ACase.BoldId);
+        EXPECT_GE(row, 0);
+        ClickRow(FList->ListView(), row);
+        auto* dialog = WaitForDialog<TfrmDialogEditBase>();
+        EXPECT_NE(dialog, nullptr);
+        return dialog;
+    }
+
+    std::unique_ptr<TfamListBase> FList;
+};
+
+TEST_P(EditDialogKinds, OpensFromItsListRequestsAndShowsTheObject)
+{
+    const TEditCase& c = GetParam();
+    TfrmDialogEditBase* dialog = OpenFromList(c);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->ContextBoldId(), c.BoldId);
+    ASSERT_TRUE(WaitForAnswer({c.MetaCommand, QString::number(c.BoldId), {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == c.Title; }, cDialogWaitMs))
+        << dialog->windowTitle().toStdString();
+    for (const auto& [name, value] : c.Meta) {
+        auto* control = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(ControlText(control), value) << name;
+        // Memos stay scrollable but take no input; everything else is disabled.
+        auto* memo = qobject_cast<QPlainTextEdit*>(control);
+        EXPECT_TRUE(memo ? memo->isReadOnly() : !control->isEnabled()) << name << " must be read-only";
+    }
+    // Only the meta request went out for the first tab.
+    EXPECT_EQ(dialog->TabControl()->currentIndex(), 0);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"))->text(),
+              QStringLiteral("%1/%2").arg(dialog->BoldIdList().indexOf(c.BoldId) + 1).arg(dialog->BoldIdList().size()));
+    SaveScreenshot(*dialog);
+}
+
+std::vector<TEditCase> TabbedCases()
+{
+    std::vector<TEditCase> cases;
+    for (const TEditCase& c : EditCases())
+        if (c.TabName)
+            cases.push_back(c);
+    return cases;
+}
+
+class EditDialogTabs : public EditDialogKinds
+{
+};
+
+TEST_P(EditDialogTabs, SwitchingToTheSecondTabRequestsItsData)
+{
+    const TEditCase& c = GetParam();
+    TfrmDialogEditBase* dialog = OpenFromList(c);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitForAnswer({c.MetaCommand, QString::number(c.BoldId), {}}));
+    auto* tab = dialog->findChild<QWidget*>(QString::fromLatin1(c.TabName));
+    ASSERT_NE(tab, nullptr);
+    QTabBar* bar = dialog->TabControl()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(dialog->TabControl()->indexOf(tab)).center());
+    EXPECT_EQ(dialog->TabControl()->currentWidget(), tab);
+    ASSERT_TRUE(WaitForAnswer({c.TabCommand, QString::number(c.BoldId), {}}));
+    const auto* list = tab->findChild<TfamListBase*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->MemTable()->RecordCount() > 0; }, cDialogWaitMs));
+    SaveScreenshot(*dialog, QStringLiteral("-") + QString::fromLatin1(c.TabName));
+}
+
+TEST_P(EditDialogKinds, StepsThroughTheListWithButtonsAndKeys)
+{
+    const TEditCase& c = GetParam();
+    TfrmDialogEditBase* dialog = OpenFromList(c);
+    ASSERT_NE(dialog, nullptr);
+    const QList<int32_t> ids = dialog->BoldIdList();
+    ASSERT_GT(ids.size(), 1) << "the demo list needs several objects";
+    auto* position = dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"));
+    auto* next = dialog->findChild<QToolButton*>(QStringLiteral("btnNavigationNext"));
+    auto* prev = dialog->findChild<QToolButton*>(QStringLiteral("btnNavigationPrev"));
+    ASSERT_TRUE(next && prev && next->isEnabled() && prev->isEnabled());
+
+    const auto expectAt = [&](qsizetype AIndex) {
+        EXPECT_EQ(dialog->ContextBoldId(), ids.at(AIndex));
+        EXPECT_EQ(position->text(), QStringLiteral("%1/%2").arg(AIndex + 1).arg(ids.size()));
+        EXPECT_TRUE(WaitForAnswer({c.MetaCommand, QString::number(ids.at(AIndex)), {}}));
+    };
+    qsizetype index = ids.indexOf(c.BoldId);
+    QTest::mouseClick(next, Qt::LeftButton);
+    index = (index + 1) % ids.size();
+    expectAt(index);
+    QTest::keyClick(dialog, Qt::Key_Right, Qt::AltModifier);
+    index = (index + 1) % ids.size();
+    expectAt(index);
+    QTest::keyClick(dialog, Qt::Key_PageDown);
+    index = (index + 1) % ids.size();
+    expectAt(index);
+    QTest::mouseClick(prev, Qt::LeftButton);
+    index = (index + ids.size() - 1) % ids.size();
+    expectAt(index);
+    QTest::keyClick(dialog, Qt::Key_Left, Qt::AltModifier);
+    index = (index + ids.size() - 1) % ids.size();
+    expectAt(index);
+    QTest::keyClick(dialog, Qt::Key_PageUp);
+    index = (index + ids.size() - 1) % ids.size();
+    expectAt(index);
+}
+
+TEST_P(EditDialogKinds, ALateAnswerForThePreviousObjectIsDropped)
+{
+    const TEditCase& c = GetParam();
+    TfrmDialogEditBase* dialog = OpenFromList(c);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == c.Title; }, cDialogWaitMs));
+    QTest::keyClick(dialog, Qt::Key_PageDown);
+    const int32_t other = dialog->ContextBoldId();
+    ASSERT_NE(other, c.BoldId);
+    ASSERT_TRUE(WaitForAnswer({c.MetaCommand, QString::number(other), {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() != c.Title; }, cDialogWaitMs));
+    const QString shown = dialog->windowTitle();
+    // The answer for the object left comes late.
+    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(
+        c.MetaCommand, QString::number(c.BoldId), QString(), DemoDataAnswer(c.MetaCommand, QString::number(c.BoldId)),
+        QStringLiteral("late")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->windowTitle(), shown);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editName"))->text(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditDialogKinds, testing::ValuesIn(EditCases()),
+                         [](const testing::TestParamInfo<TEditCase>& AInfo) { return std::string(AInfo.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Kinds, EditDialogTabs, testing::ValuesIn(TabbedCases()),
+                         [](const testing::TestParamInfo<TEditCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+class EditDialogs : public DialogTest
+{
+};
+
+TEST_F(EditDialogs, CloseWithTheButtonAndWithEscape)
+{
+    QList<int> results;
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001},
+                                                                    [&](int AResult) { results << AResult; });
+    QPointer<TfrmDialogEditBase> guard(dialog);
+    QTest::mouseClick(dialog->ButtonCancel(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, cDialogWaitMs));
+    auto* second = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001},
+                                                                    [&](int AResult) { results << AResult; });
+    guard = second;
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, cDialogWaitMs));
+    EXPECT_EQ(results, (QList<int>{mrCancel, mrCancel}));
+}
+
+struct TNavigationCase
+{
+    const char* Label;
+    QList<int32_t> List;
+    int32_t Start;
+    TNavigationStep Step;
+    int32_t Expected;
+    QString Position;
+    bool Enabled;
+};
+
+class EditDialogNavigation : public DialogTest, public testing::WithParamInterface<TNavigationCase>
+{
+};
+
+TEST_P(EditDialogNavigation, StepsWrapAndShowThePosition)
+{
+    const TNavigationCase& c = GetParam();
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, c.Start, c.List);
+    dialog->Navigate(c.Step);
+    EXPECT_EQ(dialog->ContextBoldId(), c.Expected);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"))->text(), c.Position);
+    EXPECT_EQ(dialog->findChild<QToolButton*>(QStringLiteral("btnNavigationNext"))->isEnabled(), c.Enabled);
+    EXPECT_EQ(dialog->findChild<QToolButton*>(QStringLiteral("btnNavigationPrev"))->isEnabled(), c.Enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditDialogNavigation,
+    testing::Values(
+        TNavigationCase{"OneObject", {3001}, 3001, TNavigationStep::None, 3001, "1/1", false},
+        TNavigationCase{"BackFromFirst", {3001, 3002, 3003}, 3001, TNavigationStep::Previous, 3003, "3/3", true},
+        TNavigationCase{"OnFromLast", {3001, 3002, 3003}, 3003, TNavigationStep::Next, 3001, "1/3", true},
+        TNavigationCase{"NotInList", {3001, 3002, 3003}, 3004, TNavigationStep::None, 3004, "0/3", true},
+        TNavigationCase{"OnFromNotInList", {3001, 3002, 3003}, 3004, TNavigationStep::Next, 3001, "1/3", true},
+        TNavigationCase{"Middle", {3001, 3002, 3003}, 3002, TNavigationStep::Next, 3003, "3/3", true}),
+    [](const testing::TestParamInfo<TNavigationCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST_F(EditDialogs, TwoDialogsEachKeepTheirOwnObject)
+{
+    auto* first = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(nullptr, 1001, {1001, 1002});
+    auto* second = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(nullptr, 1002, {1001, 1002});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return first->windowTitle() == QStringLiteral("Müller") &&
+                   second->windowTitle() == QStringLiteral("Schäfer");
+        },
+        cDialogWaitMs));
+    EXPECT_EQ(first->findChild<QLineEdit*>(QStringLiteral("editForename"))->text(), QStringLiteral("Max"));
+    EXPECT_EQ(second->findChild<QLineEdit*>(QStringLiteral("editForename"))->text(), QStringLiteral("Anna"));
+    // Closing one leaves the other alone.
+    QPointer<TfrmDialogEditBase> guard(first);
+    QTest::mouseClick(first->ButtonCancel(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, cDialogWaitMs));
+    EXPECT_TRUE(second->isVisible());
+    QTest::keyClick(second, Qt::Key_PageDown);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->windowTitle() == QStringLiteral("Müller"); }, cDialogWaitMs));
+}
+
+TEST_F(EditDialogs, BriefcaseAsksForTheFirstTabsDocumentsAndDropsAnotherTabsLateAnswer)
+{
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7001, {7001, 7002});
+    auto* tab = dialog->findChild<QWidget*>(QStringLiteral("tabDocuments"));
+    dialog->TabControl()->setCurrentWidget(tab);
+    ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabs, QStringLiteral("7001"), {}}));
+    // The documents of the first tab follow without a click.
+    ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7101")}));
+    TfamListDocuments* documents = dialog->ListDocuments();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents->MemTable()->RecordCount() == 1; }, cDialogWaitMs));
+
+    // Tab "Korrespondenz" is chosen; the answer for "Angebote" comes after it.
+    TfamListBriefcaseTabs* tabs = dialog->ListTabs();
+    const int row = RowOfBoldId(*tabs->MemTable(), 7103);
+    ASSERT_GE(row, 0);
+    ClickRow(tabs->ListView(), row);
+    ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7103")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents->MemTable()->RecordCount() == 2; }, cDialogWaitMs));
+    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(
+        cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7101"),
+        DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), QStringLiteral("late")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(documents->MemTable()->RecordCount(), 2);
+    SaveScreenshot(*dialog, QStringLiteral("-Korrespondenz"));
+}
+
+TEST_F(EditDialogs, BriefcaseWithoutTabsAsksForTabZero)
+{
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7999, {7999});
+    dialog->TabControl()->setCurrentWidget(dialog->findChild<QWidget*>(QStringLiteral("tabDocuments")));
+    EXPECT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7999"), QStringLiteral("0")}));
+}
+
+struct TAddressButtonCase
+{
+    const char* Label;
+    const char* Button;
+    QUrl Url;
+};
+
+class AddressButtons : public DialogTest, public testing::WithParamInterface<TAddressButtonCase>
+{
+};
+
+TEST_P(AddressButtons, StartACallOrAMailOrNothingForAnEmptyField)
+{
+    const TAddressButtonCase& c = GetParam();
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditAddress>(nullptr, 5001, {5001});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == QStringLiteral("Hauptsitz"); }, cDialogWaitMs));
+    auto* button = dialog->findChild<QToolButton*>(QString::fromLatin1(c.Button));
+    ASSERT_NE(button, nullptr);
+    dialog->MetaListBox()->scrollToItem(dialog->MetaListBox()->item(dialog->MetaListBox()->count() - 1));
+    button->click();
+    if (c.Url.isEmpty())
+        EXPECT_TRUE(FOpenedUrls.isEmpty());
+    else
+        EXPECT_EQ(FOpenedUrls, QList<QUrl>{QUrl(c.Url)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, AddressButtons,
+    testing::Values(TAddressButtonCase{"Telephone1", "Button1", TelUrl(QStringLiteral("+49 89 1234560"))},
+                    TAddressButtonCase{"Telephone2", "Button2", TelUrl(QStringLiteral("+49 89 1234561"))},
+                    TAddressButtonCase{"EmptyMobile2", "Button4", QUrl()},
+                    TAddressButtonCase{"Email2", "Button6",
+                                       MailToUrl(QStringLiteral("bestellung@sonnenschein-baeckerei.de"),
+                                                 QStringLiteral("E-Mail"), QString())}),
+    [](const testing::TestParamInfo<TAddressButtonCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST_F(EditDialogs, PersonStartsAMailThroughTheSelection)
+{
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(nullptr, 1001, {1001});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == QStringLiteral("Müller"); }, cDialogWaitMs));
+    QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnSendEmail")), Qt::LeftButton);
+    auto* selection = WaitForDialog<TfrmDialogSelectEmailTelephone>();
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->windowTitle(), QStringLiteral("E-Mail wählen"));
+    ASSERT_TRUE(WaitForAnswer({cCmdPersonEMail, QStringLiteral("1001"), {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection->ActionDone()->isEnabled(); }, cDialogWaitMs));
+    const QString address = selection->List()->MemTable()->FieldAsString(QStringLiteral("EMailTelefon"));
+    SaveScreenshot(*selection);
+    QTest::mouseClick(selection->ButtonDone(), Qt::LeftButton);
+    ASSERT_EQ(FOpenedUrls.size(), 1);
+    EXPECT_EQ(FOpenedUrls[0], MailToUrl(address, QStringLiteral("E-Mail"), QString()));
+}
+
+TEST_F(EditDialogs, CompanyCallCancelledStartsNothing)
+{
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditCompany>(nullptr, 2001, {2001});
+    QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnCallNumber")), Qt::LeftButton);
+    auto* selection = WaitForDialog<TfrmDialogSelectEmailTelephone>();
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->windowTitle(), QStringLiteral("Telefonnummer wählen"));
+    ASSERT_TRUE(WaitForAnswer({cCmdCompanyTelephone, QStringLiteral("2001"), {}}));
+    QTest::keyClick(selection, Qt::Key_Escape);
+    EXPECT_TRUE(FOpenedUrls.isEmpty());
+}
+
+TEST_F(EditDialogs, SelectionWithoutEntriesKeepsFertigDisabled)
+{
+    QList<int> results;
+    auto* selection =
+        TfrmDialogSelectEmailTelephone::Show(nullptr, QStringLiteral("E-Mail wählen"), TEmailTelephoneType::PersonEMail,
+                                             999999, [&](int AResult, const TEmailTelephone&) { results << AResult; });
+    ASSERT_TRUE(WaitForAnswer({cCmdPersonEMail, QStringLiteral("999999"), {}}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(selection->ActionDone()->isEnabled());
+    QTest::keyClick(selection, Qt::Key_Return);
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_TRUE(FOpenedUrls.isEmpty());
+}
+} // namespace

@@ -1,0 +1,165 @@
+// The folder and category selections against the real demo server: walking down and up, confirming,
+// cancelling, and late answers for a level left.
+#include "TestDialogs.h"
+
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/dialogs/fDialogSelectCategories.h"
+#include "ui/dialogs/fDialogSelectFolders.h"
+#include "ui/navigation/uBoldObjects.h"
+
+#include "uDemoData.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+struct TTreeCase
+{
+    const char* Label;
+    std::function<TfrmDialogSelectTree*(TCloseSelectionDialogProc)> Show;
+    int32_t Command;
+    QString Root;
+    int32_t FirstId;
+    QString FirstLabel;
+    int32_t SecondId;
+    QString SecondLabel;
+    std::function<QString(const TBoldObject&)> Describe;
+    QString FirstDescribed;
+};
+
+struct TClosed
+{
+    int Result = 0;
+    int32_t BoldId = -2;
+    QString Described;
+};
+
+class TreeSelection : public DialogTest, public testing::WithParamInterface<TTreeCase>
+{
+protected:
+    TfrmDialogSelectTree* Open()
+    {
+        const TTreeCase& c = GetParam();
+        return c.Show([this, &c](int AResult, const TBoldObject& AObject) {
+            FClosed.push_back({AResult, AObject.Bold_ID(), c.Describe(AObject)});
+        });
+    }
+
+    /// Waits for the level's answer to fill the list and clicks the row of the Bold_ID.
+    void Enter(TfrmDialogSelectTree* ADialog, int32_t AParent, int32_t ABoldId)
+    {
+        ASSERT_TRUE(WaitForAnswer({GetParam().Command, QString::number(AParent), {}}));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return RowOfBoldId(*ADialog->List()->MemTable(), ABoldId) >= 0; }, cDialogWaitMs));
+        ClickRow(ADialog->List()->ListView(), RowOfBoldId(*ADialog->List()->MemTable(), ABoldId));
+    }
+
+    std::vector<TClosed> FClosed;
+};
+
+TEST_P(TreeSelection, StartsAtTheRootWithDoneAndUpDisabled)
+{
+    const TTreeCase& c = GetParam();
+    TfrmDialogSelectTree* dialog = Open();
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.Root);
+    EXPECT_FALSE(dialog->ActionDone()->isEnabled());
+    EXPECT_FALSE(dialog->ActionParent()->isEnabled());
+    EXPECT_TRUE(dialog->isModal());
+    ASSERT_TRUE(WaitForAnswer({c.Command, QStringLiteral("0"), {}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->List()->MemTable()->RecordCount() > 0; }, cDialogWaitMs));
+    SaveScreenshot(*dialog);
+}
+
+TEST_P(TreeSelection, DescendsTwoLevelsGoesUpAndReturnsTheLevelEntered)
+{
+    const TTreeCase& c = GetParam();
+    TfrmDialogSelectTree* dialog = Open();
+    Enter(dialog, 0, c.FirstId);
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.FirstLabel);
+    EXPECT_TRUE(dialog->ActionDone()->isEnabled());
+    EXPECT_TRUE(dialog->ActionParent()->isEnabled());
+    Enter(dialog, c.FirstId, c.SecondId);
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.SecondLabel);
+    ASSERT_TRUE(WaitForAnswer({c.Command, QString::number(c.SecondId), {}}));
+    SaveScreenshot(*dialog, QStringLiteral("-Ebene2"));
+
+    QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnSelectParent")), Qt::LeftButton);
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.FirstLabel);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return RowOfBoldId(*dialog->List()->MemTable(), c.SecondId) >= 0; }, cDialogWaitMs))
+        << "the first level's children are listed again";
+    QTest::mouseClick(dialog->ButtonDone(), Qt::LeftButton);
+    ASSERT_EQ(FClosed.size(), 1u);
+    EXPECT_EQ(FClosed[0].Result, mrOk);
+    EXPECT_EQ(FClosed[0].BoldId, c.FirstId);
+    EXPECT_EQ(FClosed[0].Described, c.FirstDescribed);
+}
+
+TEST_P(TreeSelection, UpFromTheFirstLevelReturnsToTheRoot)
+{
+    const TTreeCase& c = GetParam();
+    TfrmDialogSelectTree* dialog = Open();
+    Enter(dialog, 0, c.FirstId);
+    dialog->ActionParent()->trigger();
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.Root);
+    EXPECT_FALSE(dialog->ActionDone()->isEnabled());
+    EXPECT_FALSE(dialog->ActionParent()->isEnabled());
+}
+
+TEST_P(TreeSelection, CancelStillCallsBackWithResultTwo)
+{
+    const TTreeCase& c = GetParam();
+    TfrmDialogSelectTree* dialog = Open();
+    Enter(dialog, 0, c.FirstId);
+    QTest::mouseClick(dialog->ButtonCancel(), Qt::LeftButton);
+    ASSERT_EQ(FClosed.size(), 1u);
+    EXPECT_EQ(FClosed[0].Result, mrCancel);
+}
+
+TEST_P(TreeSelection, ALateAnswerForAnotherLevelIsIgnored)
+{
+    const TTreeCase& c = GetParam();
+    TfrmDialogSelectTree* dialog = Open();
+    Enter(dialog, 0, c.FirstId);
+    ASSERT_TRUE(WaitForAnswer({c.Command, QString::number(c.FirstId), {}}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return RowOfBoldId(*dialog->List()->MemTable(), c.SecondId) >= 0; }, cDialogWaitMs));
+    const int rows = dialog->List()->MemTable()->RecordCount();
+    // The root's answer arrives after the user has entered the first level.
+    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(c.Command, QStringLiteral("0"), QString(),
+                                                                   DemoDataAnswer(c.Command, QStringLiteral("0")),
+                                                                   QStringLiteral("late")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->List()->MemTable()->RecordCount(), rows);
+    EXPECT_GE(RowOfBoldId(*dialog->List()->MemTable(), c.SecondId), 0);
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.FirstLabel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, TreeSelection,
+    testing::Values(TTreeCase{"Folders",
+                              [](TCloseSelectionDialogProc AProc) {
+                                  return TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
+                                      nullptr, QStringLiteral("Aktenzeichen auswählen"), std::move(AProc));
+                              },
+                              cCmdFolders, QStringLiteral("Gewähltes AZ: Aktenzeichen-Wurzel"), 8001,
+                              QStringLiteral("Gewähltes AZ: 01 - Kunden"), 8011,
+                              QStringLiteral("Gewähltes AZ: 01.001 - Bäckerei Sonnenschein"),
+                              [](const TBoldObject& AObject) {
+                                  const auto& folder = static_cast<const TFolder&>(AObject);
+                                  return folder.Reference() + QLatin1Char('|') + folder.Name();
+                              },
+                              QStringLiteral("01|Kunden")},
+                    TTreeCase{"Categories",
+                              [](TCloseSelectionDialogProc AProc) {
+                                  return TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
+                                      nullptr, QStringLiteral("Kategorie auswählen"), std::move(AProc));
+                              },
+                              cCmdCategories, QStringLiteral("Gewählte Kategorie: Kategorien-Wurzel"), 101,
+                              QStringLiteral("Gewählte Kategorie: Kunden"), 111,
+                              QStringLiteral("Gewählte Kategorie: Privatkunden"),
+                              [](const TBoldObject& AObject) { return static_cast<const TCategory&>(AObject).Name(); },
+                              QStringLiteral("Kunden")}),
+    [](const testing::TestParamInfo<TTreeCase>& AInfo) { return std::string(AInfo.param.Label); });
+} // namespace

@@ -11,6 +11,8 @@
 #include "ui/dialogs/fDialogBase.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/dialogs/uMessageDialogs.h"
+#include "ui/navigation/dStyle.h"
+#include "ui/navigation/uScreenshot.h"
 
 #include <QAbstractItemView>
 #include <QTest>
@@ -124,6 +126,19 @@ protected:
     QList<QUrl> FOpenedUrls;
     QStringList FErrors;
 };
+
+/// In screenshot mode writes the window in both styles, then puts the full style back.
+inline void ShootDialog(QWidget* AWindow, const QString& AName)
+{
+    if (ScreenshotDir().isEmpty())
+        return;
+    for (const bool sterling : {true, false}) {
+        TdmStyle::Instance().SetStyle(AWindow, sterling);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SaveScreenshot(AWindow, AName));
+    }
+    TdmStyle::Instance().SetStyle(AWindow, true);
+}
 
 /// The row of the table whose Bold_ID is the value; -1 if there is none.
 inline int RowOfBoldId(const TMemTable& ATable, int32_t ABoldId)

@@ -184,7 +184,7 @@ TEST_P(EditDialogKinds, OpensFromItsListRequestsAndShowsTheObject)
     EXPECT_EQ(dialog->TabControl()->currentIndex(), 0);
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"))->text(),
               QStringLiteral("%1/%2").arg(dialog->BoldIdList().indexOf(c.BoldId) + 1).arg(dialog->BoldIdList().size()));
-    SaveScreenshot(*dialog);
+    ShootDialog(dialog, dialog->objectName());
 }
 
 std::vector<TEditCase> TabbedCases()
@@ -215,7 +215,7 @@ TEST_P(EditDialogTabs, SwitchingToTheSecondTabRequestsItsData)
     const auto* list = tab->findChild<TfamListBase*>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->MemTable()->RecordCount() > 0; }, cDialogWaitMs));
-    SaveScreenshot(*dialog, QStringLiteral("-") + QString::fromLatin1(c.TabName));
+    ShootDialog(dialog, dialog->objectName() + QStringLiteral("-") + QString::fromLatin1(c.TabName));
 }
 
 TEST_P(EditDialogKinds, StepsThroughTheListWithButtonsAndKeys)
@@ -383,7 +383,7 @@ TEST_F(EditDialogs, BriefcaseAsksForTheFirstTabsDocumentsAndDropsAnotherTabsLate
         DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), QStringLiteral("late")));
     QCoreApplication::processEvents();
     EXPECT_EQ(documents->MemTable()->RecordCount(), 2);
-    SaveScreenshot(*dialog, QStringLiteral("-Korrespondenz"));
+    ShootDialog(dialog, dialog->objectName() + QStringLiteral("-Korrespondenz"));
 }
 
 TEST_F(EditDialogs, BriefcaseWithoutTabsAsksForTabZero)
@@ -440,7 +440,7 @@ TEST_F(EditDialogs, PersonStartsAMailThroughTheSelection)
     ASSERT_TRUE(WaitForAnswer({cCmdPersonEMail, QStringLiteral("1001"), {}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return selection->ActionDone()->isEnabled(); }, cDialogWaitMs));
     const QString address = selection->List()->MemTable()->FieldAsString(QStringLiteral("EMailTelefon"));
-    SaveScreenshot(*selection);
+    ShootDialog(selection, selection->objectName());
     QTest::mouseClick(selection->ButtonDone(), Qt::LeftButton);
     ASSERT_EQ(FOpenedUrls.size(), 1);
     EXPECT_EQ(FOpenedUrls[0], MailToUrl(address, QStringLiteral("E-Mail"), QString()));

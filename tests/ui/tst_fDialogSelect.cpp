@@ -68,7 +68,7 @@ TEST_P(TreeSelection, StartsAtTheRootWithDoneAndUpDisabled)
     EXPECT_TRUE(dialog->isModal());
     ASSERT_TRUE(WaitForAnswer({c.Command, QStringLiteral("0"), {}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->List()->MemTable()->RecordCount() > 0; }, cDialogWaitMs));
-    SaveScreenshot(*dialog);
+    ShootDialog(dialog, dialog->objectName());
 }
 
 TEST_P(TreeSelection, DescendsTwoLevelsGoesUpAndReturnsTheLevelEntered)
@@ -82,7 +82,7 @@ TEST_P(TreeSelection, DescendsTwoLevelsGoesUpAndReturnsTheLevelEntered)
     Enter(dialog, c.FirstId, c.SecondId);
     EXPECT_EQ(dialog->LabelSelection()->text(), c.SecondLabel);
     ASSERT_TRUE(WaitForAnswer({c.Command, QString::number(c.SecondId), {}}));
-    SaveScreenshot(*dialog, QStringLiteral("-Ebene2"));
+    ShootDialog(dialog, dialog->objectName() + QStringLiteral("-Ebene2"));
 
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnSelectParent")), Qt::LeftButton);
     EXPECT_EQ(dialog->LabelSelection()->text(), c.FirstLabel);

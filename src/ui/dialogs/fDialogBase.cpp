@@ -6,6 +6,7 @@
 #include "core/uSupport.h"
 #include "uMessageDialogs.h"
 #include "ui/navigation/dResources.h"
+#include "ui/navigation/dStyle.h"
 #include "ui/navigation/uFormLayout.h"
 
 #include "ui_fDialogBase.h"
@@ -195,7 +196,7 @@ void TfrmDialogBase::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChanged
 
 void TfrmDialogBase::ApplyStyle(bool AUseStyle)
 {
-    Q_UNUSED(AUseStyle)
+    TdmStyle::Instance().SetStyle(this, AUseStyle);
 }
 
 void CloseAllDialogs()

@@ -35,6 +35,11 @@ void MakeReadOnly(QWidget* AControl)
 {
     AControl->setEnabled(false);
     AControl->setFocusPolicy(Qt::NoFocus);
+    // The values are the content of the dialog: readable like enabled text, not greyed out.
+    QPalette palette = AControl->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    AControl->setPalette(palette);
 }
 } // namespace
 

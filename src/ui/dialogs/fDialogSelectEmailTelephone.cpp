@@ -16,6 +16,8 @@ TfrmDialogSelectEmailTelephone::TfrmDialogSelectEmailTelephone(QWidget* AOwner, 
     FList = new TfamListEmailTelephone(ContentArea());
     FList->setObjectName(QStringLiteral("FList"));
     ContentArea()->layout()->addWidget(FList);
+    // The entry is chosen here; there is no object to open.
+    FList->ShowEditButton(false);
     // A click makes the row current; "Fertig", Enter or a double click confirm it.
     FList->SetItemClickHandler([] {});
     connect(FList->ListView(), &QAbstractItemView::doubleClicked, this, [this] {

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,11 @@ constexpr int cMinVersion = 5;
 constexpr int cMaxVersion = 15;
 constexpr uint8_t cObjectBegin = 0xFF;
 constexpr uint8_t cObjectEnd = 0xFE;
-constexpr qsizetype cRowsBeforeReserve = 64;
+constexpr int cRowsBeforeReserve = 64;
+// Dictionary indices are 16 bits wide: entries beyond these can never be named.
+constexpr size_t cMaxDictEntries = 0x10000;
+// What a column costs besides its values: its description and its storage.
+constexpr qsizetype cColumnCost = sizeof(TMemColumn) + 64;
 
 struct TParsedTable
 {
@@ -32,7 +37,7 @@ struct TParsedTable
     int32_t SourceID = 0;
     QList<TMemColumn> Columns;
     std::vector<TPass> Passes;
-    std::vector<QVariant> Values;
+    TTableData Data;
 };
 
 class TDatasetReader
@@ -41,9 +46,10 @@ public:
     TDatasetReader(const QByteArray& AData)
         : FData(reinterpret_cast<const uint8_t*>(AData.constData()))
         , FSize(AData.size())
-        // A row of many null columns costs a few bytes in the stream but a slot per column in memory; the
-        // cap keeps a crafted stream from turning kilobytes into gigabytes.
-        , FCellBudget((qsizetype(1) << 20) + AData.size() * 16)
+        // Rows of many null columns and columns without anything cost a few bytes in the stream but memory
+        // for every cell and column; the cap on what is allocated keeps a crafted stream from turning
+        // kilobytes into gigabytes. Real answers need about their own size.
+        , FBudget((qsizetype(1) << 20) + AData.size() * 4)
     {}
 
     void Load(TMemTable& ATable)
@@ -106,6 +112,10 @@ private:
             pos += 2;
             if (FSize - pos < count)
                 FormatError();
+            if (FDict.size() == cMaxDictEntries) { // only checked for its shape
+                pos += count;
+                continue;
+            }
             TDictEntry entry;
             entry.Text = DecodeUtf16(FData + pos, count);
             pos += count;
@@ -281,8 +291,11 @@ private:
         if (FVersion < 12)
             SkipProperties({{nInlineDataSize, I}});
         TName member;
-        while (!NextMember({nColumn}, member))
+        while (!NextMember({nColumn}, member)) {
             table.Columns.push_back(ReadColumn());
+            Spend(cColumnCost + table.Columns.back().Name.size() * 2);
+        }
+        table.Data = TTableData(table.Columns, false);
         for (const TMemColumn& column : table.Columns) {
             TPass pass = PassOf(column.DataType);
             if (pass == TPass::ParentRef && FVersion < 15)
@@ -314,6 +327,7 @@ private:
         if (TryObjectBegin(nUpdatesJournal))
             ReadUpdatesJournal();
         ObjectEnd();
+        FSpent += table.Data.Allocated();
         FTables.push_back(std::move(table));
     }
 
@@ -385,10 +399,8 @@ private:
             ObjectBegin(nRowList);
         else if (!TryObjectBegin(nTableRowList) && !(FVersion == 9 && TryObjectBegin(nTableRowList_Updates)))
             ObjectError(nTableRowList);
-        const auto width = static_cast<qsizetype>(ATable.Columns.size());
-        std::vector<QVariant> block(static_cast<size_t>(width));
+        TTableData& data = ATable.Data;
         const qsizetype listStart = FPos;
-        qsizetype rows = 0;
         TName member;
         while (!NextMember({nRow}, member)) {
             SkipProperties({{nRowID, U}});
@@ -398,97 +410,113 @@ private:
             (void)EnumProperty(nRowPriorState);
             if (TryObjectBegin(nException))
                 ClassError(FData[FPos - 1]);
-            bool haveBlock = false;
+            data.BeginRow();
+            CheckBudget(data);
             for (const TName name : {nOriginal, nCurrent, nProposed}) {
                 if (!TryObjectBegin(name))
                     continue;
                 // Blocks are never merged: a later block replaces the earlier one completely.
-                std::fill(block.begin(), block.end(), QVariant());
-                ReadValueBlock(ATable, block);
-                haveBlock = true;
+                data.DropRowValues();
+                ReadValueBlock(ATable);
             }
-            if (!haveBlock)
-                std::fill(block.begin(), block.end(), QVariant());
             ObjectEnd();
-            if (state == TRowState::rsDeleted)
+            if (state == TRowState::rsDeleted) {
+                data.DropRowValues();
                 continue;
-            FCellBudget -= std::max<qsizetype>(width, 1);
-            if (FCellBudget < 0)
-                FormatError();
-            if (++rows == cRowsBeforeReserve && width > 0) {
-                // Growing the value vector moves every value again and again; once a few rows show their
-                // size, reserve for the rest of the stream (at most what the cell budget allows).
-                const qsizetype perRow = std::max<qsizetype>((FPos - listStart) / rows, 1);
-                const qsizetype expected = (FEnd - FPos) / perRow + 1;
-                ATable.Values.reserve(static_cast<size_t>((std::min(expected, FCellBudget / width) + rows) * width));
             }
-            ATable.Values.insert(ATable.Values.end(), std::make_move_iterator(block.begin()),
-                                 std::make_move_iterator(block.end()));
+            data.CommitRow();
+            CheckBudget(data);
+            if (data.RecordCount() == cRowsBeforeReserve) {
+                // Growing the columns moves their values again and again; once a few rows show their size,
+                // reserve for the rest of the stream.
+                const double perRow = static_cast<double>(FPos - listStart) / cRowsBeforeReserve;
+                const double expected = cRowsBeforeReserve + static_cast<double>(FEnd - FPos) / perRow;
+                data.ReserveFor(static_cast<qsizetype>(std::min(expected * 1.02 + 16, 1e9)));
+                CheckBudget(data);
+            }
         }
+        data.Fit();
     }
 
-    void ReadValueBlock(const TParsedTable& ATable, std::vector<QVariant>& ABlock)
+    // The values of one block come in three passes (fixed-size, parent references, large), each in the order
+    // of the columns; a value whose column does not come after the previous one ends the block.
+    void ReadValueBlock(TParsedTable& ATable)
     {
-        for (const TPass pass : {TPass::Fixed, TPass::ParentRef, TPass::Large}) {
-            for (size_t column = 0; column < ATable.Passes.size(); ++column) {
-                if (ATable.Passes[column] != pass || FEnd - FPos < 2 ||
-                    qFromLittleEndian<quint16>(FData + FPos) != column)
-                    continue;
-                FPos += 2;
-                ABlock[column] = ReadValue(ATable.Columns[static_cast<qsizetype>(column)].DataType);
-            }
+        const auto width = ATable.Passes.size();
+        uint32_t last = 0;
+        while (FEnd - FPos >= 2) {
+            const uint16_t column = qFromLittleEndian<quint16>(FData + FPos);
+            if (column >= width)
+                break;
+            const TPass pass = ATable.Passes[column];
+            const uint32_t key = static_cast<uint32_t>(pass) << 16 | column;
+            if (pass == TPass::None || (last != 0 && key <= last))
+                break;
+            last = key;
+            FPos += 2;
+            ReadValue(ATable.Data, column, ATable.Columns[column].DataType);
         }
         ObjectEnd();
     }
 
-    QVariant ReadValue(TFieldType AType)
+    void ReadValue(TTableData& AData, int AColumn, TFieldType AType)
     {
+        auto number = [&](auto AValue) { AData.SetNumber(AColumn, static_cast<uint64_t>(AValue)); };
+        auto real = [&](double AValue) { AData.SetNumber(AColumn, std::bit_cast<uint64_t>(AValue)); };
         switch (AType) {
         case TFieldType::dtBoolean:
-            return QVariant(qFromLittleEndian<quint16>(Take(2)) != 0);
+            return number(qFromLittleEndian<quint16>(Take(2)) != 0 ? 1 : 0);
         case TFieldType::dtSByte:
-            return QVariant(int(static_cast<int8_t>(U8())));
+            return number(int64_t(static_cast<int8_t>(U8())));
         case TFieldType::dtInt16:
-            return QVariant(int(qFromLittleEndian<qint16>(Take(2))));
+            return number(int64_t(qFromLittleEndian<qint16>(Take(2))));
         case TFieldType::dtInt32:
         case TFieldType::dtParentRowRef:
-            return QVariant(int(I32()));
+            return number(int64_t(I32()));
         case TFieldType::dtInt64:
-            return QVariant(qlonglong(qFromLittleEndian<qint64>(Take(8))));
+            return number(qFromLittleEndian<qint64>(Take(8)));
         case TFieldType::dtByte:
-            return QVariant(int(U8()));
+            return number(U8());
         case TFieldType::dtUInt16:
-            return QVariant(int(U16()));
+            return number(U16());
         case TFieldType::dtUInt32:
-            return QVariant(qlonglong(U32()));
+            return number(U32());
         case TFieldType::dtUInt64:
-            return QVariant(qulonglong(qFromLittleEndian<quint64>(Take(8))));
+            return number(qFromLittleEndian<quint64>(Take(8)));
         case TFieldType::dtSingle:
-            return QVariant(double(qFromLittleEndian<float>(Take(4))));
+            return real(double(qFromLittleEndian<float>(Take(4))));
         case TFieldType::dtDouble:
-            return QVariant(qFromLittleEndian<double>(Take(8)));
+            return real(qFromLittleEndian<double>(Take(8)));
         case TFieldType::dtExtended:
-            return QVariant(DecodeExtended(Take(10)));
+            return real(DecodeExtended(Take(10)));
         case TFieldType::dtCurrency:
-            return QVariant(static_cast<double>(qFromLittleEndian<qint64>(Take(8))) / 10000.0);
+            return real(static_cast<double>(qFromLittleEndian<qint64>(Take(8))) / 10000.0);
         case TFieldType::dtBCD:
         case TFieldType::dtFmtBCD: {
             const uint8_t count = U8();
             if (count > 34)
                 FormatError();
-            QByteArray bcd(34, '\0');
+            std::array<char, 34> bcd{};
             std::memcpy(bcd.data(), Take(count), count);
-            return QVariant(bcd);
+            return AData.SetBytes(AColumn, bcd.data(), bcd.size());
         }
-        case TFieldType::dtDateTime:
-            return DateTimeFromMilliseconds(qFromLittleEndian<double>(Take(8)), FLocalTimes);
+        case TFieldType::dtDateTime: {
+            int64_t wallClock;
+            if (WallClockFromMilliseconds(qFromLittleEndian<double>(Take(8)), wallClock))
+                number(wallClock);
+            return;
+        }
         case TFieldType::dtTime: {
             const int32_t ms = I32();
-            return ms >= 0 && ms < 86400000 ? QVariant(QTime::fromMSecsSinceStartOfDay(ms)) : QVariant();
+            if (ms >= 0 && ms < 86400000)
+                number(int64_t(ms));
+            return;
         }
         case TFieldType::dtDate: {
-            const QDate date = DateFromDayNumber(I32());
-            return date.isValid() ? QVariant(date) : QVariant();
+            const int32_t day = I32();
+            if (DatasetTime::DateFromDayNumber(day).isValid())
+                number(int64_t(day));
+            return;
         }
         case TFieldType::dtDateTimeStamp: {
             const uint8_t* p = Take(16);
@@ -496,41 +524,51 @@ private:
                              qFromLittleEndian<quint16>(p + 4));
             const QTime time(qFromLittleEndian<quint16>(p + 6), qFromLittleEndian<quint16>(p + 8),
                              qFromLittleEndian<quint16>(p + 10), static_cast<int>(qFromLittleEndian<quint32>(p + 12)));
-            return date.isValid() && time.isValid() ? QVariant(FLocalTimes.Make(date, time)) : QVariant();
+            if (date.isValid() && time.isValid())
+                number(DatasetTime::DayNumberOf(date) * DatasetTime::cMsPerDay + time.msecsSinceStartOfDay());
+            return;
         }
         case TFieldType::dtTimeIntervalFull:
         case TFieldType::dtTimeIntervalYM:
         case TFieldType::dtTimeIntervalDS:
-            return QVariant(QByteArray(reinterpret_cast<const char*>(Take(25)), 25));
-        case TFieldType::dtGUID: {
-            const uint8_t* p = Take(16);
-            return QVariant(QUuid(qFromLittleEndian<quint32>(p), qFromLittleEndian<quint16>(p + 4),
-                                  qFromLittleEndian<quint16>(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14],
-                                  p[15]));
-        }
+            return AData.SetBytes(AColumn, Take(25), 25);
+        case TFieldType::dtGUID:
+            return AData.SetBytes(AColumn, Take(16), 16);
         case TFieldType::dtAnsiString:
         case TFieldType::dtMemo:
         case TFieldType::dtHMemo: {
             const uint32_t count = U32();
-            return QVariant(DecodeAnsi(Take(count), count));
+            return AData.SetAnsi(AColumn, Take(count), count);
         }
         case TFieldType::dtWideString:
         case TFieldType::dtWideMemo:
         case TFieldType::dtXML:
         case TFieldType::dtWideHMemo: {
             const uint32_t count = U32();
-            return QVariant(DecodeUtf16(Take(count), count));
+            return AData.SetUtf16(AColumn, Take(count), count);
         }
         case TFieldType::dtByteString:
         case TFieldType::dtBlob:
         case TFieldType::dtHBlob:
         case TFieldType::dtHBFile: {
             const uint32_t count = U32();
-            return QVariant(QByteArray(reinterpret_cast<const char*>(Take(count)), count));
+            return AData.SetBytes(AColumn, Take(count), count);
         }
         default: // dtObject carries no bytes; the other types never reach a pass
-            return {};
+            return;
         }
+    }
+
+    void Spend(qsizetype ABytes)
+    {
+        FSpent += ABytes;
+        if (FSpent > FBudget)
+            FormatError();
+    }
+    void CheckBudget(const TTableData& AData) const
+    {
+        if (FSpent + AData.Allocated() > FBudget)
+            FormatError();
     }
 
     void ReadUpdatesJournal()
@@ -567,19 +605,19 @@ private:
         }
         if (!chosen) // every table is somebody's child: a cycle of relations; take the first
             chosen = &FTables.front();
-        ATable.Assign(std::move(chosen->Columns), std::move(chosen->Values));
+        ATable.AssignData(std::move(chosen->Columns), std::move(chosen->Data));
     }
 
     const uint8_t* FData;
     qsizetype FSize;
-    qsizetype FCellBudget;
+    qsizetype FBudget;
+    qsizetype FSpent = 0;
     qsizetype FPos = 0;
     qsizetype FEnd = 0;
     int FVersion = 0;
     std::vector<TDictEntry> FDict;
     std::vector<TParsedTable> FTables;
     QStringList FChildTables;
-    TLocalTimes FLocalTimes;
 };
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "uDatasetValues.h"
 
+#include "uMemTableData.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -8,28 +10,8 @@
 
 namespace DatasetStream {
 namespace {
-// The upper half of Windows-1252; the five unassigned positions keep their Latin-1 control meaning.
-constexpr std::array<char16_t, 32> cCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 constexpr double cMsPerDay = 86400000.0;
-const int64_t cJulianDayOfDayOne = QDate(1, 1, 1).toJulianDay() - 1;
-
 } // namespace
-
-QString DecodeAnsi(const uint8_t* AData, qsizetype ALength)
-{
-    QString text(ALength, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < ALength; ++i) {
-        const uint8_t c = AData[i];
-        out[i] = (c >= 0x80 && c < 0xA0) ? QChar(cCp1252High[c - 0x80]) : QChar(char16_t(c));
-    }
-    return text;
-}
 
 QString DecodeUtf16(const uint8_t* AData, qsizetype AByteCount)
 {
@@ -57,29 +39,16 @@ double DecodeExtended(const uint8_t* AData)
     return negative ? -value : value;
 }
 
-QDate DateFromDayNumber(int64_t ADay)
-{
-    // QDate covers far more than any server date; beyond a few million years the value is nonsense anyway.
-    if (ADay < -1'000'000'000 || ADay > 1'000'000'000)
-        return {};
-    return QDate::fromJulianDay(cJulianDayOfDayOne + ADay);
-}
-
-QVariant DateTimeFromMilliseconds(double AMs, TLocalTimes& ALocal)
+bool WallClockFromMilliseconds(double AMs, int64_t& AWallClock)
 {
     if (!std::isfinite(AMs))
-        return {};
+        return false;
     const double days = std::floor(AMs / cMsPerDay);
     if (days < -1e9 || days > 1e9)
-        return {};
-    QDate date = DateFromDayNumber(static_cast<int64_t>(days));
-    auto msOfDay = static_cast<int>(std::llround(AMs - days * cMsPerDay));
-    if (!date.isValid())
-        return {};
-    if (msOfDay >= 86400000) { // rounding at the last millisecond of a day
-        date = date.addDays(1);
-        msOfDay = 0;
-    }
-    return ALocal.Make(date, QTime::fromMSecsSinceStartOfDay(std::max(0, msOfDay)));
+        return false;
+    // Rounding at the last millisecond of a day gives the next day's midnight.
+    const auto msOfDay = std::max<int64_t>(0, std::llround(AMs - days * cMsPerDay));
+    AWallClock = static_cast<int64_t>(days) * DatasetTime::cMsPerDay + msOfDay;
+    return true;
 }
 } // namespace DatasetStream

@@ -25,8 +25,6 @@ constexpr std::array<const char*, cFieldTypeCount> cFieldTypeNames = {
     "dtGUID",           "dtObject",
 };
 
-const QVariant cNull;
-
 // Ordering of two values of one column; nulls first. Texts compare with the given case sensitivity.
 int CompareValues(const QVariant& A, const QVariant& B, Qt::CaseSensitivity ACase)
 {
@@ -191,10 +189,20 @@ TMemTable::TMemTable(QObject* AParent)
 void TMemTable::Assign(QList<TMemColumn> AColumns, std::vector<QVariant> AValues)
 {
     Q_ASSERT(AColumns.isEmpty() ? AValues.empty() : AValues.size() % static_cast<size_t>(AColumns.size()) == 0);
+    TTableData data(AColumns, true);
+    if (!AColumns.isEmpty())
+        for (size_t at = 0; at < AValues.size(); at += static_cast<size_t>(AColumns.size()))
+            data.AppendVariants(AValues.data() + at);
+    AssignData(std::move(AColumns), std::move(data));
+}
+
+void TMemTable::AssignData(QList<TMemColumn> AColumns, TTableData AData)
+{
+    Q_ASSERT(AData.ColumnCount() == AColumns.size());
     beginResetModel();
     FColumns = std::move(AColumns);
-    FValues = std::move(AValues);
-    FRecordCount = FColumns.isEmpty() ? 0 : static_cast<int>(FValues.size() / static_cast<size_t>(FColumns.size()));
+    FData = std::move(AData);
+    FRecordCount = FData.RecordCount();
     ApplyIndex();
     FRecNo = FRecordCount > 0 ? 0 : -1;
     FEof = FRecordCount == 0;
@@ -203,7 +211,7 @@ void TMemTable::Assign(QList<TMemColumn> AColumns, std::vector<QVariant> AValues
 
 void TMemTable::Clear()
 {
-    Assign({}, {});
+    AssignData({}, TTableData());
 }
 
 void TMemTable::AppendRow(const QList<QVariant>& AValues)
@@ -211,7 +219,7 @@ void TMemTable::AppendRow(const QList<QVariant>& AValues)
     Q_ASSERT(AValues.size() == FColumns.size());
     // Appending keeps the index order only when there is none; re-sorting keeps the rule simple.
     beginResetModel();
-    FValues.insert(FValues.end(), AValues.begin(), AValues.end());
+    FData.AppendVariants(AValues);
     ++FRecordCount;
     const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
     ApplyIndex();
@@ -240,16 +248,35 @@ int TMemTable::ColumnIndex(const QString& AName) const
     return column;
 }
 
-const QVariant& TMemTable::Value(int ARow, int AColumn) const
+QVariant TMemTable::Value(int ARow, int AColumn) const
 {
     Q_ASSERT(ARow >= 0 && ARow < FRecordCount && AColumn >= 0 && AColumn < FColumns.size());
-    const auto record = static_cast<size_t>(RecordOf(ARow));
-    return FValues[record * static_cast<size_t>(FColumns.size()) + static_cast<size_t>(AColumn)];
+    return FData.Value(RecordOf(ARow), AColumn, FLocalTimes);
 }
 
 QString TMemTable::AsString(int ARow, int AColumn) const
 {
-    return VariantToDisplayText(Value(ARow, AColumn));
+    Q_ASSERT(ARow >= 0 && ARow < FRecordCount && AColumn >= 0 && AColumn < FColumns.size());
+    const int record = RecordOf(ARow);
+    switch (FData.Kind(AColumn)) {
+    case TCellKind::Text: {
+        QStringView text;
+        return FData.Text(record, AColumn, text) ? text.toString() : QString();
+    }
+    case TCellKind::WallClock: {
+        // The wall clock as the server sent it: no zone is needed to show it.
+        uint64_t slot;
+        if (!FData.Slot(record, AColumn, slot))
+            return {};
+        int64_t day;
+        int msOfDay;
+        DatasetTime::SplitWallClock(static_cast<int64_t>(slot), day, msOfDay);
+        return QDateTime(DatasetTime::WallClockDate(day), QTime::fromMSecsSinceStartOfDay(msOfDay), Qt::UTC)
+            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    }
+    default:
+        return VariantToDisplayText(Value(ARow, AColumn));
+    }
 }
 
 int32_t TMemTable::AsInteger(int ARow, int AColumn) const
@@ -301,17 +328,18 @@ int TMemTable::CurrentColumn(const QString& AName) const
     return ColumnIndex(AName);
 }
 
-const QVariant& TMemTable::FieldValue(const QString& AName) const
+QVariant TMemTable::FieldValue(const QString& AName) const
 {
     const int column = CurrentColumn(AName);
     if (FRecNo < 0)
-        return cNull;
+        return {};
     return Value(FRecNo, column);
 }
 
 QString TMemTable::FieldAsString(const QString& AName) const
 {
-    return VariantToDisplayText(FieldValue(AName));
+    const int column = CurrentColumn(AName);
+    return FRecNo < 0 ? QString() : AsString(FRecNo, column);
 }
 
 int32_t TMemTable::FieldAsInteger(const QString& AName) const
@@ -336,30 +364,57 @@ QByteArray TMemTable::FieldAsBytes(const QString& AName) const
 
 void TMemTable::SetIndexFieldNames(const QString& AIndex)
 {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Rows of other views' selections and current items follow their records to their new places.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> records;
+    records.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        records.push_back(RecordOf(index.row()));
     const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
-    emit layoutAboutToBeChanged();
     FIndexFieldNames = AIndex;
     ApplyIndex();
-    if (record >= 0) {
-        if (FOrder.empty())
-            FRecNo = record;
-        else
-            FRecNo = static_cast<int>(std::find(FOrder.begin(), FOrder.end(), record) - FOrder.begin());
+    std::vector<int> rowOf;
+    if (!FOrder.empty()) {
+        rowOf.resize(FOrder.size());
+        for (size_t row = 0; row < FOrder.size(); ++row)
+            rowOf[static_cast<size_t>(FOrder[row])] = static_cast<int>(row);
     }
-    emit layoutChanged();
+    auto rowOfRecord = [&rowOf](int ARecord) { return rowOf.empty() ? ARecord : rowOf[static_cast<size_t>(ARecord)]; };
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(rowOfRecord(records[static_cast<size_t>(i)]), before[i].column()));
+    changePersistentIndexList(before, after);
+    if (record >= 0)
+        FRecNo = rowOfRecord(record);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TMemTable::ApplyIndex()
 {
+    // Each key column is turned once into values that compare cheaply: numbers, views of the stored texts,
+    // folded copies for case-insensitive texts, moments for date-times; other values compare as QVariants.
+    enum class TMode : uint8_t
+    {
+        Signed,
+        Unsigned,
+        Real,
+        Text,
+        Folded,
+        Generic,
+    };
     struct TKey
     {
         int Column;
         bool Descending;
         Qt::CaseSensitivity Case;
-        // Case-insensitive text keys compare folded copies: folding once per value instead of once per
-        // comparison makes sorting a large list several times faster.
-        std::vector<QString> Folded;
+        TMode Mode = TMode::Generic;
         std::vector<uint8_t> Null;
+        std::vector<uint64_t> Numbers;
+        std::vector<QStringView> Views;
+        std::vector<QString> Folded;
+        std::vector<QVariant> Values;
     };
     std::vector<TKey> keys;
     for (const QString& part : FIndexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -369,50 +424,123 @@ void TMemTable::ApplyIndex()
         const int column = FindColumn(name);
         if (column < 0)
             continue;
-        keys.push_back({column,
-                        options.contains(QLatin1Char('D')),
-                        options.contains(QLatin1Char('N')) ? Qt::CaseInsensitive : Qt::CaseSensitive,
-                        {},
-                        {}});
+        TKey key;
+        key.Column = column;
+        key.Descending = options.contains(QLatin1Char('D'));
+        key.Case = options.contains(QLatin1Char('N')) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        keys.push_back(std::move(key));
     }
     FOrder.clear();
     if (keys.empty() || FRecordCount == 0)
         return;
-    const auto width = static_cast<size_t>(FColumns.size());
-    auto cell = [this, width](int ARecord, int AColumn) -> const QVariant& {
-        return FValues[static_cast<size_t>(ARecord) * width + static_cast<size_t>(AColumn)];
-    };
+    const auto count = static_cast<size_t>(FRecordCount);
     for (TKey& key : keys) {
-        if (key.Case != Qt::CaseInsensitive || !IsTextFieldType(FColumns[key.Column].DataType))
-            continue;
-        key.Folded.resize(static_cast<size_t>(FRecordCount));
-        key.Null.resize(static_cast<size_t>(FRecordCount));
-        for (int record = 0; record < FRecordCount; ++record) {
-            const QVariant& value = cell(record, key.Column);
-            key.Null[static_cast<size_t>(record)] = !value.isValid();
-            if (value.typeId() == QMetaType::QString)
-                key.Folded[static_cast<size_t>(record)] =
-                    static_cast<const QString*>(value.constData())->toCaseFolded();
-            else if (value.isValid())
-                key.Folded[static_cast<size_t>(record)] = VariantToDisplayText(value).toCaseFolded();
+        const TCellKind kind = FData.Kind(key.Column);
+        const bool folded = key.Case == Qt::CaseInsensitive && IsTextFieldType(FColumns[key.Column].DataType);
+        key.Null.resize(count);
+        for (int record = 0; record < FRecordCount; ++record)
+            key.Null[static_cast<size_t>(record)] = FData.IsNull(record, key.Column);
+        switch (kind) {
+        case TCellKind::Int:
+        case TCellKind::LongLong:
+        case TCellKind::Bool:
+        case TCellKind::Date:
+        case TCellKind::Time:
+        case TCellKind::ULongLong:
+        case TCellKind::Double:
+            key.Mode = kind == TCellKind::ULongLong ? TMode::Unsigned
+                                                    : (kind == TCellKind::Double ? TMode::Real : TMode::Signed);
+            key.Numbers.resize(count);
+            for (int record = 0; record < FRecordCount; ++record)
+                (void)FData.Slot(record, key.Column, key.Numbers[static_cast<size_t>(record)]);
+            break;
+        case TCellKind::WallClock:
+            // Wall clocks compare as the moments the local zone makes of them.
+            key.Mode = TMode::Signed;
+            key.Numbers.resize(count);
+            for (int record = 0; record < FRecordCount; ++record) {
+                uint64_t slot;
+                if (!FData.Slot(record, key.Column, slot))
+                    continue;
+                int64_t day;
+                int msOfDay;
+                DatasetTime::SplitWallClock(static_cast<int64_t>(slot), day, msOfDay);
+                const int offset = FLocalTimes.OffsetAt(DatasetTime::WallClockDate(day), msOfDay / 3600000);
+                key.Numbers[static_cast<size_t>(record)] =
+                    static_cast<uint64_t>(static_cast<int64_t>(slot) - int64_t(offset) * 1000);
+            }
+            break;
+        case TCellKind::Text:
+            key.Mode = folded ? TMode::Folded : TMode::Text;
+            if (folded)
+                key.Folded.resize(count);
+            else
+                key.Views.resize(count);
+            for (int record = 0; record < FRecordCount; ++record) {
+                QStringView text;
+                if (!FData.Text(record, key.Column, text))
+                    continue;
+                if (folded)
+                    key.Folded[static_cast<size_t>(record)] =
+                        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size()).toCaseFolded();
+                else
+                    key.Views[static_cast<size_t>(record)] = text;
+            }
+            break;
+        default:
+            key.Mode = folded ? TMode::Folded : TMode::Generic;
+            if (folded)
+                key.Folded.resize(count);
+            else
+                key.Values.resize(count);
+            for (int record = 0; record < FRecordCount; ++record) {
+                const QVariant value = FData.Value(record, key.Column, FLocalTimes);
+                if (!folded)
+                    key.Values[static_cast<size_t>(record)] = value;
+                else if (value.typeId() == QMetaType::QString)
+                    key.Folded[static_cast<size_t>(record)] =
+                        static_cast<const QString*>(value.constData())->toCaseFolded();
+                else if (value.isValid())
+                    key.Folded[static_cast<size_t>(record)] = VariantToDisplayText(value).toCaseFolded();
+            }
+            break;
         }
     }
-    FOrder.resize(static_cast<size_t>(FRecordCount));
+    auto compare = [](const TKey& AKey, size_t ALeft, size_t ARight) -> int {
+        if (AKey.Null[ALeft] || AKey.Null[ARight])
+            return AKey.Null[ALeft] == AKey.Null[ARight] ? 0 : (AKey.Null[ALeft] ? -1 : 1);
+        switch (AKey.Mode) {
+        case TMode::Signed: {
+            const auto left = static_cast<int64_t>(AKey.Numbers[ALeft]);
+            const auto right = static_cast<int64_t>(AKey.Numbers[ARight]);
+            return left < right ? -1 : (right < left ? 1 : 0);
+        }
+        case TMode::Unsigned: {
+            const uint64_t left = AKey.Numbers[ALeft];
+            const uint64_t right = AKey.Numbers[ARight];
+            return left < right ? -1 : (right < left ? 1 : 0);
+        }
+        case TMode::Real: {
+            // Unordered values (NaN) compare as equal.
+            const auto left = std::bit_cast<double>(AKey.Numbers[ALeft]);
+            const auto right = std::bit_cast<double>(AKey.Numbers[ARight]);
+            return left < right ? -1 : (right < left ? 1 : 0);
+        }
+        case TMode::Text:
+            return AKey.Views[ALeft].compare(AKey.Views[ARight], Qt::CaseSensitive);
+        case TMode::Folded:
+            return QString::compare(AKey.Folded[ALeft], AKey.Folded[ARight], Qt::CaseSensitive);
+        case TMode::Generic:
+            return CompareValues(AKey.Values[ALeft], AKey.Values[ARight], AKey.Case);
+        }
+        return 0;
+    };
+    FOrder.resize(count);
     for (int i = 0; i < FRecordCount; ++i)
         FOrder[static_cast<size_t>(i)] = i;
     std::stable_sort(FOrder.begin(), FOrder.end(), [&](int ALeft, int ARight) {
         for (const TKey& key : keys) {
-            int order;
-            if (!key.Folded.empty()) {
-                const auto left = static_cast<size_t>(ALeft);
-                const auto right = static_cast<size_t>(ARight);
-                if (key.Null[left] || key.Null[right])
-                    order = key.Null[left] == key.Null[right] ? 0 : (key.Null[left] ? -1 : 1);
-                else
-                    order = QString::compare(key.Folded[left], key.Folded[right], Qt::CaseSensitive);
-            } else {
-                order = CompareValues(cell(ALeft, key.Column), cell(ARight, key.Column), key.Case);
-            }
+            const int order = compare(key, static_cast<size_t>(ALeft), static_cast<size_t>(ARight));
             if (order != 0)
                 return key.Descending ? order > 0 : order < 0;
         }

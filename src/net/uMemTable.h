@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/uExceptions.h"
+#include "uMemTableData.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>
@@ -83,11 +84,11 @@ struct TMemColumn
 
 /// The in-memory table that answers of the server are loaded into, and the model the lists bind to.
 ///
-/// Values are typed QVariants; an invalid QVariant is null. Texts are QString, integers int (8 to 32 bits)
-/// or qlonglong/qulonglong, Booleans bool, floats and currency double, date-times QDateTime (the server's
-/// wall-clock value placed in the local zone, held with that moment's fixed UTC offset), dates QDate, times
-/// QTime, GUIDs QUuid, binary contents and the
-/// types no receiver interprets QByteArray.
+/// Values are read as typed QVariants; an invalid QVariant is null. Texts are QString, integers int (8 to 32
+/// bits) or qlonglong/qulonglong, Booleans bool, floats and currency double, date-times QDateTime (the
+/// server's wall-clock value placed in the local zone, held with that moment's fixed UTC offset), dates
+/// QDate, times QTime, GUIDs QUuid, binary contents and the types no receiver interprets QByteArray. The
+/// table keeps them column by column in their own form (TTableData) and makes the QVariant when asked.
 ///
 /// Rows are addressed in the order of the current index ("visible order"); without an index that is the
 /// order in which they were added. The index never copies rows: it is a permutation of record numbers.
@@ -105,6 +106,8 @@ public:
     /// Replaces columns and rows at once. AValues holds the rows one after another, each with one value per
     /// column. The index text is kept and applied to the new rows; the current row becomes the first.
     void Assign(QList<TMemColumn> AColumns, std::vector<QVariant> AValues);
+    /// The same with values already in the table's storage, as the dataset reader fills it.
+    void AssignData(QList<TMemColumn> AColumns, TTableData AData);
     /// No columns, no rows; the index text is kept.
     void Clear();
     void AppendRow(const QList<QVariant>& AValues);
@@ -119,8 +122,8 @@ public:
     [[nodiscard]] int ColumnIndex(const QString& AName) const;
 
     [[nodiscard]] int RecordCount() const { return FRecordCount; }
-    [[nodiscard]] const QVariant& Value(int ARow, int AColumn) const;
-    [[nodiscard]] bool IsNull(int ARow, int AColumn) const { return !Value(ARow, AColumn).isValid(); }
+    [[nodiscard]] QVariant Value(int ARow, int AColumn) const;
+    [[nodiscard]] bool IsNull(int ARow, int AColumn) const { return FData.IsNull(RecordOf(ARow), AColumn); }
     /// Text as the program shows it; null is the empty text.
     [[nodiscard]] QString AsString(int ARow, int AColumn) const;
     /// Null is 0; a text is converted and raises EConvertError when it is no integer.
@@ -141,7 +144,7 @@ public:
 
     // Fields of the current row by name (case-insensitive); EFieldNotFound for an unknown name. Without a
     // current row they read as null.
-    [[nodiscard]] const QVariant& FieldValue(const QString& AName) const;
+    [[nodiscard]] QVariant FieldValue(const QString& AName) const;
     [[nodiscard]] bool FieldIsNull(const QString& AName) const { return !FieldValue(AName).isValid(); }
     [[nodiscard]] QString FieldAsString(const QString& AName) const;
     [[nodiscard]] int32_t FieldAsInteger(const QString& AName) const;
@@ -170,7 +173,9 @@ private:
     void ApplyIndex();
 
     QList<TMemColumn> FColumns;
-    std::vector<QVariant> FValues;
+    TTableData FData;
+    // Date-times get their zone offset when they are read; the offsets of the days seen are kept.
+    mutable TLocalTimes FLocalTimes;
     int FRecordCount = 0;
     std::vector<int> FOrder;
     QString FIndexFieldNames;

@@ -6,11 +6,14 @@
 
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <QtEndian>
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 
@@ -731,6 +734,38 @@ QString SharedDatasets()
     return (dir.isEmpty() ? QStringLiteral("/work/shared") : QString::fromLocal8Bit(dir)) + QStringLiteral("/datasets");
 }
 
+// The real streams are not part of the repository. Without them the tests skip, loudly; a build that must
+// run them sets QUENOR_REQUIRE_DATASETS=1 and gets a failure instead.
+#define REQUIRE_SHARED_DATASETS()                                                                                      \
+    do {                                                                                                               \
+        if (!QDir(SharedDatasets()).exists()) {                                                                        \
+            const std::string folder = SharedDatasets().toStdString();                                                 \
+            if (qEnvironmentVariableIntValue("QUENOR_REQUIRE_DATASETS") == 1)                                          \
+                FAIL() << "folder of real dataset streams is absent: " << folder                                       \
+                       << " (QUENOR_REQUIRE_DATASETS=1; set QUENOR_SHARED_DIR)";                                       \
+            std::fprintf(stderr, "*** SKIPPED: folder of real dataset streams is absent: %s\n", folder.c_str());       \
+            GTEST_SKIP() << "folder of real dataset streams is absent: " << folder << " (set QUENOR_SHARED_DIR)";      \
+        }                                                                                                              \
+    } while (false)
+
+// Every cell with its type and exact value (date-times with their offset), as one digest.
+QByteArray CellDigest(const TMemTable& ATable)
+{
+    QByteArray cells;
+    QDataStream out(&cells, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    for (int column = 0; column < ATable.ColumnCount(); ++column)
+        out << ATable.Column(column).Name << static_cast<int>(ATable.Column(column).DataType);
+    for (int row = 0; row < ATable.RecordCount(); ++row)
+        for (int column = 0; column < ATable.ColumnCount(); ++column) {
+            const QVariant value = ATable.Value(row, column);
+            out << value;
+            if (value.typeId() == QMetaType::QDateTime)
+                out << value.toDateTime().offsetFromUtc();
+        }
+    return QCryptographicHash::hash(cells, QCryptographicHash::Sha256).toHex().left(16);
+}
+
 struct TRealCase
 {
     const char* File;
@@ -738,6 +773,7 @@ struct TRealCase
     int Rows;
     const char* LastColumn;
     const char* LastRowStart; // the TSV line of the last row begins with this
+    const char* Digest;       // CellDigest with the zone Europe/Berlin
 };
 
 class DatasetStreamReal : public ::testing::TestWithParam<TRealCase>
@@ -746,10 +782,8 @@ class DatasetStreamReal : public ::testing::TestWithParam<TRealCase>
 
 TEST_P(DatasetStreamReal, LoadsWithColumnsAndRows)
 {
+    REQUIRE_SHARED_DATASETS();
     const QString path = SharedDatasets() + QLatin1Char('/') + QLatin1String(GetParam().File);
-    if (!QDir(SharedDatasets()).exists())
-        GTEST_SKIP() << "folder of real dataset streams is absent: " << SharedDatasets().toStdString()
-                     << " (set QUENOR_SHARED_DIR)";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     TMemTable table;
@@ -762,37 +796,67 @@ TEST_P(DatasetStreamReal, LoadsWithColumnsAndRows)
     EXPECT_TRUE(lines[lines.size() - 2].startsWith(GetParam().LastRowStart)) << lines[lines.size() - 2].toStdString();
 }
 
+TEST_P(DatasetStreamReal, ReadsCellForCellAsBefore)
+{
+    REQUIRE_SHARED_DATASETS();
+    QFile file(SharedDatasets() + QLatin1Char('/') + QLatin1String(GetParam().File));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    TMemTable table;
+    LoadDatasetStream(file, table);
+    const QByteArray digest = CellDigest(table);
+    if (oldZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldZone);
+    tzset();
+    EXPECT_EQ(digest, QByteArray(GetParam().Digest));
+}
+
 const TRealCase cRealCases[] = {
-    {"v11-animals.adb", 5, 7, "BMP", "Tetras\t2\t2\tFish Bowls\t<16126 bytes>"},
-    {"v11-biolife.adb", 8, 28, "Graphic", "90310\tSmelt\tSurf Smelt\tHypomesus pretiosus\t25\t9.84251968503937\t"},
-    {"v11-clients.adb", 17, 5, "IMAGE", "White\tCindy\t1024034\t1 Wentworth Dr\tLos Altos\tCA\t94022\t"},
-    {"v11-country.adb", 5, 18, "Population", "Venezuela\tCaracas\tSouth America\t912047\t19700000"},
-    {"v11-custoly.adb", 14, 30, "Remarks", "30\tHarrison\tJeanette\tVIP\t351-A Sarasota St.\t\\N\tSan Jose"},
-    {"v11-customer.adb", 13, 55, "LastInvoiceDate", "9841\tNeptune's Trident Supply\tPO Box 129\t\\N\tNegril"},
-    {"v11-employee.adb", 6, 42, "Salary", "145\tGuckenheimer\tMark\t221\t1994-05-02T00:00:00.000\t32000"},
-    {"v11-events.adb", 8, 23, "Event_Photo", "23\t\\N\tBaseball Quarter-finals\t1996-06-15\t14:00:00.000\t\\N\t10\t"},
-    {"v11-holdings.adb", 5, 36, "PUR_DATE", "1023495\tEMC\t500\t30\t1990-02-01"},
-    {"v11-industry.adb", 3, 7, "LONG_NAME", "4810\tTele\tTelecommunications"},
-    {"v11-items.adb", 5, 945, "Discount", "1860\t1\t5349\t1\t0"},
-    {"v11-master.adb", 17, 109, "RISK", "WTEL\tWORCESTER TEL\t    NYSE\t41.375\t50.25\t36.375\t16\t0.95"},
-    {"v11-nextcust.adb", 1, 1, "NewCust", "9851"},
-    {"v11-nextitem.adb", 1, 1, "NewKey", "1095"},
-    {"v11-nextord.adb", 1, 1, "NewKey", "1861"},
-    {"v11-orders.adb", 21, 205, "AmountPaid", "1860\t3615\t1996-02-04T00:00:00.000\t\\N\t9\t"},
-    {"v11-parts.adb", 7, 59, "ListPrice", "13545\t4682\tAir Compressor\t5\t2\t986.85\t2295"},
-    {"v11-reservat.adb", 11, 100, "Paid", "108\t2\t20\t7\t35\tCASH/CK\t\\N\t1998-02-01\t\\N\t1996-06-30\t\\N"},
-    {"v11-vendors.adb", 11, 23, "Preferred", "7685\tFish Research Labs\t29 Wilkins Rd Dept. SD"},
-    {"v11-venues.adb", 5, 10, "Remarks", "11\tParker Aquatic Ctr\t420\t<52810 bytes>\tPurple section"},
-    {"v15-AcctFDMemTable.adb", 2, 9, "AccountName", "8\tVulcan Mercury Company"},
-    {"v15-DraftProposalFDMemTable.adb", 6, 1, "Total", "\\N\t\\N\t\\N\t\\N\t\\N\t\\N"},
-    {"v15-LeadsFDMemTable.adb", 13, 8, "ROWID", "8\tTamy Brown\tActive\tAthena Black, LLC.\t1234567890"},
-    {"v15-LineItemsFDMemTable.adb", 4, 1, "Price", "1\t\\N\t\\N\t\\N"},
+    {"v11-animals.adb", 5, 7, "BMP", "Tetras\t2\t2\tFish Bowls\t<16126 bytes>", "c97acd4787fa772c"},
+    {"v11-biolife.adb", 8, 28, "Graphic", "90310\tSmelt\tSurf Smelt\tHypomesus pretiosus\t25\t9.84251968503937\t",
+     "1023bf190c506a46"},
+    {"v11-clients.adb", 17, 5, "IMAGE", "White\tCindy\t1024034\t1 Wentworth Dr\tLos Altos\tCA\t94022\t",
+     "57169823bda1051e"},
+    {"v11-country.adb", 5, 18, "Population", "Venezuela\tCaracas\tSouth America\t912047\t19700000", "e868604b85928a3e"},
+    {"v11-custoly.adb", 14, 30, "Remarks", "30\tHarrison\tJeanette\tVIP\t351-A Sarasota St.\t\\N\tSan Jose",
+     "7f534c0979bb08cb"},
+    {"v11-customer.adb", 13, 55, "LastInvoiceDate", "9841\tNeptune's Trident Supply\tPO Box 129\t\\N\tNegril",
+     "1bf4fe3803959e26"},
+    {"v11-employee.adb", 6, 42, "Salary", "145\tGuckenheimer\tMark\t221\t1994-05-02T00:00:00.000\t32000",
+     "9fab4c377e1f7dae"},
+    {"v11-events.adb", 8, 23, "Event_Photo", "23\t\\N\tBaseball Quarter-finals\t1996-06-15\t14:00:00.000\t\\N\t10\t",
+     "db98d1bfc0c26157"},
+    {"v11-holdings.adb", 5, 36, "PUR_DATE", "1023495\tEMC\t500\t30\t1990-02-01", "a02d7d6733138327"},
+    {"v11-industry.adb", 3, 7, "LONG_NAME", "4810\tTele\tTelecommunications", "028baf017c9bac3b"},
+    {"v11-items.adb", 5, 945, "Discount", "1860\t1\t5349\t1\t0", "a35355b75637468a"},
+    {"v11-master.adb", 17, 109, "RISK", "WTEL\tWORCESTER TEL\t    NYSE\t41.375\t50.25\t36.375\t16\t0.95",
+     "573c0b7da1c7223b"},
+    {"v11-nextcust.adb", 1, 1, "NewCust", "9851", "5d94c7bb58128d4f"},
+    {"v11-nextitem.adb", 1, 1, "NewKey", "1095", "b69b7be3922d207c"},
+    {"v11-nextord.adb", 1, 1, "NewKey", "1861", "8adb83861cdd7392"},
+    {"v11-orders.adb", 21, 205, "AmountPaid", "1860\t3615\t1996-02-04T00:00:00.000\t\\N\t9\t", "35b470948178bd27"},
+    {"v11-parts.adb", 7, 59, "ListPrice", "13545\t4682\tAir Compressor\t5\t2\t986.85\t2295", "e427962147c34d91"},
+    {"v11-reservat.adb", 11, 100, "Paid", "108\t2\t20\t7\t35\tCASH/CK\t\\N\t1998-02-01\t\\N\t1996-06-30\t\\N",
+     "2161c807293d2b0d"},
+    {"v11-vendors.adb", 11, 23, "Preferred", "7685\tFish Research Labs\t29 Wilkins Rd Dept. SD", "296b69cb03ed74fe"},
+    {"v11-venues.adb", 5, 10, "Remarks", "11\tParker Aquatic Ctr\t420\t<52810 bytes>\tPurple section",
+     "07ffca70ec2ec91e"},
+    {"v15-AcctFDMemTable.adb", 2, 9, "AccountName", "8\tVulcan Mercury Company", "dba30db2e6527700"},
+    {"v15-DraftProposalFDMemTable.adb", 6, 1, "Total", "\\N\t\\N\t\\N\t\\N\t\\N\t\\N", "dcfb515553dea75f"},
+    {"v15-LeadsFDMemTable.adb", 13, 8, "ROWID", "8\tTamy Brown\tActive\tAthena Black, LLC.\t1234567890",
+     "ba410d6eaee2d807"},
+    {"v15-LineItemsFDMemTable.adb", 4, 1, "Price", "1\t\\N\t\\N\t\\N", "5a537b6775e54533"},
     {"v15-ProposalFDMemTable.adb", 10, 3, "ROWID",
-     "3\t5\tNew Proposal\tAccepted\t1824\t<3181 bytes>\t2020-04-06T15:57:05.000\t2020-04-06T15:57:07.000\tCRMUser\t3"},
-    {"v15-ProposalStatusFDMemTable.adb", 1, 5, "Status", "Canceled"},
-    {"v15-StatusFDMemTable.adb", 1, 5, "Status", "Inactive"},
-    {"v15-UsersFDMemTable.adb", 2, 1, "Username", "1\tCRMUser"},
-    {"v15-memCurrentUser.adb", 5, 1, "DisplayUser", "Test\t\\N\t\\N\t\\N\t\\N"},
+     "3\t5\tNew Proposal\tAccepted\t1824\t<3181 bytes>\t2020-04-06T15:57:05.000\t2020-04-06T15:57:07.000\tCRMUser\t3",
+     "9b3975fc1dd464a5"},
+    {"v15-ProposalStatusFDMemTable.adb", 1, 5, "Status", "Canceled", "69f3195def8994b4"},
+    {"v15-StatusFDMemTable.adb", 1, 5, "Status", "Inactive", "63d43f3fe581f170"},
+    {"v15-UsersFDMemTable.adb", 2, 1, "Username", "1\tCRMUser", "7430235abd1414f2"},
+    {"v15-memCurrentUser.adb", 5, 1, "DisplayUser", "Test\t\\N\t\\N\t\\N\t\\N", "d5da8919265675b3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(DatasetStream, DatasetStreamReal, ::testing::ValuesIn(cRealCases), [](const auto& AInfo) {
@@ -805,9 +869,8 @@ INSTANTIATE_TEST_SUITE_P(DatasetStream, DatasetStreamReal, ::testing::ValuesIn(c
 
 TEST(DatasetStream, RealStreamsAreAllCovered)
 {
+    REQUIRE_SHARED_DATASETS();
     const QDir dir(SharedDatasets());
-    if (!dir.exists())
-        GTEST_SKIP() << "folder of real dataset streams is absent: " << SharedDatasets().toStdString();
     QStringList known;
     for (const TRealCase& item : cRealCases)
         known.append(QLatin1String(item.File));
@@ -816,8 +879,7 @@ TEST(DatasetStream, RealStreamsAreAllCovered)
 
 TEST(DatasetStream, RealStreamTypedValues)
 {
-    if (!QDir(SharedDatasets()).exists())
-        GTEST_SKIP() << "folder of real dataset streams is absent: " << SharedDatasets().toStdString();
+    REQUIRE_SHARED_DATASETS();
     QFile file(SharedDatasets() + QStringLiteral("/v11-reservat.adb"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     TMemTable table;

@@ -60,13 +60,13 @@ class MemTableSort : public MemTableFixture, public ::testing::WithParamInterfac
 
 TEST_P(MemTableSort, OrdersRowsStablyWithoutCopying)
 {
-    const QVariant* before = &FTable.Value(0, 1);
     FTable.SetIndexFieldNames(QString::fromLatin1(GetParam().Index));
     EXPECT_EQ(Ids(), GetParam().Expected);
     // The rows themselves stay where they are; only the order of access changes.
     const int record0 = FTable.RecordOf(Ids().indexOf(1));
     EXPECT_EQ(record0, 0);
-    EXPECT_EQ(&FTable.Value(Ids().indexOf(1), 1), before);
+    for (int row = 0; row < FTable.RecordCount(); ++row)
+        EXPECT_EQ(FTable.RecordOf(row), Ids()[row] - 1) << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(

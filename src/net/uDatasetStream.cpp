@@ -28,8 +28,9 @@ constexpr uint8_t cObjectEnd = 0xFE;
 constexpr int cRowsBeforeReserve = 64;
 // Dictionary indices are 16 bits wide: entries beyond these can never be named.
 constexpr size_t cMaxDictEntries = 0x10000;
-// What a column costs besides its values: its description and its storage.
-constexpr qsizetype cColumnCost = sizeof(TMemColumn) + 64;
+// What a column costs besides its values and their storage: its description (the list of them may hold
+// twice what it uses while it grows) and its head.
+constexpr qsizetype cColumnCost = 2 * sizeof(TMemColumn) + 16;
 
 struct TParsedTable
 {
@@ -431,7 +432,8 @@ private:
                 // reserve for the rest of the stream.
                 const double perRow = static_cast<double>(FPos - listStart) / cRowsBeforeReserve;
                 const double expected = cRowsBeforeReserve + static_cast<double>(FEnd - FPos) / perRow;
-                data.ReserveFor(static_cast<qsizetype>(std::min(expected * 1.02 + 16, 1e9)));
+                data.ReserveFor(static_cast<qsizetype>(std::min(expected * 1.02 + 16, 1e9)),
+                                (FBudget - FSpent - data.Allocated()) / 2);
                 CheckBudget(data);
             }
         }

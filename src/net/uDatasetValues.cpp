@@ -41,6 +41,15 @@ double DecodeExtended(const uint8_t* AData)
 
 bool WallClockFromMilliseconds(double AMs, int64_t& AWallClock)
 {
+    // Whole milliseconds of any real date are the value itself.
+    constexpr double cLimit = 86400000.0 * 1e9;
+    if (AMs > -cLimit && AMs < cLimit) {
+        const auto whole = static_cast<int64_t>(AMs);
+        if (static_cast<double>(whole) == AMs) {
+            AWallClock = whole;
+            return true;
+        }
+    }
     if (!std::isfinite(AMs))
         return false;
     const double days = std::floor(AMs / cMsPerDay);

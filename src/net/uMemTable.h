@@ -81,6 +81,8 @@ struct TMemColumn
     int32_t Precision = 0;
     int32_t Scale = 0;
 };
+// Lists of columns grow in place.
+Q_DECLARE_TYPEINFO(TMemColumn, Q_RELOCATABLE_TYPE);
 
 /// The in-memory table that answers of the server are loaded into, and the model the lists bind to.
 ///

@@ -141,11 +141,16 @@ TTableData::TTableData(const QList<TMemColumn>& AColumns, bool AVariants)
     : FColumns(static_cast<size_t>(AColumns.size()))
 {
     for (qsizetype i = 0; i < AColumns.size(); ++i) {
-        TColumnData& column = FColumns[static_cast<size_t>(i)];
+        TColumnHead& column = FColumns[static_cast<size_t>(i)];
         column.Kind = AVariants ? TCellKind::Variant : CellKindOf(static_cast<uint8_t>(AColumns[i].DataType));
+        if (column.Kind == TCellKind::Null)
+            continue;
+        column.Store = static_cast<uint32_t>(FStores.size());
+        FStores.emplace_back();
         if (column.Kind == TCellKind::Variant)
-            column.Variants = std::make_unique<std::vector<QVariant>>();
+            FStores.back().Variants = std::make_unique<std::vector<QVariant>>();
     }
+    FAllocated = static_cast<qsizetype>(FStores.capacity() * sizeof(TColumnData));
 }
 
 QVariant TTableData::Value(int ARecord, int AColumn, TLocalTimes& ALocal) const
@@ -153,9 +158,10 @@ QVariant TTableData::Value(int ARecord, int AColumn, TLocalTimes& ALocal) const
     size_t index;
     if (!Locate(ARecord, AColumn, index))
         return {};
-    const TColumnData& column = FColumns[static_cast<size_t>(AColumn)];
-    const uint64_t slot = column.Kind == TCellKind::Variant ? 0 : column.Slots[index];
-    switch (column.Kind) {
+    const TCellKind kind = Kind(AColumn);
+    const TColumnData& column = Store(AColumn);
+    const uint64_t slot = kind == TCellKind::Variant ? 0 : column.Slots[index];
+    switch (kind) {
     case TCellKind::Null:
         return {};
     case TCellKind::Int:
@@ -187,7 +193,7 @@ QVariant TTableData::Value(int ARecord, int AColumn, TLocalTimes& ALocal) const
     case TCellKind::Guid: {
         const size_t start = index == 0 ? 0 : column.Slots[index - 1];
         const char* bytes = column.Heap.data() + start;
-        if (column.Kind == TCellKind::Bytes)
+        if (kind == TCellKind::Bytes)
             return QVariant(QByteArray(bytes, static_cast<qsizetype>(slot - start)));
         const auto* p = reinterpret_cast<const uint8_t*>(bytes);
         return QVariant(QUuid(qFromLittleEndian<quint32>(p), qFromLittleEndian<quint16>(p + 4),
@@ -204,7 +210,7 @@ const QVariant* TTableData::VariantAt(int ARecord, int AColumn) const
     size_t index;
     if (!Locate(ARecord, AColumn, index))
         return nullptr;
-    return &(*FColumns[static_cast<size_t>(AColumn)].Variants)[index];
+    return &(*Store(AColumn).Variants)[index];
 }
 
 bool TTableData::Text(int ARecord, int AColumn, QStringView& AText) const
@@ -212,7 +218,7 @@ bool TTableData::Text(int ARecord, int AColumn, QStringView& AText) const
     size_t index;
     if (!Locate(ARecord, AColumn, index))
         return false;
-    const TColumnData& column = FColumns[static_cast<size_t>(AColumn)];
+    const TColumnData& column = Store(AColumn);
     const size_t start = index == 0 ? 0 : column.Slots[index - 1];
     AText = QStringView(reinterpret_cast<const char16_t*>(column.Heap.data() + start),
                         static_cast<qsizetype>((column.Slots[index] - start) / 2));
@@ -269,15 +275,16 @@ void TTableData::DropRowValues()
     const size_t base = static_cast<size_t>(FRecords >> 6) * FColumns.size();
     const uint64_t bit = uint64_t(1) << (FRecords & 63);
     for (const int index : FTouched) {
-        TColumnData& column = FColumns[static_cast<size_t>(index)];
         FPresent[base + static_cast<size_t>(index)] &= ~bit;
-        --column.Count;
-        if (column.Kind == TCellKind::Variant) {
+        --FColumns[static_cast<size_t>(index)].Count;
+        const TCellKind kind = Kind(index);
+        TColumnData& column = Store(index);
+        if (kind == TCellKind::Variant) {
             column.Variants->pop_back();
             continue;
         }
         column.Slots.Truncate(column.Slots.size() - 1);
-        if (IsHeapKind(column.Kind))
+        if (IsHeapKind(kind))
             column.Heap.Truncate(column.Slots.size() == 0 ? 0 : column.Slots[column.Slots.size() - 1]);
     }
     FTouched.clear();
@@ -291,20 +298,25 @@ void TTableData::CommitRow()
 
 void TTableData::MakeVariantColumn(int AColumn)
 {
-    TColumnData& column = FColumns[static_cast<size_t>(AColumn)];
-    if (column.Kind == TCellKind::Variant)
+    TColumnHead& head = FColumns[static_cast<size_t>(AColumn)];
+    if (head.Kind == TCellKind::Variant)
         return;
     TLocalTimes local;
     auto values = std::make_unique<std::vector<QVariant>>();
-    values->reserve(column.Count);
+    values->reserve(head.Count);
     for (int record = 0; record < FRecords; ++record)
         if (!IsNull(record, AColumn))
             values->push_back(Value(record, AColumn, local));
+    if (head.Store == cNoStore) {
+        head.Store = static_cast<uint32_t>(FStores.size());
+        FStores.emplace_back();
+    }
+    TColumnData& column = FStores[head.Store];
     FAllocated -= static_cast<qsizetype>(column.Slots.capacity() * sizeof(uint64_t) + column.Heap.capacity());
     column.Slots = {};
     column.Heap = {};
     column.Variants = std::move(values);
-    column.Kind = TCellKind::Variant;
+    head.Kind = TCellKind::Variant;
 }
 
 void TTableData::AppendVariants(const QList<QVariant>& AValues)
@@ -361,7 +373,7 @@ void TTableData::AppendVariants(const QVariant* AValues)
 
 void TTableData::Fit()
 {
-    for (TColumnData& column : FColumns) {
+    for (TColumnData& column : FStores) {
         column.Slots.Fit(FAllocated);
         column.Heap.Fit(FAllocated);
     }
@@ -370,18 +382,24 @@ void TTableData::Fit()
     std::vector<int>().swap(FTouched);
 }
 
-void TTableData::ReserveFor(qsizetype ARecords)
+void TTableData::ReserveFor(qsizetype ARecords, qsizetype ARoom)
 {
-    if (FRecords == 0 || ARecords <= FRecords)
+    if (FRecords == 0 || ARecords <= FRecords || ARoom <= 0)
         return;
-    const double factor = static_cast<double>(ARecords) / FRecords;
-    for (TColumnData& column : FColumns) {
-        if (column.Kind == TCellKind::Variant)
+    double factor = static_cast<double>(ARecords) / FRecords;
+    // What the rows so far hold, times the factor, within the room the caller allows.
+    double held = static_cast<double>(FPresent.size() * sizeof(uint64_t) + FRank.size() * sizeof(uint32_t));
+    for (const TColumnData& column : FStores)
+        held += static_cast<double>(column.Slots.size() * sizeof(uint64_t) + column.Heap.size());
+    if (held * (factor - 1) > static_cast<double>(ARoom))
+        factor = 1 + static_cast<double>(ARoom) / held;
+    for (TColumnData& column : FStores) {
+        if (column.Variants)
             continue;
         column.Slots.Reserve(static_cast<size_t>(static_cast<double>(column.Slots.size()) * factor) + 1, FAllocated);
         column.Heap.Reserve(static_cast<size_t>(static_cast<double>(column.Heap.size()) * factor) + 1, FAllocated);
     }
-    const size_t words = (static_cast<size_t>(ARecords >> 6) + 1) * FColumns.size();
+    const auto words = static_cast<size_t>(static_cast<double>(FPresent.size()) * factor) + FColumns.size();
     FPresent.Reserve(words, FAllocated);
     FRank.Reserve(words, FAllocated);
 }

@@ -190,7 +190,7 @@ public:
         size_t index;
         if (!Locate(ARecord, AColumn, index))
             return false;
-        AValue = FColumns[static_cast<size_t>(AColumn)].Slots[index];
+        AValue = Store(AColumn).Slots[index];
         return true;
     }
     /// The characters of a present text, viewing the table's storage; false for null.
@@ -217,14 +217,21 @@ public:
     void AppendVariants(const QVariant* AValues);
     /// Gives back what the buffers hold beyond their content; after the last row.
     void Fit();
-    /// Expects about ARecords rows in all: reserves for them from what the rows so far hold.
-    void ReserveFor(qsizetype ARecords);
+    /// Expects about ARecords rows in all: reserves for them from what the rows so far hold, at most ARoom
+    /// more bytes.
+    void ReserveFor(qsizetype ARecords, qsizetype ARoom);
 
 private:
-    struct TColumnData
+    // Columns that never hold a value (a crafted stream may declare many) have no storage of their own.
+    static constexpr uint32_t cNoStore = UINT32_MAX;
+    struct TColumnHead
     {
         TCellKind Kind = TCellKind::Null;
         uint32_t Count = 0;
+        uint32_t Store = cNoStore;
+    };
+    struct TColumnData
+    {
         TBuffer<uint64_t> Slots;
         TBuffer<char> Heap;
         std::unique_ptr<std::vector<QVariant>> Variants;
@@ -240,18 +247,24 @@ private:
         AIndex = FRank[word] + static_cast<size_t>(std::popcount(bits & (bit - 1)));
         return true;
     }
+    [[nodiscard]] const TColumnData& Store(int AColumn) const
+    {
+        return FStores[FColumns[static_cast<size_t>(AColumn)].Store];
+    }
+    [[nodiscard]] TColumnData& Store(int AColumn) { return FStores[FColumns[static_cast<size_t>(AColumn)].Store]; }
     TColumnData& Mark(int AColumn)
     {
         const size_t word = static_cast<size_t>(FRecords >> 6) * FColumns.size() + static_cast<size_t>(AColumn);
         FPresent[word] |= uint64_t(1) << (FRecords & 63);
         FTouched.push_back(AColumn);
-        TColumnData& column = FColumns[static_cast<size_t>(AColumn)];
+        TColumnHead& column = FColumns[static_cast<size_t>(AColumn)];
         ++column.Count;
-        return column;
+        return FStores[column.Store];
     }
     void MakeVariantColumn(int AColumn);
 
-    std::vector<TColumnData> FColumns;
+    std::vector<TColumnHead> FColumns;
+    std::vector<TColumnData> FStores;
     TBuffer<uint64_t> FPresent;
     TBuffer<uint32_t> FRank;
     std::vector<int> FTouched;

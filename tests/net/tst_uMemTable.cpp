@@ -3,7 +3,10 @@
 
 #include "TestSupport.h"
 
+#include <QItemSelectionModel>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 // Bold_ID, Name (text), Datum (date-time), with a null name and names differing only in case.
@@ -210,6 +213,58 @@ TEST_F(MemTableFixture, ModelServesTextValuesAndNames)
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(FTable.rowCount(), 0);
     EXPECT_EQ(FTable.columnCount(), 0);
+}
+
+struct TSelectionCase
+{
+    const char* Name;
+    const char* Index;
+    QList<int> Selected; // Bold_IDs selected before sorting
+};
+
+class MemTableSelection : public MemTableFixture, public ::testing::WithParamInterface<TSelectionCase>
+{
+};
+
+TEST_P(MemTableSelection, SelectionAndCurrentItemOfAnotherViewFollowTheirRecords)
+{
+    QItemSelectionModel selection(&FTable);
+    for (const int id : GetParam().Selected)
+        selection.select(FTable.index(Ids().indexOf(id), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const int currentId = GetParam().Selected.front();
+    selection.setCurrentIndex(FTable.index(Ids().indexOf(currentId), 1), QItemSelectionModel::NoUpdate);
+    QSignalSpy aboutToChange(&FTable, &QAbstractItemModel::layoutAboutToBeChanged);
+
+    FTable.SetIndexFieldNames(QString::fromLatin1(GetParam().Index));
+
+    EXPECT_EQ(aboutToChange.count(), 1);
+    QList<int> selected;
+    for (const QModelIndex& row : selection.selectedRows())
+        selected.append(FTable.AsInteger(row.row(), 0));
+    std::sort(selected.begin(), selected.end());
+    QList<int> expected = GetParam().Selected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(FTable.AsInteger(selection.currentIndex().row(), 0), currentId);
+    EXPECT_EQ(selection.currentIndex().column(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemTable, MemTableSelection,
+                         ::testing::Values(TSelectionCase{"one_row_by_name", "Name:N", {1}},
+                                           TSelectionCase{"two_rows_descending", "Bold_ID:D", {2, 5}},
+                                           TSelectionCase{"back_to_order_of_adding", "", {4, 3}},
+                                           TSelectionCase{"null_name_first", "Name", {3, 1, 5}}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(MemTableFixture, SelectionFollowsItsRecordsThroughTwoSorts)
+{
+    QItemSelectionModel selection(&FTable);
+    FTable.SetIndexFieldNames(QStringLiteral("Datum;Name:DN"));
+    selection.select(FTable.index(Ids().indexOf(2), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FTable.SetIndexFieldNames(QStringLiteral("Name:N"));
+    FTable.SetIndexFieldNames(QString());
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(FTable.AsInteger(selection.selectedRows().front().row(), 0), 2);
 }
 
 TEST(MemTable, AppendRowKeepsIndexAndCurrentRecord)

@@ -1,9 +1,11 @@
 // Loading a large answer (table E of the folder object lists, 100 000 rows) against copying the same bytes,
-// sorting it by a text column against sorting the bare texts, and the memory a loaded row costs.
+// warm and as the first load of a fresh process; sorting it by a text column against sorting the bare texts;
+// the memory a loaded row costs; and crafted streams against copying their bytes.
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
 
 #include "BenchSupport.h"
+#include "HostileDatasetStreams.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <malloc.h>
 #include <numeric>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 void BM_LoadFolderObjects(benchmark::State& AState)
@@ -45,8 +49,70 @@ void BM_LoadFolderObjects(benchmark::State& AState)
     AState.counters["load_rows_per_s"] = cBenchRows * loads / loadSeconds;
     AState.counters["copy_MB_per_s"] = megabytes * loads / copySeconds;
     AState.counters["ratio_load_to_copy"] = loadSeconds / copySeconds;
+    AState.counters["load_speed_x_memcpy"] = copySeconds / loadSeconds;
 }
 BENCHMARK(BM_LoadFolderObjects)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Runs AWork once in a child process, which has touched none of the memory the work needs, and returns its
+// seconds (negative on failure).
+template <typename TWork> double SecondsInFreshChild(TWork AWork)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        malloc_trim(0);
+        const auto start = std::chrono::steady_clock::now();
+        AWork();
+        const double seconds = Seconds(start);
+        (void)!write(fds[1], &seconds, sizeof(seconds));
+        _exit(0);
+    }
+    close(fds[1]);
+    double seconds = -1;
+    if (read(fds[0], &seconds, sizeof(seconds)) != static_cast<ssize_t>(sizeof(seconds)))
+        seconds = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return seconds;
+}
+
+// The first load of a process pays a page fault for every page of its memory; so does the first copy.
+void BM_ColdFirstLoad(benchmark::State& AState)
+{
+    const QByteArray& answer = FolderObjectsAnswer();
+    double loadSeconds = 0;
+    double copySeconds = 0;
+    for (auto _ : AState) {
+        const double copy = SecondsInFreshChild([&answer] {
+            QByteArray bytes(answer.size(), Qt::Uninitialized);
+            std::memcpy(bytes.data(), answer.constData(), static_cast<size_t>(answer.size()));
+            benchmark::DoNotOptimize(bytes.data());
+        });
+        const double load = SecondsInFreshChild([&answer] {
+            TMemTable table;
+            LoadDatasetStream(answer, table);
+            benchmark::DoNotOptimize(table.RecordCount());
+        });
+        if (copy < 0 || load < 0) {
+            AState.SkipWithError("child process failed");
+            break;
+        }
+        copySeconds += copy;
+        loadSeconds += load;
+        AState.SetIterationTime(load);
+    }
+    const auto loads = static_cast<double>(AState.iterations());
+    const double megabytes = static_cast<double>(answer.size()) / 1e6;
+    AState.counters["cold_load_ms"] = loadSeconds / loads * 1e3;
+    AState.counters["cold_copy_ms"] = copySeconds / loads * 1e3;
+    AState.counters["cold_load_MB_per_s"] = megabytes * loads / loadSeconds;
+    AState.counters["cold_load_speed_x_memcpy"] = copySeconds / loadSeconds;
+}
+BENCHMARK(BM_ColdFirstLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SortFolderObjectsByName(benchmark::State& AState)
 {
@@ -108,20 +174,63 @@ void BM_MemoryPerRow(benchmark::State& AState)
         malloc_trim(0);
         const bool peakKnown = ResetPeakRss();
         const long rssBefore = StatusKilobytes("VmRSS:");
-        const size_t heapBefore = mallinfo2().uordblks;
+        // Large blocks are mapped on their own and not part of the heap proper; both count.
+        const struct mallinfo2 infoBefore = mallinfo2();
+        const size_t heapBefore = infoBefore.uordblks + infoBefore.hblkhd;
         auto table = std::make_unique<TMemTable>();
         LoadDatasetStream(answer, *table);
-        const size_t heapAfter = mallinfo2().uordblks;
+        const struct mallinfo2 infoAfter = mallinfo2();
+        const size_t heapAfter = infoAfter.uordblks + infoAfter.hblkhd;
         const long peak = StatusKilobytes("VmHWM:");
         AState.counters["stream_bytes_per_row"] = static_cast<double>(answer.size()) / cBenchRows;
         AState.counters["retained_heap_bytes_per_row"] = static_cast<double>(heapAfter - heapBefore) / cBenchRows;
-        if (peakKnown && rssBefore >= 0 && peak >= 0)
+        AState.counters["retained_heap_x_stream"] =
+            static_cast<double>(heapAfter - heapBefore) / static_cast<double>(answer.size());
+        if (peakKnown && rssBefore >= 0 && peak >= 0) {
             AState.counters["peak_rss_bytes_per_row"] = static_cast<double>(peak - rssBefore) * 1024.0 / cBenchRows;
-        else
+            AState.counters["peak_rss_x_stream"] =
+                static_cast<double>(peak - rssBefore) * 1024.0 / static_cast<double>(answer.size());
+        } else
             AState.SetLabel("peak RSS not measurable here (no /proc/self/clear_refs)");
     }
 }
 BENCHMARK(BM_MemoryPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Crafted streams (many columns, deleted rows, rows of null cells) load or fail in time proportional to their
+// size: each against copying its bytes, alternated.
+void BM_HostileStream(benchmark::State& AState)
+{
+    const THostileShape& shape = HostileShapes()[static_cast<size_t>(AState.range(0))];
+    const QByteArray stream = MakeHostileStream(shape);
+    double loadSeconds = 0;
+    double copySeconds = 0;
+    bool failed = false;
+    for (auto _ : AState) {
+        auto start = std::chrono::steady_clock::now();
+        QByteArray copy(stream.size(), Qt::Uninitialized);
+        std::memcpy(copy.data(), stream.constData(), static_cast<size_t>(stream.size()));
+        benchmark::DoNotOptimize(copy.data());
+        copySeconds += Seconds(start);
+
+        TMemTable table;
+        start = std::chrono::steady_clock::now();
+        try {
+            LoadDatasetStream(stream, table);
+        } catch (const EDatasetStreamError&) {
+            failed = true;
+        }
+        const double seconds = Seconds(start);
+        loadSeconds += seconds;
+        AState.SetIterationTime(seconds);
+    }
+    AState.SetLabel(shape.Name + (failed ? " (refused)" : " (loaded)"));
+    AState.counters["stream_MB"] = static_cast<double>(stream.size()) / 1e6;
+    AState.counters["ratio_load_to_copy"] = loadSeconds / copySeconds;
+}
+BENCHMARK(BM_HostileStream)
+    ->DenseRange(0, static_cast<int>(HostileShapes().size()) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

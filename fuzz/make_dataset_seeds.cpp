@@ -1,11 +1,14 @@
 // Writes seed streams for fuzz_dataset_stream into the folder given as the first argument: the demo
-// server's answers and writer streams of every format version, with and without defaults and views.
+// server's answers, writer streams of every format version, with and without defaults and views, and the
+// crafted shapes of a hostile server.
+#include "HostileDatasetStreams.h"
 #include "uDatasetWriter.h"
 #include "uDemoData.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,5 +62,13 @@ int main(int argc, char** argv)
     TWriterOptions padded;
     padded.DictionaryPadding = 300;
     Save(folder, QStringLiteral("writer-padded.adb"), WriteDatasetStream({table}, {}, padded));
+    // The crafted shapes of the reader's tests, scaled down so that the fuzzer's inputs stay small.
+    for (THostileShape shape : HostileShapes()) {
+        shape.Columns = std::max(1, shape.Columns / 100);
+        shape.Rows /= 100;
+        shape.Gap /= 100;
+        Save(folder, QStringLiteral("hostile-%1.adb").arg(QString::fromStdString(shape.Name)),
+             MakeHostileStream(shape));
+    }
     return 0;
 }

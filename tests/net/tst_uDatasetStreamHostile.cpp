@@ -1,5 +1,5 @@
 // Crafted streams cost what they weigh: each loads or fails with the reader's message in well under a
-// second and within ten times its size in memory. Each runs in a child process, so that its memory is
+// second of processor time and within ten times its size in memory. Each runs in a child process, so that its memory is
 // measured on its own.
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
@@ -9,8 +9,8 @@
 
 #include <QFile>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +34,13 @@ long StatusKilobytes(const char* AField)
     return -1;
 }
 
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Loads the stream in a child process and reports its time, its peak resident growth and its outcome.
 TOutcome LoadInChild(const QByteArray& AStream)
 {
@@ -50,7 +57,8 @@ TOutcome LoadInChild(const QByteArray& AStream)
         const bool peakKnown = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
         const long before = StatusKilobytes("VmRSS:");
-        const auto start = std::chrono::steady_clock::now();
+        // Processor time of the child alone: other processes on a busy machine do not count against it.
+        const double start = CpuSeconds();
         {
             TMemTable table;
             try {
@@ -59,7 +67,7 @@ TOutcome LoadInChild(const QByteArray& AStream)
             } catch (const EDatasetStreamError& e) {
                 outcome.Rows = e.Message() == QString::fromUtf8("Ungültiges binäres Speicherformat") ? -1 : -2;
             }
-            outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            outcome.Seconds = CpuSeconds() - start;
             const long after = StatusKilobytes(peakKnown ? "VmHWM:" : "VmRSS:");
             outcome.GrowthKilobytes = after - before;
         }

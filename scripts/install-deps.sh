@@ -13,6 +13,7 @@ PACKAGES=(
     libcpp-httplib-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     cups-client xdg-utils
+    qt6-translations-l10n dbus-daemon dbus-session-bus-common
 )
 
 SUDO=()

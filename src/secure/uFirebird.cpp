@@ -270,10 +270,15 @@ struct TFBConnection::TImpl
     IMaster* Master = nullptr;
     IAttachment* Attachment = nullptr;
 
-    // Runs AWork in a transaction of its own that commits afterwards or rolls back on any error.
-    template <typename TWork> auto InTransaction(TStatus& AStatus, TWork AWork)
+    // Runs AWork in a transaction of its own that commits afterwards or rolls back on any error. A read-only
+    // read-committed transaction counts as committed from its start, so the engine writes nothing for it.
+    template <typename TWork> auto InTransaction(TStatus& AStatus, bool AReadOnly, TWork AWork)
     {
-        ITransaction* transaction = Attachment->startTransaction(&AStatus, 0, nullptr);
+        static const unsigned char cReadOnlyTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                     isc_tpb_rec_version, isc_tpb_nowait};
+        ITransaction* transaction = AReadOnly
+                                        ? Attachment->startTransaction(&AStatus, sizeof(cReadOnlyTpb), cReadOnlyTpb)
+                                        : Attachment->startTransaction(&AStatus, 0, nullptr);
         try {
             auto result = AWork(transaction);
             transaction->commit(&AStatus);
@@ -376,7 +381,7 @@ int64_t TFBConnection::Execute(const QString& ASQL, const TFBParams& AParams)
     Open();
     TStatus status(FImpl->Master);
     try {
-        return FImpl->InTransaction(status, [&](ITransaction* ATransaction) {
+        return FImpl->InTransaction(status, false, [&](ITransaction* ATransaction) {
             const QByteArray sql = ASQL.toUtf8();
             TReleaser<IStatement> statement{FImpl->Attachment->prepare(
                 &status, ATransaction, 0, sql.constData(), cSQLDialect, IStatement::PREPARE_PREFETCH_METADATA)};
@@ -392,9 +397,11 @@ int64_t TFBConnection::Execute(const QString& ASQL, const TFBParams& AParams)
 QVariant TFBConnection::ExecuteScalar(const QString& ASQL, const TFBParams& AParams)
 {
     Open();
+    // A plain query needs no transaction that writes; anything else keeps the engine's default.
+    const bool readOnly = ASQL.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
     TStatus status(FImpl->Master);
     try {
-        return FImpl->InTransaction(status, [&](ITransaction* ATransaction) {
+        return FImpl->InTransaction(status, readOnly, [&](ITransaction* ATransaction) {
             const QByteArray sql = ASQL.toUtf8();
             TReleaser<IStatement> statement{FImpl->Attachment->prepare(
                 &status, ATransaction, 0, sql.constData(), cSQLDialect, IStatement::PREPARE_PREFETCH_METADATA)};

@@ -66,7 +66,7 @@ TDemoServerOptions ReadOptions(const QCommandLineParser& AParser)
     }
     for (const QString& user : AParser.values(QStringLiteral("user"))) {
         const qsizetype colon = user.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
+        if (colon < 0)
             Fail(QStringLiteral("--user needs NAME:PASSWORD"));
         options.Users.insert(user.left(colon), user.mid(colon + 1));
     }
@@ -101,7 +101,9 @@ int main(int argc, char** argv)
          QStringLiteral("SECONDS")},
         {QStringLiteral("session-requests"), QStringLiteral("Requests a session serves; 0 for no limit."),
          QStringLiteral("N")},
-        {QStringLiteral("user"), QStringLiteral("Adds a user (besides demo:demo)."), QStringLiteral("NAME:PASSWORD")},
+        {QStringLiteral("user"),
+         QStringLiteral("Adds a user (besides demo:demo); \":\" admits the empty user name with the empty password."),
+         QStringLiteral("NAME:PASSWORD")},
         {QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
          QStringLiteral("FILE")},
         {QStringLiteral("tls-key"), QStringLiteral("Private key of the certificate (PEM)."), QStringLiteral("FILE")},

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Known-answer vectors for the CMC page cipher, computed with the Python 'cryptography' package only.
 
-Prints the rows of the table in tst_uCMC.cpp: key string, page length, page pattern, ciphertext (hex for
-short pages, SHA-256 of the ciphertext for long ones).
+Prints the rows of the table in tst_uCMC.cpp: name, key string, page length, page pattern, ciphertext (hex
+for short pages, SHA-256 of the ciphertext for long ones).
 """
 import hashlib
 
@@ -49,15 +49,18 @@ def pattern(length, seed):
 
 
 CASES = [
-    ("00112233445566778899AABBCCDDEEFF", 16, 0),
-    ("00112233445566778899AABBCCDDEEFF", 32, 1),
-    ("0F1E2D3C4B5A69788796A5B4C3D2E1F0", 48, 2),
-    ("00112233445566778899AABBCCDDEEFF", 4080, 3),
-    ("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", 4096, 4),
+    ("OneBlock", "00112233445566778899AABBCCDDEEFF", 16, 0),
+    ("TwoBlocks", "00112233445566778899AABBCCDDEEFF", 32, 1),
+    ("ThreeBlocks", "0F1E2D3C4B5A69788796A5B4C3D2E1F0", 48, 2),
+    ("SevenBlocks", "0F1E2D3C4B5A69788796A5B4C3D2E1F0", 112, 5),
+    ("NineBlocks", "00112233445566778899AABBCCDDEEFF", 144, 6),
+    ("EnginePage4080", "00112233445566778899AABBCCDDEEFF", 4080, 3),
+    ("FullPage4096", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", 4096, 4),
+    ("LargePage16400", "0123456789ABCDEF0123456789ABCDEF", 16400, 7),
 ]
 
 if __name__ == "__main__":
-    for key, length, seed in CASES:
+    for name, key, length, seed in CASES:
         c = cmc_encrypt(key, pattern(length, seed))
         shown = c.hex().upper() if length <= 48 else hashlib.sha256(c).hexdigest().upper()
-        print(f'{{"{key}", {length}, {seed}, "{shown}"}},')
+        print(f'TKnownAnswer{{"{name}", "{key}", {length}, {seed}, "{shown}"}},')

@@ -39,6 +39,7 @@ for idx, (color, glyph, what) in icons.items():
     open(f"{idx:02d}.svg", "w").write(svg)
 # Glyphs of the style that are no entries of the icon list.
 glyphs = {
+ "add": (ACT, f'<path d="M16 9 V23 M9 16 H23" {S3}/>', "add an entry"),
  "compose": (ACT, f'<path d="M8 24 L9 19 L19 9 L23 13 L13 23 Z" {S}/><path d="M17 11 L21 15 M8 24 H24" {S}/>', "edit current object"),
 }
 for name, (color, glyph, what) in glyphs.items():

@@ -1,0 +1,439 @@
+#include "fContextBase.h"
+
+#include "ui_fContextBase.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
+#include "dResources.h"
+#include "dStyle.h"
+#include "eListBase.h"
+#include "secure/dDatabase.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace {
+constexpr int cItemHeight = 44;
+constexpr int cControlItemHeight = 50;
+constexpr int cControlsLeft = 100;
+constexpr int cSubMenuIndent = 10;
+constexpr int cNarrowPane = 100;
+constexpr int cPanelWidth = 300;
+constexpr int cCollapsedWidth = 40;
+constexpr int cSplitterWidth = 5;
+
+const QString cSubMenuTagFormat = QStringLiteral("SUBMENUITEM_%1_%2");
+
+/// The data database while it is open; remembered entries are neither read nor stored without it.
+TDataDB* SubMenuStore()
+{
+    TdmDatabase* database = TdmDatabase::Instance();
+    if (!database || !database->DataDB().Connected())
+        return nullptr;
+    return &database->DataDB();
+}
+
+/// Remembered entries stand indented below their navigation item.
+class TNavigationDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override
+    {
+        QStyleOptionViewItem option(AOption);
+        if (AIndex.data(cSubMenuGroupRole).isValid())
+            option.rect.setLeft(option.rect.left() + cSubMenuIndent);
+        QStyledItemDelegate::paint(APainter, option, AIndex);
+    }
+};
+
+/// Splits a stored entry into key and caption; false when it is no valid entry.
+bool SplitStoredEntry(const QString& AValue, bool ASearchGroup, QString& AKey, QString& ACaption)
+{
+    // A search stores its text as key and caption; when the text itself holds "=" the first "=" is not
+    // the separator, so the exact form X + "=" + X is recognised first.
+    if (ASearchGroup && AValue.size() % 2 == 1) {
+        const qsizetype half = AValue.size() / 2;
+        if (AValue.at(half) == QLatin1Char('=') && AValue.left(half) == AValue.mid(half + 1)) {
+            AKey = AValue.left(half);
+            ACaption = AKey;
+            return !AKey.isEmpty();
+        }
+    }
+    const qsizetype separator = AValue.indexOf(QLatin1Char('='));
+    if (separator < 0)
+        return false;
+    AKey = AValue.left(separator);
+    ACaption = AValue.mid(separator + 1);
+    return !AKey.isEmpty() && !ACaption.isEmpty();
+}
+} // namespace
+
+TfrmContextBase::TfrmContextBase(QWidget* AParent)
+    : QWidget(AParent)
+    , FUi(std::make_unique<Ui::TfrmContextBase>())
+{
+    FUi->setupUi(this);
+    FUi->lbMenu->setItemDelegate(new TNavigationDelegate(FUi->lbMenu));
+    FUi->lbMenu->installEventFilter(this);
+    FUi->mvMain->installEventFilter(this);
+    FUi->panelMain->installEventFilter(this);
+    FUi->btnMultiViewShow->setIcon(TdmResources::Instance().Icon(27));
+    FUi->splitterMultiview->setStretchFactor(0, 0);
+    FUi->splitterMultiview->setStretchFactor(1, 1);
+    FUi->splitterMultiview->setSizes({cPanelWidth, 1000});
+    connect(FUi->lbMenu, &QListWidget::itemClicked, this, &TfrmContextBase::RunItem);
+    connect(FUi->btnMultiViewShow, &QToolButton::clicked, this, [this] { ShowPane(!PaneShown()); });
+    SetMultiViewMode(TMultiViewMode::Panel);
+    dmMain->FluxSubscribe(this, &TfrmContextBase::OnStoreChange);
+}
+
+TfrmContextBase::~TfrmContextBase()
+{
+    if (dmMain)
+        dmMain->FluxUnSubscribe(this);
+}
+
+QListWidget* TfrmContextBase::MenuListBox() const
+{
+    return FUi->lbMenu;
+}
+
+QWidget* TfrmContextBase::DataArea() const
+{
+    return FUi->layoutData;
+}
+
+QWidget* TfrmContextBase::PaneWidget() const
+{
+    return FUi->mvMain;
+}
+
+void TfrmContextBase::SetMultiViewMode(TMultiViewMode AMode)
+{
+    ShowPane(false);
+    FMode = AMode;
+    QSplitter* splitter = FUi->splitterMultiview;
+    if (AMode == TMultiViewMode::Panel) {
+        splitter->setHandleWidth(cSplitterWidth);
+        FUi->mvMain->setMinimumWidth(cCollapsedWidth);
+        FUi->mvMain->setMaximumWidth(QWIDGETSIZE_MAX);
+        FUi->ToolBarMultiView->hide();
+        FUi->btnMultiViewShow->hide();
+        FUi->lbMenu->show();
+        const int total = qMax(splitter->width(), cPanelWidth * 2);
+        splitter->setSizes({FPanelWidth, total - FPanelWidth});
+    } else {
+        if (FUi->mvMain->width() > cCollapsedWidth)
+            FPanelWidth = FUi->mvMain->width();
+        splitter->setHandleWidth(0);
+        FUi->mvMain->setFixedWidth(cCollapsedWidth);
+        FUi->ToolBarMultiView->show();
+        FUi->btnMultiViewShow->show();
+        FUi->lbMenu->hide();
+    }
+    UpdatePaneControls();
+}
+
+bool TfrmContextBase::PaneShown() const
+{
+    return FMode == TMultiViewMode::NavigationPane && FUi->mvMain->parentWidget() == FUi->panelMain;
+}
+
+void TfrmContextBase::ShowPane(bool AShow)
+{
+    if (FMode != TMultiViewMode::NavigationPane || AShow == PaneShown())
+        return;
+    QWidget* pane = FUi->mvMain;
+    if (AShow) {
+        // Out of the splitter and over the data area; the data area keeps its place.
+        pane->setParent(FUi->panelMain);
+        pane->setMinimumWidth(cCollapsedWidth);
+        pane->setMaximumWidth(QWIDGETSIZE_MAX);
+        FUi->lbMenu->show();
+        PlaceOverlay();
+        pane->show();
+        pane->raise();
+        FUi->lbMenu->setFocus();
+    } else {
+        FUi->lbMenu->hide();
+        pane->setFixedWidth(cCollapsedWidth);
+        FUi->splitterMultiview->insertWidget(0, pane);
+        pane->show();
+        FUi->splitterMultiview->setSizes({cCollapsedWidth, qMax(0, FUi->splitterMultiview->width() - cCollapsedWidth)});
+    }
+    UpdatePaneControls();
+}
+
+void TfrmContextBase::PlaceOverlay()
+{
+    const QWidget* panel = FUi->panelMain;
+    FUi->mvMain->setGeometry(0, 0, qMin(FPanelWidth, panel->width()), panel->height());
+}
+
+QListWidgetItem* TfrmContextBase::NavigationItem(const QString& AName) const
+{
+    for (int i = 0; i < FUi->lbMenu->count(); ++i) {
+        QListWidgetItem* item = FUi->lbMenu->item(i);
+        if (item->data(cNavigationNameRole).toString() == AName)
+            return item;
+    }
+    return nullptr;
+}
+
+QList<QListWidgetItem*> TfrmContextBase::SubMenuItems(int AGroup) const
+{
+    QList<QListWidgetItem*> items;
+    for (int i = 0; i < FUi->lbMenu->count(); ++i) {
+        QListWidgetItem* item = FUi->lbMenu->item(i);
+        const QVariant group = item->data(cSubMenuGroupRole);
+        if (group.isValid() && group.toInt() == AGroup)
+            items << item;
+    }
+    return items;
+}
+
+QListWidgetItem* TfrmContextBase::AddNavigationItem(const QString& AName, const QString& AText, int AIcon,
+                                                    TClickHandler AHandler, bool ASelectable)
+{
+    auto* item = new QListWidgetItem(TdmResources::Instance().Icon(AIcon), AText, FUi->lbMenu);
+    item->setData(cNavigationNameRole, AName);
+    item->setSizeHint(QSize(0, cItemHeight));
+    item->setToolTip(AText);
+    if (!ASelectable)
+        item->setFlags(Qt::ItemIsEnabled);
+    if (AHandler)
+        FHandlers.insert(item, std::move(AHandler));
+    return item;
+}
+
+void TfrmContextBase::SetItemControls(QListWidgetItem* AItem, const QList<QWidget*>& AControls, bool AStretchFirst)
+{
+    auto* holder = new QWidget(FUi->lbMenu);
+    holder->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(cControlsLeft, 5, 5, 5);
+    layout->setSpacing(5);
+    if (!AStretchFirst)
+        layout->addStretch(1);
+    for (int i = 0; i < AControls.size(); ++i) {
+        layout->addWidget(AControls[i], AStretchFirst && i == 0 ? 1 : 0);
+        FPaneControls << AControls[i];
+    }
+    AItem->setSizeHint(QSize(0, cControlItemHeight));
+    FUi->lbMenu->setItemWidget(AItem, holder);
+    UpdatePaneControls();
+}
+
+QLineEdit* TfrmContextBase::CreateSearchEdit()
+{
+    auto* edit = new QLineEdit(FUi->lbMenu);
+    edit->setObjectName(QStringLiteral("editSearch"));
+    edit->setMaxLength(cMaxSearchLength);
+    edit->setPlaceholderText(QStringLiteral("Suchbegriff"));
+    edit->setClearButtonEnabled(true);
+    edit->setMinimumHeight(30);
+    return edit;
+}
+
+QToolButton* TfrmContextBase::CreateItemButton(const QString& AName, const QString& AStyleLookup, const QIcon& AIcon,
+                                               const QString& AHint)
+{
+    auto* button = new QToolButton(FUi->lbMenu);
+    button->setObjectName(AName);
+    button->setFixedSize(40, 30);
+    button->setIcon(AIcon);
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(AHint);
+    button->setAccessibleName(AHint);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    TdmStyle::SetStyleLookup(button, AStyleLookup);
+    return button;
+}
+
+void TfrmContextBase::UpdatePaneControls()
+{
+    const bool wide = FUi->mvMain->width() >= cNarrowPane;
+    for (QWidget* control : std::as_const(FPaneControls))
+        control->setVisible(wide);
+}
+
+void TfrmContextBase::AddListToDataArea(TfamListBase* AList)
+{
+    FUi->layoutData->layout()->addWidget(AList);
+    FLists.push_back(AList);
+}
+
+void TfrmContextBase::ShowList(TfamListBase* AList)
+{
+    for (TfamListBase* list : FLists)
+        list->setVisible(list == AList);
+}
+
+QString TfrmContextBase::DispatchRequest(int32_t ACmd, const QString& AExpr)
+{
+    const QString guid = NewGuidString();
+    dmMain->FluxDispatch(std::make_unique<TFluxAction>(guid, ACmd, AExpr));
+    return guid;
+}
+
+void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr)
+{
+    FAwaited.insert(AList, TAwaited{ACmd, AExpr});
+    DispatchRequest(ACmd, AExpr);
+}
+
+bool TfrmContextBase::RenderIfAwaited(TfamListBase* AList, const TStoreChangedEvent& AEvent)
+{
+    const auto awaited = FAwaited.constFind(AList);
+    // An answer to an older request of the list would replace what the user asked for last.
+    if (awaited == FAwaited.cend() || awaited->Cmd != AEvent.ActionType() || awaited->Expr != AEvent.Expr())
+        return false;
+    AList->Render(AEvent.Data(), {});
+    return true;
+}
+
+void TfrmContextBase::ClearLists()
+{
+    FUi->lbMenu->clearSelection();
+    FUi->lbMenu->setCurrentItem(nullptr);
+    FAwaited.clear();
+    for (TfamListBase* list : FLists)
+        list->Render({}, {});
+}
+
+void TfrmContextBase::OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
+{
+    try {
+        if (AEvent->ActionType() == cActionDisconnected && !FLists.empty())
+            ClearLists();
+        else
+            DoStoreChange(*AEvent);
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+    }
+}
+
+void TfrmContextBase::RunItem(QListWidgetItem* AItem)
+{
+    if (!AItem)
+        return;
+    const auto handler = FHandlers.constFind(AItem);
+    if (handler == FHandlers.cend() || !*handler)
+        return;
+    // A copy: the handler may delete entries, this one among them.
+    const TClickHandler run = *handler;
+    ShowPane(false);
+    run(AItem);
+}
+
+QListWidgetItem* TfrmContextBase::AddSubMenuItem(QListWidgetItem* AParentItem, const QString& ACaption,
+                                                 const TClickHandler& AHandler, int AMaximum, const QString& AKey,
+                                                 int AGroup)
+{
+    QListWidget* menu = FUi->lbMenu;
+    const QList<QListWidgetItem*> entries = SubMenuItems(AGroup);
+    for (QListWidgetItem* entry : entries) {
+        if (entry->data(cSubMenuKeyRole).toString() == AKey) {
+            menu->setCurrentItem(entry);
+            return entry;
+        }
+    }
+    const int parentRow = menu->row(AParentItem);
+    if (entries.size() >= AMaximum) {
+        for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+            if (menu->row(entries[i]) >= parentRow + AMaximum) {
+                FHandlers.remove(entries[i]);
+                delete entries[i];
+            }
+        }
+    }
+    QListWidgetItem* item = InsertSubMenuItem(AParentItem, parentRow + 1, ACaption, AHandler, AKey, AGroup);
+    menu->setCurrentItem(item);
+    SaveSubMenuItems(AGroup);
+    return item;
+}
+
+QListWidgetItem* TfrmContextBase::InsertSubMenuItem(QListWidgetItem* AParentItem, int ARow, const QString& ACaption,
+                                                    const TClickHandler& AHandler, const QString& AKey, int AGroup)
+{
+    auto* item = new QListWidgetItem(AParentItem->icon(), ACaption);
+    item->setData(cSubMenuGroupRole, AGroup);
+    item->setData(cSubMenuKeyRole, AKey);
+    item->setSizeHint(QSize(0, cItemHeight));
+    item->setToolTip(ACaption);
+    FUi->lbMenu->insertItem(ARow, item);
+    FHandlers.insert(item, AHandler);
+    return item;
+}
+
+void TfrmContextBase::SaveSubMenuItems(int AGroup)
+{
+    TDataDB* store = SubMenuStore();
+    if (!store)
+        return;
+    const QList<QListWidgetItem*> entries = SubMenuItems(AGroup);
+    try {
+        for (int i = 0; i < entries.size(); ++i)
+            store->SetMetaFieldValue(cSubMenuTagFormat.arg(AGroup).arg(i),
+                                     entries[i]->data(cSubMenuKeyRole).toString() + QLatin1Char('=') +
+                                         entries[i]->text());
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+    }
+}
+
+void TfrmContextBase::LoadSubMenuItems(QListWidgetItem* AParentItem, int AGroup, const TClickHandler& AHandler,
+                                       int AMaximum, bool ASearchGroup)
+{
+    TDataDB* store = SubMenuStore();
+    if (!store)
+        return;
+    int row = FUi->lbMenu->row(AParentItem) + 1;
+    try {
+        for (int i = 0; i < AMaximum; ++i) {
+            const QString value = store->GetMetaFieldValue(cSubMenuTagFormat.arg(AGroup).arg(i));
+            if (value.isEmpty())
+                break;
+            QString key;
+            QString caption;
+            if (!SplitStoredEntry(value, ASearchGroup, key, caption))
+                continue;
+            InsertSubMenuItem(AParentItem, row++, caption, AHandler, key, AGroup);
+        }
+    } catch (const Exception& e) {
+        ReportError(e.Message());
+    }
+    FUi->lbMenu->clearSelection();
+    FUi->lbMenu->setCurrentItem(nullptr);
+}
+
+bool TfrmContextBase::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == FUi->mvMain && AEvent->type() == QEvent::Resize) {
+        UpdatePaneControls();
+    } else if (AWatched == FUi->panelMain && AEvent->type() == QEvent::Resize) {
+        if (PaneShown())
+            PlaceOverlay();
+    } else if (AWatched == FUi->lbMenu && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            RunItem(FUi->lbMenu->currentItem());
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && PaneShown()) {
+            ShowPane(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}

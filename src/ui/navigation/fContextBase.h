@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIcon;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class TStoreChangedEvent;
+class TfamListBase;
+class QToolButton;
+
+namespace Ui {
+class TfrmContextBase;
+}
+
+/// How the navigation pane of a view is presented: docked beside the data area, or collapsed to its
+/// button and slid over the data area on demand.
+enum class TMultiViewMode
+{
+    Panel,
+    NavigationPane,
+};
+
+/// Item data of the navigation list boxes: the component name of a fixed item, and the group and key of a
+/// remembered entry.
+inline constexpr int cNavigationNameRole = Qt::UserRole + 1;
+inline constexpr int cSubMenuGroupRole = Qt::UserRole + 2;
+inline constexpr int cSubMenuKeyRole = Qt::UserRole + 3;
+
+/// The longest search text the views accept; the remembered entry must fit the meta value column.
+inline constexpr int cMaxSearchLength = 255;
+
+/// A view of one context of the main window: a navigation pane with the items of the context on the left,
+/// the context's lists on the right. Clicks on the items dispatch requests; the answers come back on the
+/// bus and each list renders only the answer to the last request it made.
+class TfrmContextBase : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using TClickHandler = std::function<void(QListWidgetItem* AItem)>;
+
+    explicit TfrmContextBase(QWidget* AParent = nullptr);
+    ~TfrmContextBase() override;
+
+    void SetMultiViewMode(TMultiViewMode AMode);
+    [[nodiscard]] TMultiViewMode MultiViewMode() const { return FMode; }
+    /// In navigation-pane mode slides the pane over the data area (true) or collapses it to its button.
+    void ShowPane(bool AShow);
+    [[nodiscard]] bool PaneShown() const;
+
+    [[nodiscard]] QListWidget* MenuListBox() const;
+    /// The fixed navigation item of the component name (lbiInbox, ...); nullptr when the view has none.
+    [[nodiscard]] QListWidgetItem* NavigationItem(const QString& AName) const;
+    /// The remembered entries of the group, top to bottom.
+    [[nodiscard]] QList<QListWidgetItem*> SubMenuItems(int AGroup) const;
+    [[nodiscard]] const std::vector<TfamListBase*>& Lists() const { return FLists; }
+
+    /// Empties every list and the selection of the navigation items, and forgets the requests under way.
+    void ClearLists();
+
+protected:
+    /// Routes an answer to the view's lists; called for every answer on the bus.
+    virtual void DoStoreChange(const TStoreChangedEvent& AEvent) = 0;
+
+    /// Adds a fixed navigation item at the end of lbMenu.
+    QListWidgetItem* AddNavigationItem(const QString& AName, const QString& AText, int AIcon,
+                                       TClickHandler AHandler = {}, bool ASelectable = true);
+    /// Places the controls inside the item, right of its text (from 100 px on), and gives the item the
+    /// height for them. The controls are hidden while the pane is narrower than 100.
+    void SetItemControls(QListWidgetItem* AItem, const QList<QWidget*>& AControls, bool AStretchFirst);
+
+    /// The search edit of a view, limited to cMaxSearchLength characters.
+    [[nodiscard]] QLineEdit* CreateSearchEdit();
+    /// A 40 by 30 button inside a navigation item.
+    [[nodiscard]] QToolButton* CreateItemButton(const QString& AName, const QString& AStyleLookup, const QIcon& AIcon,
+                                                const QString& AHint);
+
+    /// Creates a list of the view in the data area, filling it.
+    template <typename TList> TList* AddList(const QString& AName)
+    {
+        auto* list = new TList(DataArea());
+        list->setObjectName(AName);
+        AddListToDataArea(list);
+        return list;
+    }
+    /// Makes the list visible and every other list of the view invisible.
+    void ShowList(TfamListBase* AList);
+
+    /// Dispatches the command with the expression under a fresh Guid; returns the Guid.
+    QString DispatchRequest(int32_t ACmd, const QString& AExpr);
+    /// Dispatches for the list: from now on the list renders only the answer to this command and expression.
+    void DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr);
+    /// Renders the answer into the list if it answers the last request the list made; true if it did.
+    bool RenderIfAwaited(TfamListBase* AList, const TStoreChangedEvent& AEvent);
+
+    /// Adds or finds the remembered entry of the key in the group below the item (see the .cpp).
+    QListWidgetItem* AddSubMenuItem(QListWidgetItem* AParentItem, const QString& ACaption,
+                                    const TClickHandler& AHandler, int AMaximum, const QString& AKey, int AGroup);
+    /// Restores the stored entries of the group below the item. For a search group (key and caption the
+    /// same text) a stored "X=X" restores the text X even when it contains "=".
+    void LoadSubMenuItems(QListWidgetItem* AParentItem, int AGroup, const TClickHandler& AHandler, int AMaximum,
+                          bool ASearchGroup);
+    void SaveSubMenuItems(int AGroup);
+
+    /// Runs the click handler of the item, as a click on it does.
+    void RunItem(QListWidgetItem* AItem);
+
+    [[nodiscard]] QWidget* DataArea() const;
+    [[nodiscard]] QWidget* PaneWidget() const;
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    struct TAwaited
+    {
+        int32_t Cmd = 0;
+        QString Expr;
+    };
+
+    std::unique_ptr<Ui::TfrmContextBase> FUi;
+    TMultiViewMode FMode = TMultiViewMode::Panel;
+    std::vector<TfamListBase*> FLists;
+    QHash<const TfamListBase*, TAwaited> FAwaited;
+    QHash<const QListWidgetItem*, TClickHandler> FHandlers;
+    QList<QWidget*> FPaneControls;
+    int FPanelWidth = 300;
+
+    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
+    void AddListToDataArea(TfamListBase* AList);
+    QListWidgetItem* InsertSubMenuItem(QListWidgetItem* AParentItem, int ARow, const QString& ACaption,
+                                       const TClickHandler& AHandler, const QString& AKey, int AGroup);
+    void UpdatePaneControls();
+    void PlaceOverlay();
+};

@@ -1,0 +1,150 @@
+#include "fContextContact.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "dResources.h"
+#include "eListContacts.h"
+#include "eListContactsSync.h"
+#include "uBoldObjects.h"
+#include "uContextSelection.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QToolButton>
+
+TfrmContextContact::TfrmContextContact(QWidget* AParent)
+    : TfrmContextBase(AParent)
+{
+    setObjectName(QStringLiteral("frmContextContact"));
+    const TdmResources& resources = TdmResources::Instance();
+    FLbiSearch = AddNavigationItem(QStringLiteral("lbiSearch"), QStringLiteral("Suche"), 14);
+    FEditSearch = CreateSearchEdit();
+    connect(FEditSearch, &QLineEdit::returnPressed, this, &TfrmContextContact::Search);
+    QToolButton* btnSearch = CreateItemButton(QStringLiteral("btnSearch"), QStringLiteral("searcheditbutton"),
+                                              resources.Icon(14), QStringLiteral("Suchen"));
+    connect(btnSearch, &QToolButton::clicked, this, &TfrmContextContact::Search);
+    SetItemControls(FLbiSearch, {FEditSearch, btnSearch}, true);
+
+    AddNavigationItem(QStringLiteral("lbiFavorites"), QStringLiteral("Favoriten"), 8,
+                      ContactsHandler(cCmdContactsFavorites));
+    AddNavigationItem(QStringLiteral("lbiLastRecentlyUsed"), QStringLiteral("Zuletzt verwendet"), 7,
+                      ContactsHandler(cCmdContactsRecent));
+    FLbiCategories = AddNavigationItem(QStringLiteral("lbiCategories"), QStringLiteral("Kategorien"), 23);
+    FBtnSelectCategory =
+        CreateItemButton(QStringLiteral("btnSelectCategory"), QStringLiteral("addtoolbutton"),
+                         resources.GlyphIcon(QStringLiteral("add")), QStringLiteral("Kategorie auswählen"));
+    connect(FBtnSelectCategory, &QToolButton::clicked, this, &TfrmContextContact::SelectCategory);
+    SetItemControls(FLbiCategories, {FBtnSelectCategory}, false);
+    AddNavigationItem(QStringLiteral("lbiNoCategories"), QStringLiteral("Ohne Kategorie"), 23,
+                      ContactsHandler(cCmdContactsOfCategory, QStringLiteral("0")));
+    QListWidgetItem* sync =
+        AddNavigationItem(QStringLiteral("lbiSyncAddressbook"), QStringLiteral("Adressbuch-Synchronisierung"), 7,
+                          [this](QListWidgetItem*) { SyncAddressBook(); });
+
+    FListContactsSync = AddList<TfamListContactsSync>(QStringLiteral("famListContactsSync"));
+    FListContacts = AddList<TfamListContacts>(QStringLiteral("famListContacts"));
+    ShowList(FListContacts);
+    sync->setHidden(!AddressBookAvailable());
+    LoadSubMenuItems(FLbiSearch, cSearchGroup, EntryHandler(cCmdContactsSearch), cMaxSearches, true);
+    LoadSubMenuItems(FLbiCategories, cCategoryGroup, EntryHandler(cCmdContactsOfCategory), cMaxCategories, false);
+    FBtnSelectCategory->setEnabled(static_cast<bool>(CategorySelectionShowProc()));
+}
+
+TfrmContextBase::TClickHandler TfrmContextContact::ContactsHandler(int32_t ACmd, const QString& AExpr)
+{
+    return [this, ACmd, AExpr](QListWidgetItem*) {
+        ShowList(FListContacts);
+        DispatchForList(FListContacts, ACmd, AExpr);
+    };
+}
+
+TfrmContextBase::TClickHandler TfrmContextContact::EntryHandler(int32_t ACmd)
+{
+    return [this, ACmd](QListWidgetItem* AItem) {
+        ShowList(FListContacts);
+        DispatchForList(FListContacts, ACmd, AItem->data(cSubMenuKeyRole).toString());
+    };
+}
+
+void TfrmContextContact::showEvent(QShowEvent* AEvent)
+{
+    FBtnSelectCategory->setEnabled(static_cast<bool>(CategorySelectionShowProc()));
+    TfrmContextBase::showEvent(AEvent);
+}
+
+void TfrmContextContact::Search()
+{
+    const QString text = FEditSearch->text();
+    if (text.trimmed().isEmpty()) {
+        TMessageDialogs::Warn(QStringLiteral("Bitte einen Suchbegriff eingeben!"));
+        return;
+    }
+    RunItem(AddSubMenuItem(FLbiSearch, text, EntryHandler(cCmdContactsSearch), cMaxSearches, text, cSearchGroup));
+}
+
+void TfrmContextContact::SelectCategory()
+{
+    const TCategorySelectionShowProc& show = CategorySelectionShowProc();
+    if (!show)
+        return;
+    const QPointer<TfrmContextContact> self(this);
+    show(window(), QStringLiteral("Kategorie auswählen"), [self](int AModalResult, const TCategory& ACategory) {
+        if (!self || AModalResult != mrOk || ACategory.Bold_ID() == -1)
+            return;
+        self->RunItem(self->AddSubMenuItem(self->FLbiCategories, ACategory.Name(),
+                                           self->EntryHandler(cCmdContactsOfCategory), cMaxCategories,
+                                           QString::number(ACategory.Bold_ID()), cCategoryGroup));
+    });
+}
+
+void TfrmContextContact::SyncAddressBook()
+{
+    ShowList(FListContactsSync);
+    const ITransportServicePtr service = dmMain->TransportService();
+    const int32_t version = service ? service->CachedClientVersion() : -1;
+    if (version != -1) {
+        DecideSync(version);
+        return;
+    }
+    // Not logged in yet: any request logs in and so learns the version; the decision waits for its answer.
+    // The top categories are a small answer that no list of this view renders.
+    FVersionRequest = DispatchRequest(cCmdCategories, QStringLiteral("0"));
+}
+
+void TfrmContextContact::DecideSync(int32_t AClientVersion)
+{
+    if (AClientVersion >= cSyncClientVersion) {
+        DispatchForList(FListContactsSync, cCmdAddressBookSync, {});
+        return;
+    }
+    TMessageDialogs::Warn(QStringLiteral("Diese Funktion steht erst ab Client R") +
+                          QString::number(cSyncClientVersion) + QStringLiteral(" zur Verfügung!"));
+}
+
+void TfrmContextContact::DoStoreChange(const TStoreChangedEvent& AEvent)
+{
+    if (!FVersionRequest.isEmpty() && AEvent.Guid() == FVersionRequest) {
+        FVersionRequest.clear();
+        const ITransportServicePtr service = dmMain->TransportService();
+        const int32_t version = service ? service->CachedClientVersion() : -1;
+        if (version != -1)
+            DecideSync(version);
+        return;
+    }
+    switch (AEvent.ActionType()) {
+    case cCmdContactsFavorites:
+    case cCmdContactsRecent:
+    case cCmdContactsSearch:
+    case cCmdContactsOfCategory:
+        RenderIfAwaited(FListContacts, AEvent);
+        break;
+    case cCmdAddressBookSync:
+        RenderIfAwaited(FListContactsSync, AEvent);
+        break;
+    default:
+        break;
+    }
+}

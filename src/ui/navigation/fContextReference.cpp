@@ -1,0 +1,116 @@
+#include "fContextReference.h"
+
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "dResources.h"
+#include "eListFolderObjects.h"
+#include "uBoldObjects.h"
+#include "uContextSelection.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QToolButton>
+
+TfrmContextReference::TfrmContextReference(QWidget* AParent)
+    : TfrmContextBase(AParent)
+{
+    setObjectName(QStringLiteral("frmContextReference"));
+    const TdmResources& resources = TdmResources::Instance();
+    FActSearch = new QAction(resources.Icon(14), QStringLiteral("Suchen"), this);
+    FActSearch->setObjectName(QStringLiteral("actSearch"));
+    FActSearch->setToolTip(QStringLiteral("Suchen"));
+    connect(FActSearch, &QAction::triggered, this, &TfrmContextReference::Search);
+    FActSelectFolder =
+        new QAction(resources.GlyphIcon(QStringLiteral("add")), QStringLiteral("Aktenzeichen auswählen"), this);
+    FActSelectFolder->setObjectName(QStringLiteral("actSelectFolder"));
+    FActSelectFolder->setToolTip(QStringLiteral("Aktenzeichen auswählen"));
+    connect(FActSelectFolder, &QAction::triggered, this, &TfrmContextReference::SelectFolder);
+
+    FLbiSearch = AddNavigationItem(QStringLiteral("lbiSearch"), QStringLiteral("Suche"), 14);
+    FEditSearch = CreateSearchEdit();
+    connect(FEditSearch, &QLineEdit::returnPressed, FActSearch, &QAction::trigger);
+    QToolButton* btnSearch = CreateItemButton(QStringLiteral("btnSearch"), QStringLiteral("searcheditbutton"),
+                                              FActSearch->icon(), FActSearch->toolTip());
+    btnSearch->setDefaultAction(FActSearch);
+    btnSearch->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SetItemControls(FLbiSearch, {FEditSearch, btnSearch}, true);
+
+    AddNavigationItem(QStringLiteral("lbiFavorites"), QStringLiteral("Favoriten"), 8, [this](QListWidgetItem*) {
+        DispatchForList(FListFolderObjects, cCmdFolderObjectsFavorites, {});
+    });
+    AddNavigationItem(QStringLiteral("lbiLastRecentlyUsed"), QStringLiteral("Zuletzt verwendet"), 7,
+                      [this](QListWidgetItem*) { DispatchForList(FListFolderObjects, cCmdFolderObjectsRecent, {}); });
+    FLbiReferences = AddNavigationItem(QStringLiteral("lbiReferences"), QStringLiteral("Aktenzeichen"), 23, {}, false);
+    QToolButton* btnSelectFolder = CreateItemButton(QStringLiteral("btnSelectFolder"), QStringLiteral("addtoolbutton"),
+                                                    FActSelectFolder->icon(), FActSelectFolder->toolTip());
+    btnSelectFolder->setDefaultAction(FActSelectFolder);
+    btnSelectFolder->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    SetItemControls(FLbiReferences, {btnSelectFolder}, false);
+
+    FListFolderObjects = AddList<TfamListFolderObjects>(QStringLiteral("famListFolderObjects"));
+    LoadSubMenuItems(FLbiSearch, cSearchGroup, SearchEntryHandler(), cMaxSearches, true);
+    LoadSubMenuItems(FLbiReferences, cFolderGroup, FolderEntryHandler(), cMaxFolders, false);
+    FActSelectFolder->setEnabled(static_cast<bool>(FolderSelectionShowProc()));
+}
+
+TfrmContextBase::TClickHandler TfrmContextReference::SearchEntryHandler()
+{
+    return [this](QListWidgetItem* AItem) {
+        DispatchForList(FListFolderObjects, cCmdFolderObjectsSearch, AItem->data(cSubMenuKeyRole).toString());
+    };
+}
+
+TfrmContextBase::TClickHandler TfrmContextReference::FolderEntryHandler()
+{
+    return [this](QListWidgetItem* AItem) {
+        DispatchForList(FListFolderObjects, cCmdFolderObjectsOfFolder, AItem->data(cSubMenuKeyRole).toString());
+    };
+}
+
+void TfrmContextReference::showEvent(QShowEvent* AEvent)
+{
+    FActSelectFolder->setEnabled(static_cast<bool>(FolderSelectionShowProc()));
+    TfrmContextBase::showEvent(AEvent);
+}
+
+void TfrmContextReference::Search()
+{
+    const QString text = FEditSearch->text();
+    if (text.trimmed().isEmpty()) {
+        TMessageDialogs::Warn(QStringLiteral("Bitte einen Suchbegriff eingeben!"));
+        return;
+    }
+    RunItem(AddSubMenuItem(FLbiSearch, text, SearchEntryHandler(), cMaxSearches, text, cSearchGroup));
+}
+
+void TfrmContextReference::SelectFolder()
+{
+    const TFolderSelectionShowProc& show = FolderSelectionShowProc();
+    if (!show)
+        return;
+    const QPointer<TfrmContextReference> self(this);
+    show(window(), QStringLiteral("Aktenzeichen auswählen"), [self](int AModalResult, const TFolder& AFolder) {
+        if (!self || AModalResult != mrOk || AFolder.Bold_ID() == -1)
+            return;
+        self->RunItem(self->AddSubMenuItem(
+            self->FLbiReferences, AFolder.Reference() + QStringLiteral(" - ") + AFolder.Name(),
+            self->FolderEntryHandler(), cMaxFolders, QString::number(AFolder.Bold_ID()), cFolderGroup));
+    });
+}
+
+void TfrmContextReference::DoStoreChange(const TStoreChangedEvent& AEvent)
+{
+    switch (AEvent.ActionType()) {
+    case cCmdFolderObjectsFavorites:
+    case cCmdFolderObjectsRecent:
+    case cCmdFolderObjectsSearch:
+    case cCmdFolderObjectsOfFolder:
+        RenderIfAwaited(FListFolderObjects, AEvent);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,47 @@
+#include "fContextWorkflow.h"
+
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "eListFollowups.h"
+#include "eListWorkflows.h"
+
+TfrmContextWorkflow::TfrmContextWorkflow(QWidget* AParent)
+    : TfrmContextBase(AParent)
+{
+    setObjectName(QStringLiteral("frmContextWorkflow"));
+    const auto workflows = [this](int32_t ACmd) {
+        return [this, ACmd](QListWidgetItem*) {
+            ShowList(FListWorkflows);
+            DispatchForList(FListWorkflows, ACmd, {});
+        };
+    };
+    AddNavigationItem(QStringLiteral("lbiInbox"), QStringLiteral("Posteingang"), 22, workflows(cCmdWorkflowInbox));
+    AddNavigationItem(QStringLiteral("lbiWorkInProgress"), QStringLiteral("In Bearbeitung"), 70,
+                      workflows(cCmdWorkflowInProgress));
+    AddNavigationItem(QStringLiteral("lbiFollowups"), QStringLiteral("Offene Wiedervorlagen"), 31,
+                      [this](QListWidgetItem*) {
+                          ShowList(FListFollowups);
+                          DispatchForList(FListFollowups, cCmdFollowUpsOpen, {});
+                      });
+    AddNavigationItem(QStringLiteral("lbiRunningWorkflows"), QStringLiteral("Von mir gestartete Workflows"), 35,
+                      workflows(cCmdWorkflowStartedByMe));
+    FListWorkflows = AddList<TfamListWorkflows>(QStringLiteral("famListWorkflows"));
+    FListFollowups = AddList<TfamListFollowups>(QStringLiteral("famListFollowups"));
+    ShowList(FListWorkflows);
+}
+
+void TfrmContextWorkflow::DoStoreChange(const TStoreChangedEvent& AEvent)
+{
+    switch (AEvent.ActionType()) {
+    case cCmdWorkflowInbox:
+    case cCmdWorkflowInProgress:
+    case cCmdWorkflowStartedByMe:
+        RenderIfAwaited(FListWorkflows, AEvent);
+        break;
+    case cCmdFollowUpsOpen:
+        RenderIfAwaited(FListFollowups, AEvent);
+        break;
+    default:
+        break;
+    }
+}

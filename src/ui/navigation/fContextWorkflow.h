@@ -1,0 +1,26 @@
+#pragma once
+
+#include "fContextBase.h"
+
+class TfamListFollowups;
+class TfamListWorkflows;
+
+/// Workflows and follow-ups: the inbox, the workflows in progress and started by the user, the open
+/// follow-ups.
+class TfrmContextWorkflow : public TfrmContextBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmContextWorkflow(QWidget* AParent = nullptr);
+
+    [[nodiscard]] TfamListWorkflows* ListWorkflows() const { return FListWorkflows; }
+    [[nodiscard]] TfamListFollowups* ListFollowups() const { return FListFollowups; }
+
+protected:
+    void DoStoreChange(const TStoreChangedEvent& AEvent) override;
+
+private:
+    TfamListWorkflows* FListWorkflows = nullptr;
+    TfamListFollowups* FListFollowups = nullptr;
+};

@@ -1,0 +1,13 @@
+#include "fContextWorkplace.h"
+
+TfrmContextWorkplace::TfrmContextWorkplace(QWidget* AParent)
+    : TfrmContextBase(AParent)
+{
+    setObjectName(QStringLiteral("frmContextWorkplace"));
+    AddNavigationItem(QStringLiteral("lbiCustomize"), QStringLiteral("Ansicht anpassen"), 1);
+}
+
+void TfrmContextWorkplace::DoStoreChange(const TStoreChangedEvent& AEvent)
+{
+    Q_UNUSED(AEvent)
+}

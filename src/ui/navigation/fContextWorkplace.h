@@ -1,0 +1,15 @@
+#pragma once
+
+#include "fContextBase.h"
+
+/// The workplace: one navigation item, no lists yet.
+class TfrmContextWorkplace : public TfrmContextBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmContextWorkplace(QWidget* AParent = nullptr);
+
+protected:
+    void DoStoreChange(const TStoreChangedEvent& AEvent) override;
+};

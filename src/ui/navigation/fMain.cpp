@@ -1,0 +1,478 @@
+#include "fMain.h"
+
+#include "ui_fMain.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
+#include "dResources.h"
+#include "dStyle.h"
+#include "fContextContact.h"
+#include "fContextReference.h"
+#include "fContextWorkflow.h"
+#include "fContextWorkplace.h"
+#include "secure/dDatabase.h"
+#include "uFormLayout.h"
+#include "uScreenshot.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGestureEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QScreen>
+#include <QShortcut>
+#include <QSwipeGesture>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+const QString cLastTabTag = QStringLiteral("LASTTAB");
+constexpr int cPopupWidth = 250;
+constexpr int cPopupItemHeight = 44;
+constexpr int cNarrowButton = 100;
+
+std::function<void(QWidget*)>& SettingsDialogProc()
+{
+    static std::function<void(QWidget*)> proc;
+    return proc;
+}
+
+std::function<void()>& CloseAllDialogsProc()
+{
+    static std::function<void()> proc;
+    return proc;
+}
+
+std::function<void()>& LockAppProc()
+{
+    static std::function<void()> proc;
+    return proc;
+}
+
+std::function<void()>& ChangePasswordProc()
+{
+    static std::function<void()> proc;
+    return proc;
+}
+
+TMetaDB* LastTabStore()
+{
+    TdmDatabase* database = TdmDatabase::Instance();
+    return database ? &database->MetaDB() : nullptr;
+}
+} // namespace
+
+void SetSettingsDialogShowProc(std::function<void(QWidget*)> AProc)
+{
+    SettingsDialogProc() = std::move(AProc);
+    if (frmMain)
+        if (QListWidgetItem* item = frmMain->MainMenuItem(QStringLiteral("lbiMainMenuSettings")))
+            item->setFlags(SettingsDialogProc() ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+}
+
+void SetCloseAllDialogsProc(std::function<void()> AProc)
+{
+    CloseAllDialogsProc() = std::move(AProc);
+}
+
+void SetLockAppProc(std::function<void()> AProc)
+{
+    LockAppProc() = std::move(AProc);
+}
+
+void SetChangePasswordProc(std::function<void()> AProc)
+{
+    ChangePasswordProc() = std::move(AProc);
+}
+
+TfrmMain::TfrmMain(QWidget* AParent)
+    : QMainWindow(AParent)
+    , FUi(std::make_unique<Ui::TfrmMain>())
+{
+    FUi->setupUi(this);
+    setObjectName(QStringLiteral("frmMain"));
+    dmMain->FluxSubscribe(this, &TfrmMain::OnStoreErrorEvent);
+    dmMain->FluxSubscribe(this, &TfrmMain::OnStoreStyleChangedEvent);
+    Log(QStringLiteral("TfrmMain.FormCreate begin"));
+    frmMain = this;
+
+    const TdmResources& resources = TdmResources::Instance();
+    FUi->ToolBarMain->setAttribute(Qt::WA_StyledBackground);
+    const struct
+    {
+        QToolButton* Button;
+        int Icon;
+        QWidget* Tab;
+    } contexts[] = {{FUi->btnMainWorkplace, 0, FUi->tabWorkplace},
+                    {FUi->btnMainWorkflow, 85, FUi->tabWorkflow},
+                    {FUi->btnMainReferences, 79, FUi->tabReferences},
+                    {FUi->btnMainContacts, 80, FUi->tabContacts}};
+    for (const auto& context : contexts) {
+        context.Button->setIcon(resources.Icon(context.Icon));
+        context.Button->setAccessibleName(context.Button->text());
+        QWidget* tab = context.Tab;
+        QToolButton* button = context.Button;
+        connect(button, &QToolButton::clicked, this, [this, tab, button] {
+            ActivateTab(tab);
+            // The button of the active context stays pressed, also when it is clicked again.
+            button->setChecked(true);
+        });
+    }
+    FUi->btnMainWorkplace->hide();
+    FUi->btnMainMenu->setIcon(resources.Icon(6));
+    connect(FUi->btnMainMenu, &QToolButton::clicked, this, &TfrmMain::ShowMainMenu);
+    connect(FUi->tabControlMain, &QStackedWidget::currentChanged, this, &TfrmMain::TabChange);
+
+    FLblStatusBarLeft = new QLabel(FUi->StatusBar1);
+    FLblStatusBarLeft->setObjectName(QStringLiteral("lblStatusBarLeft"));
+    FBusy = new QProgressBar(FUi->StatusBar1);
+    FBusy->setObjectName(QStringLiteral("prgBusy"));
+    FBusy->setRange(0, 0);
+    FBusy->setTextVisible(false);
+    FBusy->setFixedSize(80, 10);
+    FBusy->setAccessibleName(QStringLiteral("Anfragen laufen"));
+    FBusy->hide();
+    FLblStatusBarRight = new QLabel(FUi->StatusBar1);
+    FLblStatusBarRight->setObjectName(QStringLiteral("lblStatusBarRight"));
+    FLblStatusBarRight->setFixedWidth(150);
+    FUi->StatusBar1->addWidget(FLblStatusBarLeft, 1);
+    FUi->StatusBar1->addPermanentWidget(FBusy);
+    FUi->StatusBar1->addPermanentWidget(FLblStatusBarRight);
+    FUi->StatusBar1->setFixedHeight(22);
+
+    FUi->tabControlMain->grabGesture(Qt::SwipeGesture);
+    FUi->tabControlMain->installEventFilter(this);
+    CreatePopupMainMenu();
+    CreateShortcuts();
+    TdmStyle::Instance().SetStyle(this, dmMain->Settings().UseStyle);
+    MainMenuItem(QStringLiteral("lbiMainMenuDebugDialog"))->setHidden(true);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Log(QStringLiteral("TfrmMain.FormCreate end"));
+}
+
+TfrmMain::~TfrmMain()
+{
+    Log(QStringLiteral("TfrmMain.FormDestroy begin"));
+    if (dmMain)
+        dmMain->FluxUnSubscribe(this);
+    if (frmMain == this)
+        frmMain = nullptr;
+    Log(QStringLiteral("TfrmMain.FormDestroy end"));
+}
+
+void TfrmMain::CreatePopupMainMenu()
+{
+    FPopupMainMenu = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+    FPopupMainMenu->setObjectName(QStringLiteral("PopupMainMenu"));
+    FPopupMainMenu->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(FPopupMainMenu);
+    layout->setContentsMargins(1, 1, 1, 1);
+    FListBoxMainMenu = new QListWidget(FPopupMainMenu);
+    FListBoxMainMenu->setObjectName(QStringLiteral("ListBoxMainMenu"));
+    FListBoxMainMenu->setSelectionMode(QAbstractItemView::NoSelection);
+    FListBoxMainMenu->setIconSize(QSize(24, 24));
+    FListBoxMainMenu->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FListBoxMainMenu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FListBoxMainMenu->installEventFilter(this);
+    layout->addWidget(FListBoxMainMenu);
+    const TdmResources& resources = TdmResources::Instance();
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        int Icon;
+    } items[] = {{"lbiMainMenuSettings", "Einstellungen ändern", 6},
+                 {"lbiMainMenuChangePassword", "Passwort ändern", 8},
+                 {"lbiMainMenuLockApp", "App sperren", 10},
+                 {"lbiMainMenuSwitchNavigationPane", "Navigationsleiste ein/aus", 27},
+                 {"lbiMainMenuDebugDialog", "Debug-Dialog", 5}};
+    for (const auto& entry : items) {
+        auto* item = new QListWidgetItem(resources.Icon(entry.Icon), QString::fromUtf8(entry.Text), FListBoxMainMenu);
+        item->setData(cNavigationNameRole, QString::fromLatin1(entry.Name));
+        item->setSizeHint(QSize(0, cPopupItemHeight));
+    }
+    MainMenuItem(QStringLiteral("lbiMainMenuSettings"))
+        ->setFlags(SettingsDialogProc() ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+    connect(FListBoxMainMenu, &QListWidget::itemClicked, this, &TfrmMain::MainMenuClick);
+}
+
+void TfrmMain::CreateShortcuts()
+{
+    auto* left = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    left->setObjectName(QStringLiteral("actChangeTabLeft"));
+    connect(left, &QShortcut::activated, this, &TfrmMain::ChangeTabLeft);
+    auto* right = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    right->setObjectName(QStringLiteral("actChangeTabRight"));
+    connect(right, &QShortcut::activated, this, &TfrmMain::ChangeTabRight);
+    for (int i = 0; i < FUi->tabControlMain->count(); ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), this);
+        QWidget* tab = FUi->tabControlMain->widget(i);
+        connect(shortcut, &QShortcut::activated, this, [this, tab] { ActivateTab(tab); });
+    }
+}
+
+QListWidgetItem* TfrmMain::MainMenuItem(const QString& AName) const
+{
+    for (int i = 0; i < FListBoxMainMenu->count(); ++i)
+        if (FListBoxMainMenu->item(i)->data(cNavigationNameRole).toString() == AName)
+            return FListBoxMainMenu->item(i);
+    return nullptr;
+}
+
+void TfrmMain::showEvent(QShowEvent* AEvent)
+{
+    QMainWindow::showEvent(AEvent);
+    if (!AEvent->spontaneous())
+        FormShow();
+}
+
+void TfrmMain::FormShow()
+{
+    SetNavigationMode(width() < cNavigationPaneWidth ? TMultiViewMode::NavigationPane : TMultiViewMode::Panel);
+    ResizeToolbarButtons();
+    RestoreLastTab();
+    TabChange();
+    if (!ScreenshotDir().isEmpty())
+        QTimer::singleShot(0, this, [this] { SaveScreenshot(this, QStringLiteral("frmMain")); });
+}
+
+void TfrmMain::AfterUnlock()
+{
+    SetNavigationMode(width() < cNavigationPaneWidth ? TMultiViewMode::NavigationPane : TMultiViewMode::Panel);
+    ResizeToolbarButtons();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* AEvent)
+{
+    QMainWindow::resizeEvent(AEvent);
+    ResizeToolbarButtons();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* AEvent)
+{
+    Log(QStringLiteral("TfrmMain.FormClose begin"));
+    QMainWindow::closeEvent(AEvent);
+    Log(QStringLiteral("TfrmMain.FormClose end"));
+}
+
+void TfrmMain::SetNavigationMode(TMultiViewMode AMode)
+{
+    FMultiViewMode = AMode;
+    MainMenuItem(QStringLiteral("lbiMainMenuSwitchNavigationPane"))
+        ->setText(AMode == TMultiViewMode::Panel ? QStringLiteral("Navigationsleiste aus")
+                                                 : QStringLiteral("Navigationsleiste ein"));
+}
+
+void TfrmMain::ResizeToolbarButtons()
+{
+    const double width = (FUi->ToolBarMain->width() - FUi->btnMainMenu->width() - 2) / 3.0;
+    const bool narrow = width <= cNarrowButton;
+    const QString looks[] = {QStringLiteral("toolbuttonleft"), QStringLiteral("toolbuttonmiddle"),
+                             QStringLiteral("toolbuttonright")};
+    QToolButton* buttons[] = {FUi->btnMainWorkflow, FUi->btnMainReferences, FUi->btnMainContacts};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i]->setFixedWidth(qMax(40, static_cast<int>(width)));
+        TdmStyle::SetStyleLookup(buttons[i], narrow ? QStringLiteral("detailstoolbutton") : looks[i]);
+        // A narrow button has no room for its text; its hint still names it.
+        buttons[i]->setToolButtonStyle(narrow ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    }
+}
+
+void TfrmMain::RestoreLastTab()
+{
+    QString value;
+    if (TMetaDB* store = LastTabStore()) {
+        try {
+            value = store->GetMetaFieldValue(cLastTabTag);
+        } catch (const Exception& e) {
+            Log(QStringLiteral("TfrmMain.RestoreLastTab: ") + e.Message());
+        }
+    }
+    if (value.isEmpty()) {
+        FUi->tabControlMain->setCurrentWidget(FUi->tabReferences);
+        return;
+    }
+    for (int i = 0; i < FUi->tabControlMain->count(); ++i) {
+        if (FUi->tabControlMain->widget(i)->objectName() == value) {
+            FUi->tabControlMain->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TfrmMain::SaveLastTab()
+{
+    TMetaDB* store = LastTabStore();
+    if (!store)
+        return;
+    try {
+        store->SetMetaFieldValue(cLastTabTag, FUi->tabControlMain->currentWidget()->objectName());
+    } catch (const Exception& e) {
+        Log(QStringLiteral("TfrmMain.SaveLastTab: ") + e.Message());
+    }
+}
+
+void TfrmMain::TabChange()
+{
+    ActivateContext(FfrmWorkplace, FUi->btnMainWorkplace, FUi->tabWorkplace);
+    ActivateContext(FfrmWorkflow, FUi->btnMainWorkflow, FUi->tabWorkflow);
+    ActivateContext(FfrmReferences, FUi->btnMainReferences, FUi->tabReferences);
+    ActivateContext(FfrmContacts, FUi->btnMainContacts, FUi->tabContacts);
+}
+
+template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolButton* AButton, QWidget* ATab)
+{
+    if (FUi->tabControlMain->currentWidget() != ATab)
+        return;
+    for (QToolButton* button : FUi->ToolBarMain->findChildren<QToolButton*>())
+        if (button != FUi->btnMainMenu)
+            button->setChecked(button == AButton);
+    if (!AView) {
+        AView = new TView(this);
+        AView->hide();
+        AView->SetMultiViewMode(FMultiViewMode);
+        EmbedForm(ATab, AView);
+    }
+    SaveLastTab();
+}
+
+void TfrmMain::ActivateTab(QWidget* ATab)
+{
+    FUi->tabControlMain->setCurrentWidget(ATab);
+}
+
+void TfrmMain::ChangeTabLeft()
+{
+    const int index = FUi->tabControlMain->currentIndex();
+    if (index > 0)
+        FUi->tabControlMain->setCurrentIndex(index - 1);
+}
+
+void TfrmMain::ChangeTabRight()
+{
+    const int index = FUi->tabControlMain->currentIndex();
+    if (index < FUi->tabControlMain->count() - 1)
+        FUi->tabControlMain->setCurrentIndex(index + 1);
+}
+
+QList<TfrmContextBase*> TfrmMain::ExistingContexts() const
+{
+    QList<TfrmContextBase*> views;
+    for (TfrmContextBase* view :
+         std::initializer_list<TfrmContextBase*>{FfrmWorkplace, FfrmWorkflow, FfrmReferences, FfrmContacts})
+        if (view)
+            views << view;
+    return views;
+}
+
+void TfrmMain::ShowMainMenu()
+{
+    int visible = 0;
+    for (int i = 0; i < FListBoxMainMenu->count(); ++i)
+        visible += FListBoxMainMenu->item(i)->isHidden() ? 0 : 1;
+    FPopupMainMenu->resize(cPopupWidth, visible * cPopupItemHeight + 2 + 2 * FListBoxMainMenu->frameWidth());
+    const QToolButton* button = FUi->btnMainMenu;
+    QPoint position = button->mapToGlobal(QPoint(button->width() - FPopupMainMenu->width() - 5, button->height()));
+    // A window narrower than the popup keeps the popup's left edge inside the window.
+    position.setX(qMax(position.x(), mapToGlobal(QPoint(0, 0)).x()));
+    FPopupMainMenu->move(position);
+    FPopupMainMenu->show();
+    FListBoxMainMenu->setFocus();
+    FListBoxMainMenu->setCurrentRow(0);
+}
+
+void TfrmMain::MainMenuClick(QListWidgetItem* AItem)
+{
+    if (!AItem || !(AItem->flags() & Qt::ItemIsEnabled))
+        return;
+    const QString name = AItem->data(cNavigationNameRole).toString();
+    FPopupMainMenu->hide();
+    if (name == QLatin1String("lbiMainMenuSettings")) {
+        if (SettingsDialogProc())
+            RunSyncTask([this] {
+                if (SettingsDialogProc())
+                    SettingsDialogProc()(this);
+            });
+    } else if (name == QLatin1String("lbiMainMenuChangePassword")) {
+        RunSyncTask([] {
+            if (ChangePasswordProc())
+                ChangePasswordProc()();
+        });
+    } else if (name == QLatin1String("lbiMainMenuLockApp")) {
+        LockApp();
+    } else if (name == QLatin1String("lbiMainMenuSwitchNavigationPane")) {
+        SetNavigationMode(FMultiViewMode == TMultiViewMode::Panel ? TMultiViewMode::NavigationPane
+                                                                  : TMultiViewMode::Panel);
+        for (TfrmContextBase* view : ExistingContexts())
+            view->SetMultiViewMode(FMultiViewMode);
+    }
+}
+
+void TfrmMain::LockApp()
+{
+    FPopupMainMenu->hide();
+    RunSyncTask([] {
+        if (LockAppProc())
+            LockAppProc()();
+    });
+}
+
+void TfrmMain::ClearForReset()
+{
+    FPopupMainMenu->hide();
+    if (CloseAllDialogsProc())
+        CloseAllDialogsProc()();
+    for (TfrmContextBase* view : ExistingContexts())
+        view->ClearLists();
+}
+
+void TfrmMain::SetRequestsUnderWay(int ACount)
+{
+    FBusy->setVisible(ACount > 0);
+    FBusy->setToolTip(QStringLiteral("Anfragen in Arbeit: %1").arg(ACount));
+}
+
+bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == FUi->tabControlMain && AEvent->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(AEvent);
+        if (auto* swipe = static_cast<QSwipeGesture*>(gestures->gesture(Qt::SwipeGesture))) {
+            if (swipe->state() == Qt::GestureFinished) {
+                if (swipe->horizontalDirection() == QSwipeGesture::Right)
+                    ChangeTabRight();
+                else if (swipe->horizontalDirection() == QSwipeGesture::Left)
+                    ChangeTabLeft();
+            }
+            gestures->accept(swipe);
+            return true;
+        }
+    } else if (AWatched == FListBoxMainMenu && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            MainMenuClick(FListBoxMainMenu->currentItem());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(AWatched, AEvent);
+}
+
+void TfrmMain::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
+{
+    Log(QStringLiteral("Error: ") + AEvent->Data());
+    // The active window shows the error, so that it appears once; with none active it is only logged.
+    if (QApplication::activeWindow() == this)
+        TMessageDialogs::Error(AEvent->Data());
+}
+
+void TfrmMain::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)
+{
+    TdmStyle::Instance().SetStyle(this, AEvent->Data());
+}

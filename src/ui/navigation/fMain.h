@@ -1,0 +1,106 @@
+#pragma once
+
+#include "fContextBase.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QToolButton;
+class TStoreErrorEvent;
+class TStoreStyleChangedEvent;
+class TfrmContextContact;
+class TfrmContextReference;
+class TfrmContextWorkflow;
+class TfrmContextWorkplace;
+
+namespace Ui {
+class TfrmMain;
+}
+
+/// Shows the settings dialog owned by the given window; the settings dialog installs it.
+void SetSettingsDialogShowProc(std::function<void(QWidget*)> AProc);
+/// Closes every object and selection dialog; the dialog framework installs it.
+void SetCloseAllDialogsProc(std::function<void()> AProc);
+/// Opens the lock window, and the password change window in its change mode; the login windows install them.
+void SetLockAppProc(std::function<void()> AProc);
+void SetChangePasswordProc(std::function<void()> AProc);
+
+/// The program's frame after unlocking: a toolbar with the context buttons and the menu button, the four
+/// context views (created when first shown), the status bar with the busy indicator and the main menu.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    /// Narrower windows start with the navigation panes collapsed.
+    static constexpr int cNavigationPaneWidth = 640;
+
+    explicit TfrmMain(QWidget* AParent = nullptr);
+    ~TfrmMain() override;
+
+    /// Closes every object and selection dialog and empties the lists; used before a reset.
+    void ClearForReset();
+    /// Sets the navigation mode from the width again, as after every unlock.
+    void AfterUnlock();
+    void LockApp();
+
+    [[nodiscard]] TMultiViewMode MultiViewMode() const { return FMultiViewMode; }
+    [[nodiscard]] TfrmContextWorkplace* ContextWorkplace() const { return FfrmWorkplace; }
+    [[nodiscard]] TfrmContextWorkflow* ContextWorkflow() const { return FfrmWorkflow; }
+    [[nodiscard]] TfrmContextReference* ContextReferences() const { return FfrmReferences; }
+    [[nodiscard]] TfrmContextContact* ContextContacts() const { return FfrmContacts; }
+    /// The popup menu (PopupMainMenu) with its list box ListBoxMainMenu.
+    [[nodiscard]] QFrame* PopupMainMenu() const { return FPopupMainMenu; }
+    /// The item of the main menu by its component name (lbiMainMenuSettings, ...).
+    [[nodiscard]] QListWidgetItem* MainMenuItem(const QString& AName) const;
+
+    void ChangeTabLeft();
+    void ChangeTabRight();
+    /// Shows how many requests run; the busy indicator is visible while there is one.
+    void SetRequestsUnderWay(int ACount);
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    std::unique_ptr<Ui::TfrmMain> FUi;
+    TMultiViewMode FMultiViewMode = TMultiViewMode::Panel;
+    TfrmContextWorkplace* FfrmWorkplace = nullptr;
+    TfrmContextWorkflow* FfrmWorkflow = nullptr;
+    TfrmContextReference* FfrmReferences = nullptr;
+    TfrmContextContact* FfrmContacts = nullptr;
+    QFrame* FPopupMainMenu = nullptr;
+    QListWidget* FListBoxMainMenu = nullptr;
+    QLabel* FLblStatusBarLeft = nullptr;
+    QLabel* FLblStatusBarRight = nullptr;
+    QProgressBar* FBusy = nullptr;
+
+    void CreatePopupMainMenu();
+    void CreateShortcuts();
+    void FormShow();
+    void SetNavigationMode(TMultiViewMode AMode);
+    void ResizeToolbarButtons();
+    void RestoreLastTab();
+    void SaveLastTab();
+    void TabChange();
+    template <typename TView> void ActivateContext(TView*& AView, QToolButton* AButton, QWidget* ATab);
+    void ActivateTab(QWidget* ATab);
+    [[nodiscard]] QList<TfrmContextBase*> ExistingContexts() const;
+    void ShowMainMenu();
+    void MainMenuClick(QListWidgetItem* AItem);
+    void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
+    void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
+};
+
+/// The main window once the user has unlocked the program.
+extern TfrmMain* frmMain;

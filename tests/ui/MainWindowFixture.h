@@ -1,0 +1,146 @@
+#pragma once
+
+#include "TestDemoServer.h"
+#include "TestSupport.h"
+
+#include "app/dMain.h"
+#include "net/uMemTable.h"
+#include "net/uTransportService.h"
+#include "secure/dDatabase.h"
+#include "ui/dialogs/uMessageDialogs.h"
+#include "ui/navigation/dStyle.h"
+#include "ui/navigation/eListBase.h"
+#include "ui/navigation/fContextBase.h"
+#include "ui/navigation/fMain.h"
+
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+inline constexpr int cWaitMs = 15000;
+
+inline TConnectionSettings DemoConnection(int APort)
+{
+    TConnectionSettings settings;
+    settings.Server = QStringLiteral("http://127.0.0.1");
+    settings.Port = APort;
+    settings.Username = QStringLiteral("demo");
+    settings.Password = QStringLiteral("demo");
+    return settings;
+}
+
+/// The main window over real local databases in a folder of the test's own and the real demo server.
+class MainWindowTest : public testing::Test
+{
+protected:
+    static constexpr auto cKey = "00112233445566778899AABBCCDDEEFF";
+
+    explicit MainWindowTest(const QStringList& AServerArguments = {})
+        : FServer(AServerArguments)
+    {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FServer.Running());
+        ASSERT_TRUE(FFolder.isValid());
+        TDatabaseConfig config = DefaultDatabaseConfig();
+        config.DataFolder = FFolder.path() + QLatin1Char('/');
+        FDatabase = std::make_unique<TdmDatabase>(config);
+        Meta().CreateDatabase();
+        Meta().Connect();
+        Data().CreateDatabase(QString::fromLatin1(cKey));
+        Data().Connect(QString::fromLatin1(cKey));
+        FMain = std::make_unique<TdmMain>();
+        dmMain = FMain.get();
+        FMain->SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));
+        TMessageDialogs::SetNextAnswers({});
+    }
+
+    void TearDown() override
+    {
+        FWindow.reset();
+        if (FMain)
+            FMain->WaitForJobs(5000);
+        dmMain = nullptr;
+        FMain.reset();
+        FDatabase.reset();
+        TMessageDialogs::ResetTestSeam();
+    }
+
+    TMetaDB& Meta() { return FDatabase->MetaDB(); }
+    TDataDB& Data() { return FDatabase->DataDB(); }
+
+    /// A new main window of the size, shown.
+    TfrmMain& ShowWindow(int AWidth = 1024, int AHeight = 768)
+    {
+        FWindow.reset();
+        FWindow = std::make_unique<TfrmMain>();
+        FWindow->resize(AWidth, AHeight);
+        FWindow->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
+        return *FWindow;
+    }
+
+    template <typename TWidget = QWidget> TWidget* Find(const QString& AName, QWidget* ARoot = nullptr) const
+    {
+        QWidget* root = ARoot ? ARoot : FWindow.get();
+        auto* widget = root->findChild<TWidget*>(AName);
+        EXPECT_NE(widget, nullptr) << AName.toStdString();
+        return widget;
+    }
+
+    QStackedWidget* Tabs() const { return Find<QStackedWidget>(QStringLiteral("tabControlMain")); }
+    QString CurrentTab() const { return Tabs()->currentWidget()->objectName(); }
+    QWidget* Tab(const QString& AName) const { return Find(AName); }
+    QListWidget* Menu(const QString& ATab) const { return Find<QListWidget>(QStringLiteral("lbMenu"), Tab(ATab)); }
+
+    void ClickButton(const QString& AName) const
+    {
+        QToolButton* button = Find<QToolButton>(AName);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    static QListWidgetItem* MenuItem(QListWidget* AMenu, const QString& AName)
+    {
+        for (int i = 0; i < AMenu->count(); ++i)
+            if (AMenu->item(i)->data(cNavigationNameRole).toString() == AName)
+                return AMenu->item(i);
+        return nullptr;
+    }
+
+    /// Clicks the item of the navigation list box, as the user does.
+    static void ClickItem(QListWidget* AMenu, QListWidgetItem* AItem)
+    {
+        ASSERT_NE(AItem, nullptr);
+        AMenu->scrollToItem(AItem);
+        const QRect rect = AMenu->visualItemRect(AItem);
+        ASSERT_TRUE(rect.isValid());
+        // The left part of the item: its text and icon, not the controls inside it.
+        QTest::mouseClick(AMenu->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 30, rect.center().y()));
+    }
+
+    void ClickItem(const QString& ATab, const QString& AName) const
+    {
+        QListWidget* menu = Menu(ATab);
+        ASSERT_NE(menu, nullptr);
+        ClickItem(menu, MenuItem(menu, AName));
+    }
+
+    static bool WaitForRows(const TfamListBase* AList)
+    {
+        return QTest::qWaitFor([AList] { return AList->MemTable()->RecordCount() > 0; }, cWaitMs);
+    }
+
+    TDemoServerProcess FServer;
+    QTemporaryDir FFolder;
+    TdmStyle FStyle;
+    std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<TdmMain> FMain;
+    std::unique_ptr<TfrmMain> FWindow;
+};

@@ -1,0 +1,325 @@
+// The context views: remembered searches and choices, the search edit, the address book synchronisation.
+#include "MainWindowFixture.h"
+
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListContactsSync.h"
+#include "ui/navigation/eListFolderObjects.h"
+#include "ui/navigation/fContextContact.h"
+#include "ui/navigation/fContextReference.h"
+#include "ui/navigation/uBoldObjects.h"
+#include "ui/navigation/uContextSelection.h"
+
+#include <QLineEdit>
+#include <QSplitter>
+
+namespace {
+class Contexts : public MainWindowTest
+{
+protected:
+    void TearDown() override
+    {
+        SetFolderSelectionShowProc({});
+        SetCategorySelectionShowProc({});
+        MainWindowTest::TearDown();
+    }
+
+    QStringList Captions(int AGroup, const QString& ATab) const
+    {
+        QStringList captions;
+        QListWidget* menu = Menu(ATab);
+        for (int i = 0; i < menu->count(); ++i)
+            if (menu->item(i)->data(cSubMenuGroupRole).toInt() == AGroup)
+                captions << menu->item(i)->text();
+        return captions;
+    }
+
+    QStringList Stored(int AGroup, int ACount)
+    {
+        QStringList values;
+        for (int i = 0; i < ACount; ++i)
+            values << Data().GetMetaFieldValue(QStringLiteral("SUBMENUITEM_%1_%2").arg(AGroup).arg(i));
+        return values;
+    }
+
+    void Search(const QString& ATab, const QString& AText) const
+    {
+        auto* edit = Find<QLineEdit>(QStringLiteral("editSearch"), Tab(ATab));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, AText);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+};
+
+TEST_F(Contexts, SearchingTheSameTextTwiceKeepsOneEntryAndSearchesAgain)
+{
+    TfrmMain& window = ShowWindow();
+    TfamListBase* list = window.ContextReferences()->Lists().front();
+    Search(QStringLiteral("tabReferences"), QStringLiteral("Rechnung"));
+    ASSERT_TRUE(WaitForRows(list));
+    list->Render({}, {});
+    Search(QStringLiteral("tabReferences"), QStringLiteral("Rechnung"));
+    ASSERT_TRUE(WaitForRows(list)) << "the second search dispatches again";
+    EXPECT_EQ(Captions(TfrmContextReference::cSearchGroup, QStringLiteral("tabReferences")),
+              QStringList{QStringLiteral("Rechnung")});
+    QListWidget* menu = Menu(QStringLiteral("tabReferences"));
+    ASSERT_NE(menu->currentItem(), nullptr);
+    EXPECT_EQ(menu->currentItem()->data(cSubMenuKeyRole).toString(), QStringLiteral("Rechnung"));
+    EXPECT_EQ(menu->row(menu->currentItem()), 1) << "directly below Suche";
+    EXPECT_EQ(Stored(1, 2), (QStringList{QStringLiteral("Rechnung=Rechnung"), QString()}));
+}
+
+TEST_F(Contexts, AFourthSearchDropsTheOldestAndARestartKeepsTheOrder)
+{
+    ShowWindow();
+    for (const char* text : {"eins", "zwei", "drei", "vier"})
+        Search(QStringLiteral("tabReferences"), QString::fromLatin1(text));
+    const QStringList newestFirst = {QStringLiteral("vier"), QStringLiteral("drei"), QStringLiteral("zwei")};
+    EXPECT_EQ(Captions(1, QStringLiteral("tabReferences")), newestFirst);
+    EXPECT_EQ(Stored(1, 4), (QStringList{QStringLiteral("vier=vier"), QStringLiteral("drei=drei"),
+                                         QStringLiteral("zwei=zwei"), QString()}));
+    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+
+    TfrmMain& again = ShowWindow();
+    EXPECT_EQ(Captions(1, QStringLiteral("tabReferences")), newestFirst);
+    EXPECT_EQ(Menu(QStringLiteral("tabReferences"))->currentItem(), nullptr);
+    EXPECT_TRUE(Menu(QStringLiteral("tabReferences"))->selectedItems().isEmpty());
+    // A restored entry searches like a new one.
+    QListWidget* menu = Menu(QStringLiteral("tabReferences"));
+    ClickItem(menu, menu->item(2));
+    EXPECT_TRUE(QTest::qWaitFor([&again] { return again.ContextReferences()->Lists().front()->isVisible(); }));
+    EXPECT_TRUE(FMain->WaitForJobs(cWaitMs));
+}
+
+struct TRestoreCase
+{
+    const char* Label;
+    int Group;
+    const char* Tab;
+    QStringList Values;
+    QStringList Keys;
+    QStringList Captions;
+};
+
+class ContextsRestore : public Contexts, public testing::WithParamInterface<TRestoreCase>
+{
+};
+
+TEST_P(ContextsRestore, StoredEntriesComeBackWithTheirKeys)
+{
+    const TRestoreCase& c = GetParam();
+    for (int i = 0; i < c.Values.size(); ++i)
+        Data().SetMetaFieldValue(QStringLiteral("SUBMENUITEM_%1_%2").arg(c.Group).arg(i), c.Values[i]);
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), c.Tab);
+    ShowWindow();
+    QListWidget* menu = Menu(QString::fromLatin1(c.Tab));
+    QStringList keys;
+    for (int i = 0; i < menu->count(); ++i)
+        if (menu->item(i)->data(cSubMenuGroupRole).toInt() == c.Group)
+            keys << menu->item(i)->data(cSubMenuKeyRole).toString();
+    EXPECT_EQ(keys, c.Keys);
+    EXPECT_EQ(Captions(c.Group, QString::fromLatin1(c.Tab)), c.Captions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ContextsRestore,
+    testing::Values(
+        TRestoreCase{"SearchWithEquals", 1, "tabReferences", {"a=b=a=b"}, {"a=b"}, {"a=b"}},
+        TRestoreCase{"SearchOfEqualsOnly", 3, "tabContacts", {"==="}, {"="}, {"="}},
+        TRestoreCase{"PlainSearches", 3, "tabContacts", {"Meier=Meier", "Max=Max"}, {"Meier", "Max"}, {"Meier", "Max"}},
+        TRestoreCase{
+            "FolderCaptionWithEquals", 2, "tabReferences", {"12=AZ-1 - Akte=Alt"}, {"12"}, {"AZ-1 - Akte=Alt"}},
+        TRestoreCase{"OtherKeyIsCutAtTheFirstEquals", 4, "tabContacts", {"7=Kunden=A"}, {"7"}, {"Kunden=A"}},
+        TRestoreCase{"InvalidValuesAreSkipped", 4, "tabContacts", {"ohne", "=leer", "leer=", "5=Gut"}, {"5"}, {"Gut"}},
+        TRestoreCase{"AGapEndsTheGroup", 4, "tabContacts", {"1=Eins", "", "3=Drei"}, {"1"}, {"Eins"}},
+        TRestoreCase{"MoreThanTheMaximumAreIgnored",
+                     1,
+                     "tabReferences",
+                     {"a=a", "b=b", "c=c", "d=d"},
+                     {"a", "b", "c"},
+                     {"a", "b", "c"}}),
+    [](const testing::TestParamInfo<TRestoreCase>& AInfo) { return AInfo.param.Label; });
+
+struct TSearchTextCase
+{
+    const char* Label;
+    const char* Tab;
+    QString Typed;
+    QStringList Warnings;
+    int Entries;
+};
+
+class ContextsSearchText : public Contexts, public testing::WithParamInterface<TSearchTextCase>
+{
+};
+
+TEST_P(ContextsSearchText, EmptyTextsWarnAndLongTextsAreCut)
+{
+    const TSearchTextCase& c = GetParam();
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), c.Tab);
+    ShowWindow();
+    Search(QString::fromLatin1(c.Tab), c.Typed);
+    EXPECT_EQ(TMessageDialogs::ShownMessages(), c.Warnings);
+    const int group = qstrcmp(c.Tab, "tabReferences") == 0 ? 1 : 3;
+    const QStringList captions = Captions(group, QString::fromLatin1(c.Tab));
+    ASSERT_EQ(captions.size(), c.Entries);
+    if (c.Entries > 0) {
+        EXPECT_LE(captions.front().size(), cMaxSearchLength);
+        EXPECT_EQ(Stored(group, 1).front(), captions.front() + QLatin1Char('=') + captions.front());
+    }
+    EXPECT_TRUE(FMain->WaitForJobs(cWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ContextsSearchText,
+    testing::Values(
+        TSearchTextCase{
+            "EmptyReference", "tabReferences", QString(), {QStringLiteral("Bitte einen Suchbegriff eingeben!")}, 0},
+        TSearchTextCase{"BlanksContact",
+                        "tabContacts",
+                        QStringLiteral("   "),
+                        {QStringLiteral("Bitte einen Suchbegriff eingeben!")},
+                        0},
+        TSearchTextCase{"LongReference", "tabReferences", QString(300, QLatin1Char('x')), {}, 1},
+        TSearchTextCase{"UntrimmedContact", "tabContacts", QStringLiteral(" Meier "), {}, 1}),
+    [](const testing::TestParamInfo<TSearchTextCase>& AInfo) { return AInfo.param.Label; });
+
+struct TFolderChoiceCase
+{
+    const char* Label;
+    int Result;
+    int BoldId;
+    QStringList Captions;
+};
+
+class ContextsFolderChoice : public Contexts, public testing::WithParamInterface<TFolderChoiceCase>
+{
+};
+
+TEST_P(ContextsFolderChoice, OnlyAConfirmedFolderIsAddedAndOpened)
+{
+    const TFolderChoiceCase& c = GetParam();
+    QStringList titles;
+    SetFolderSelectionShowProc([&titles, &c](QWidget*, const QString& ATitle, const TFolderChosenProc& AOnClose) {
+        titles << ATitle;
+        TFolder folder;
+        folder.SetBold_ID(c.BoldId);
+        folder.SetReference(QStringLiteral("01.02"));
+        folder.SetName(QStringLiteral("Verträge"));
+        AOnClose(c.Result, folder);
+    });
+    TfrmMain& window = ShowWindow();
+    QToolButton* select = Find<QToolButton>(QStringLiteral("btnSelectFolder"), Tab(QStringLiteral("tabReferences")));
+    ASSERT_TRUE(select->isEnabled());
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Aktenzeichen auswählen")});
+    EXPECT_EQ(Captions(2, QStringLiteral("tabReferences")), c.Captions);
+    const bool added = !c.Captions.isEmpty();
+    EXPECT_EQ(Stored(2, 1).front(), added ? QStringLiteral("%1=01.02 - Verträge").arg(c.BoldId) : QString());
+    QListWidget* menu = Menu(QStringLiteral("tabReferences"));
+    EXPECT_EQ(menu->currentItem() != nullptr, added);
+    EXPECT_EQ(FMain->WaitForJobs(cWaitMs), true);
+    Q_UNUSED(window)
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ContextsFolderChoice,
+                         testing::Values(TFolderChoiceCase{"Cancelled", mrCancel, 5, {}},
+                                         TFolderChoiceCase{"NoFolder", mrOk, -1, {}},
+                                         TFolderChoiceCase{"Chosen", mrOk, 5, {QStringLiteral("01.02 - Verträge")}}),
+                         [](const testing::TestParamInfo<TFolderChoiceCase>& AInfo) { return AInfo.param.Label; });
+
+TEST_F(Contexts, WithoutASelectionDialogTheSelectButtonsAreDisabled)
+{
+    ShowWindow();
+    EXPECT_FALSE(
+        Find<QToolButton>(QStringLiteral("btnSelectFolder"), Tab(QStringLiteral("tabReferences")))->isEnabled());
+    ClickButton(QStringLiteral("btnMainContacts"));
+    EXPECT_FALSE(
+        Find<QToolButton>(QStringLiteral("btnSelectCategory"), Tab(QStringLiteral("tabContacts")))->isEnabled());
+}
+
+TEST_F(Contexts, ACategoryChoiceListsItsContacts)
+{
+    SetCategorySelectionShowProc([](QWidget*, const QString&, const TCategoryChosenProc& AOnClose) {
+        TCategory category;
+        category.SetBold_ID(0);
+        category.SetName(QStringLiteral("Ohne"));
+        AOnClose(mrOk, category);
+    });
+    TfrmMain& window = ShowWindow();
+    ClickButton(QStringLiteral("btnMainContacts"));
+    QTest::mouseClick(Find<QToolButton>(QStringLiteral("btnSelectCategory"), Tab(QStringLiteral("tabContacts"))),
+                      Qt::LeftButton);
+    EXPECT_EQ(Captions(4, QStringLiteral("tabContacts")), QStringList{QStringLiteral("Ohne")});
+    ASSERT_TRUE(WaitForRows(window.ContextContacts()->ListContacts()));
+
+    // A disconnect empties both lists and clears the chosen item.
+    FMain->FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionDisconnected, QString()));
+    EXPECT_EQ(window.ContextContacts()->ListContacts()->MemTable()->RecordCount(), 0);
+    EXPECT_EQ(window.ContextContacts()->ListContactsSync()->MemTable()->RecordCount(), 0);
+    EXPECT_TRUE(Menu(QStringLiteral("tabContacts"))->selectedItems().isEmpty());
+}
+
+TEST_F(Contexts, ANarrowPaneHidesTheControlsInsideItsItems)
+{
+    ShowWindow();
+    auto* splitter = Find<QSplitter>(QStringLiteral("splitterMultiview"), Tab(QStringLiteral("tabReferences")));
+    auto* edit = Find<QLineEdit>(QStringLiteral("editSearch"), Tab(QStringLiteral("tabReferences")));
+    auto* select = Find<QToolButton>(QStringLiteral("btnSelectFolder"), Tab(QStringLiteral("tabReferences")));
+    EXPECT_TRUE(edit->isVisible());
+    splitter->setSizes({90, 900});
+    EXPECT_TRUE(QTest::qWaitFor([edit] { return !edit->isVisible(); }));
+    EXPECT_FALSE(select->isVisible());
+    splitter->setSizes({100, 900});
+    EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->isVisible(); }));
+    EXPECT_TRUE(select->isVisible());
+}
+
+struct TSyncCase
+{
+    const char* Label;
+    const char* ServerVersion;
+    bool LoggedInBefore;
+    bool Synchronises;
+};
+
+class ContextsSync : public MainWindowTest, public testing::WithParamInterface<TSyncCase>
+{
+protected:
+    ContextsSync()
+        : MainWindowTest({QStringLiteral("--client-version"), QString::fromLatin1(GetParam().ServerVersion)})
+    {}
+};
+
+TEST_P(ContextsSync, OlderServersGetNoSyncRequestAndAWarning)
+{
+    const TSyncCase& c = GetParam();
+    if (c.LoggedInBefore)
+        FMain->TransportService()->Login();
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), "tabContacts");
+    TfrmMain& window = ShowWindow();
+    ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiSyncAddressbook"));
+    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    TfamListContactsSync* sync = window.ContextContacts()->ListContactsSync();
+    EXPECT_TRUE(sync->isVisible());
+    if (c.Synchronises) {
+        ASSERT_TRUE(WaitForRows(sync));
+        EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+        EXPECT_EQ(TMessageDialogs::ShownMessages(),
+                  QStringList{QStringLiteral("Diese Funktion steht erst ab Client R45 zur Verfügung!")});
+        ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+        EXPECT_EQ(sync->MemTable()->RecordCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ContextsSync,
+                         testing::Values(TSyncCase{"Old", "44", true, false},
+                                         TSyncCase{"OldNotYetLoggedIn", "44", false, false},
+                                         TSyncCase{"Current", "45", true, true},
+                                         TSyncCase{"CurrentNotYetLoggedIn", "45", false, true}),
+                         [](const testing::TestParamInfo<TSyncCase>& AInfo) { return AInfo.param.Label; });
+} // namespace

@@ -1,0 +1,426 @@
+// The main window: contexts, tabs, the last tab, navigation mode, menu, errors and the busy indicator.
+#include "MainWindowFixture.h"
+
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListWorkflows.h"
+#include "ui/navigation/fContextContact.h"
+#include "ui/navigation/fContextReference.h"
+#include "ui/navigation/fContextWorkflow.h"
+#include "ui/navigation/fContextWorkplace.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QProgressBar>
+
+namespace {
+class MainWindow : public MainWindowTest
+{
+};
+
+struct TNavigationCase
+{
+    const char* Label;
+    const char* Button;
+    const char* Tab;
+    const char* Item;
+    const char* List;
+    const char* OtherList;
+};
+
+class MainWindowNavigation : public MainWindow, public testing::WithParamInterface<TNavigationCase>
+{
+};
+
+TEST_P(MainWindowNavigation, EachItemFillsItsListFromTheServer)
+{
+    const TNavigationCase& c = GetParam();
+    ShowWindow();
+    ClickButton(QString::fromLatin1(c.Button));
+    EXPECT_EQ(CurrentTab(), QString::fromLatin1(c.Tab));
+    ClickItem(QString::fromLatin1(c.Tab), QString::fromLatin1(c.Item));
+    auto* list = Find<TfamListBase>(QString::fromLatin1(c.List), Tab(QString::fromLatin1(c.Tab)));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(WaitForRows(list)) << c.Item;
+    EXPECT_TRUE(list->isVisible());
+    if (*c.OtherList) {
+        EXPECT_FALSE(Find(QString::fromLatin1(c.OtherList), Tab(QString::fromLatin1(c.Tab)))->isVisible());
+    }
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
+        << TMessageDialogs::ShownMessages().join(u'|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, MainWindowNavigation,
+    testing::Values(TNavigationCase{"Inbox", "btnMainWorkflow", "tabWorkflow", "lbiInbox", "famListWorkflows",
+                                    "famListFollowups"},
+                    TNavigationCase{"InProgress", "btnMainWorkflow", "tabWorkflow", "lbiWorkInProgress",
+                                    "famListWorkflows", "famListFollowups"},
+                    TNavigationCase{"Followups", "btnMainWorkflow", "tabWorkflow", "lbiFollowups", "famListFollowups",
+                                    "famListWorkflows"},
+                    TNavigationCase{"StartedByMe", "btnMainWorkflow", "tabWorkflow", "lbiRunningWorkflows",
+                                    "famListWorkflows", "famListFollowups"},
+                    TNavigationCase{"FolderFavorites", "btnMainReferences", "tabReferences", "lbiFavorites",
+                                    "famListFolderObjects", ""},
+                    TNavigationCase{"FolderRecent", "btnMainReferences", "tabReferences", "lbiLastRecentlyUsed",
+                                    "famListFolderObjects", ""},
+                    TNavigationCase{"ContactFavorites", "btnMainContacts", "tabContacts", "lbiFavorites",
+                                    "famListContacts", "famListContactsSync"},
+                    TNavigationCase{"ContactRecent", "btnMainContacts", "tabContacts", "lbiLastRecentlyUsed",
+                                    "famListContacts", "famListContactsSync"},
+                    TNavigationCase{"NoCategory", "btnMainContacts", "tabContacts", "lbiNoCategories",
+                                    "famListContacts", "famListContactsSync"},
+                    TNavigationCase{"SyncAddressBook", "btnMainContacts", "tabContacts", "lbiSyncAddressbook",
+                                    "famListContactsSync", "famListContacts"}),
+    [](const testing::TestParamInfo<TNavigationCase>& AInfo) { return AInfo.param.Label; });
+
+struct TTabKeysCase
+{
+    const char* Label;
+    QList<QKeySequence> Keys;
+    const char* Tab;
+    const char* PressedButton;
+};
+
+class MainWindowTabKeys : public MainWindow, public testing::WithParamInterface<TTabKeysCase>
+{
+};
+
+TEST_P(MainWindowTabKeys, ShortcutsSwitchTabsAndTheLastTabIsStored)
+{
+    const TTabKeysCase& c = GetParam();
+    TfrmMain& window = ShowWindow();
+    for (const QKeySequence& key : c.Keys)
+        QTest::keySequence(&window, key);
+    EXPECT_EQ(CurrentTab(), QString::fromLatin1(c.Tab));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("LASTTAB")), QString::fromLatin1(c.Tab));
+    for (const char* name : {"btnMainWorkplace", "btnMainWorkflow", "btnMainReferences", "btnMainContacts"})
+        EXPECT_EQ(Find<QToolButton>(QString::fromLatin1(name))->isChecked(), qstrcmp(name, c.PressedButton) == 0)
+            << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainWindowTabKeys,
+    testing::Values(TTabKeysCase{"FirstStartShowsTheFilingPlan", {}, "tabReferences", "btnMainReferences"},
+                    TTabKeysCase{"Ctrl1", {QKeySequence(Qt::CTRL | Qt::Key_1)}, "tabWorkplace", "btnMainWorkplace"},
+                    TTabKeysCase{"Ctrl2", {QKeySequence(Qt::CTRL | Qt::Key_2)}, "tabWorkflow", "btnMainWorkflow"},
+                    TTabKeysCase{"Ctrl4", {QKeySequence(Qt::CTRL | Qt::Key_4)}, "tabContacts", "btnMainContacts"},
+                    TTabKeysCase{"PageDownFromReferences",
+                                 {QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                                 "tabContacts",
+                                 "btnMainContacts"},
+                    TTabKeysCase{"PageDownStopsAtTheLastTab",
+                                 {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                                 "tabContacts",
+                                 "btnMainContacts"},
+                    TTabKeysCase{"PageUpReachesTheHiddenWorkplace",
+                                 {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                                 "tabWorkplace",
+                                 "btnMainWorkplace"},
+                    TTabKeysCase{"PageUpStopsAtTheFirstTab",
+                                 {QKeySequence(Qt::CTRL | Qt::Key_1), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                                 "tabWorkplace",
+                                 "btnMainWorkplace"}),
+    [](const testing::TestParamInfo<TTabKeysCase>& AInfo) { return AInfo.param.Label; });
+
+TEST_F(MainWindow, SwitchingTabsCreatesEachContextOnceAndKeepsItsLists)
+{
+    TfrmMain& window = ShowWindow();
+    EXPECT_EQ(window.ContextWorkflow(), nullptr);
+    EXPECT_NE(window.ContextReferences(), nullptr);
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    TfrmContextWorkflow* workflow = window.ContextWorkflow();
+    ASSERT_NE(workflow, nullptr);
+    EXPECT_FALSE(workflow->isVisible()) << "the view's own window is never shown";
+    ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
+    ASSERT_TRUE(WaitForRows(window.ContextWorkflow()->Lists().front()));
+    const int rows = workflow->Lists().front()->MemTable()->RecordCount();
+
+    ClickButton(QStringLiteral("btnMainContacts"));
+    ClickButton(QStringLiteral("btnMainReferences"));
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_1));
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    EXPECT_TRUE(Find<QToolButton>(QStringLiteral("btnMainWorkflow"))->isChecked());
+    EXPECT_EQ(window.ContextWorkflow(), workflow);
+    EXPECT_EQ(workflow->Lists().front()->MemTable()->RecordCount(), rows);
+    EXPECT_NE(window.ContextWorkplace(), nullptr);
+    EXPECT_NE(window.ContextContacts(), nullptr);
+    EXPECT_EQ(window.findChildren<TfrmContextWorkflow*>().size(), 1);
+    EXPECT_EQ(window.findChildren<TfrmContextContact*>().size(), 1);
+}
+
+struct TLastTabCase
+{
+    const char* Label;
+    const char* Stored;
+    const char* Tab;
+};
+
+class MainWindowLastTab : public MainWindow, public testing::WithParamInterface<TLastTabCase>
+{
+};
+
+TEST_P(MainWindowLastTab, TheStoredTabIsActiveAtShowing)
+{
+    const TLastTabCase& c = GetParam();
+    if (*c.Stored)
+        Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), c.Stored);
+    TfrmMain& window = ShowWindow();
+    EXPECT_EQ(CurrentTab(), QString::fromLatin1(c.Tab));
+    // The active tab's context exists even though no tab changed.
+    EXPECT_EQ(window.ContextWorkplace() != nullptr, qstrcmp(c.Tab, "tabWorkplace") == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MainWindowLastTab,
+                         testing::Values(TLastTabCase{"Missing", "", "tabReferences"},
+                                         TLastTabCase{"HiddenWorkplace", "tabWorkplace", "tabWorkplace"},
+                                         TLastTabCase{"Contacts", "tabContacts", "tabContacts"},
+                                         TLastTabCase{"OtherCaseIsNoMatch", "TABCONTACTS", "tabWorkplace"},
+                                         TLastTabCase{"Unknown", "tabArchive", "tabWorkplace"}),
+                         [](const testing::TestParamInfo<TLastTabCase>& AInfo) { return AInfo.param.Label; });
+
+struct TWidthCase
+{
+    const char* Label;
+    int Width;
+    TMultiViewMode Mode;
+    const char* MenuText;
+    const char* Looks[3];
+};
+
+class MainWindowWidth : public MainWindow, public testing::WithParamInterface<TWidthCase>
+{
+};
+
+TEST_P(MainWindowWidth, NavigationModeAndButtonLooksFollowTheWidth)
+{
+    const TWidthCase& c = GetParam();
+    TfrmMain& window = ShowWindow(c.Width, 600);
+    EXPECT_EQ(window.MultiViewMode(), c.Mode);
+    EXPECT_EQ(window.ContextReferences()->MultiViewMode(), c.Mode);
+    EXPECT_EQ(window.MainMenuItem(QStringLiteral("lbiMainMenuSwitchNavigationPane"))->text(),
+              QString::fromUtf8(c.MenuText));
+    const char* buttons[] = {"btnMainWorkflow", "btnMainReferences", "btnMainContacts"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(TdmStyle::StyleLookup(Find(QString::fromLatin1(buttons[i]))), QString::fromLatin1(c.Looks[i]))
+            << buttons[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, MainWindowWidth,
+                         testing::Values(TWidthCase{"Narrow340",
+                                                    340,
+                                                    TMultiViewMode::NavigationPane,
+                                                    "Navigationsleiste ein",
+                                                    {"detailstoolbutton", "detailstoolbutton", "detailstoolbutton"}},
+                                         TWidthCase{"Narrow400",
+                                                    400,
+                                                    TMultiViewMode::NavigationPane,
+                                                    "Navigationsleiste ein",
+                                                    {"toolbuttonleft", "toolbuttonmiddle", "toolbuttonright"}},
+                                         TWidthCase{"Below640",
+                                                    639,
+                                                    TMultiViewMode::NavigationPane,
+                                                    "Navigationsleiste ein",
+                                                    {"toolbuttonleft", "toolbuttonmiddle", "toolbuttonright"}},
+                                         TWidthCase{"At640",
+                                                    640,
+                                                    TMultiViewMode::Panel,
+                                                    "Navigationsleiste aus",
+                                                    {"toolbuttonleft", "toolbuttonmiddle", "toolbuttonright"}},
+                                         TWidthCase{"Desktop",
+                                                    1024,
+                                                    TMultiViewMode::Panel,
+                                                    "Navigationsleiste aus",
+                                                    {"toolbuttonleft", "toolbuttonmiddle", "toolbuttonright"}}),
+                         [](const testing::TestParamInfo<TWidthCase>& AInfo) { return AInfo.param.Label; });
+
+TEST_F(MainWindow, TheMenuSwitchesTheNavigationPaneOfEveryExistingView)
+{
+    TfrmMain& window = ShowWindow();
+    ClickButton(QStringLiteral("btnMainContacts"));
+    ClickButton(QStringLiteral("btnMainMenu"));
+    QFrame* popup = window.PopupMainMenu();
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, cWaitMs));
+    // Right edge near the button's right edge, below the button.
+    QToolButton* menuButton = Find<QToolButton>(QStringLiteral("btnMainMenu"));
+    EXPECT_EQ(popup->geometry().right() + 1 + 5, menuButton->mapToGlobal(QPoint(menuButton->width(), 0)).x());
+    EXPECT_EQ(popup->geometry().top(), menuButton->mapToGlobal(QPoint(0, menuButton->height())).y());
+    auto* menu = popup->findChild<QListWidget*>(QStringLiteral("ListBoxMainMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(window.MainMenuItem(QStringLiteral("lbiMainMenuDebugDialog"))->isHidden());
+    ClickItem(menu, window.MainMenuItem(QStringLiteral("lbiMainMenuSwitchNavigationPane")));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(window.MultiViewMode(), TMultiViewMode::NavigationPane);
+    EXPECT_EQ(window.ContextReferences()->MultiViewMode(), TMultiViewMode::NavigationPane);
+    EXPECT_EQ(window.ContextContacts()->MultiViewMode(), TMultiViewMode::NavigationPane);
+    EXPECT_EQ(window.MainMenuItem(QStringLiteral("lbiMainMenuSwitchNavigationPane"))->text(),
+              QStringLiteral("Navigationsleiste ein"));
+    QListWidget* contacts = Menu(QStringLiteral("tabContacts"));
+    EXPECT_FALSE(contacts->isVisible());
+
+    // The collapsed pane slides in over the data area and out again after a choice.
+    ClickButton(QStringLiteral("btnMultiViewShow"));
+    QToolButton* show = Find<QToolButton>(QStringLiteral("btnMultiViewShow"), Tab(QStringLiteral("tabContacts")));
+    QTest::mouseClick(show, Qt::LeftButton);
+    ASSERT_TRUE(window.ContextContacts()->PaneShown());
+    EXPECT_TRUE(contacts->isVisible());
+    ClickItem(contacts, MenuItem(contacts, QStringLiteral("lbiFavorites")));
+    EXPECT_FALSE(window.ContextContacts()->PaneShown());
+    ASSERT_TRUE(WaitForRows(window.ContextContacts()->ListContacts()));
+
+    // A view created afterwards starts in the window's mode; after unlocking the width decides again and
+    // existing views keep theirs.
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    EXPECT_EQ(window.ContextWorkflow()->MultiViewMode(), TMultiViewMode::NavigationPane);
+    window.hide();
+    window.show();
+    window.AfterUnlock();
+    EXPECT_EQ(window.MultiViewMode(), TMultiViewMode::Panel);
+    EXPECT_EQ(window.ContextWorkflow()->MultiViewMode(), TMultiViewMode::NavigationPane);
+    EXPECT_EQ(window.MainMenuItem(QStringLiteral("lbiMainMenuSwitchNavigationPane"))->text(),
+              QStringLiteral("Navigationsleiste aus"));
+}
+
+TEST_F(MainWindow, MenuItemsOpenTheirWindowsAfterThePopupHasClosed)
+{
+    QStringList opened;
+    SetSettingsDialogShowProc(
+        [&opened](QWidget* AOwner) { opened << QStringLiteral("settings:") + AOwner->objectName(); });
+    SetLockAppProc([&opened] { opened << QStringLiteral("lock"); });
+    SetChangePasswordProc([&opened] { opened << QStringLiteral("password"); });
+    TfrmMain& window = ShowWindow();
+    for (const char* name : {"lbiMainMenuSettings", "lbiMainMenuChangePassword", "lbiMainMenuLockApp"}) {
+        ClickButton(QStringLiteral("btnMainMenu"));
+        ClickItem(window.findChild<QListWidget*>(QStringLiteral("ListBoxMainMenu")),
+                  window.MainMenuItem(QString::fromLatin1(name)));
+        EXPECT_FALSE(window.PopupMainMenu()->isVisible());
+    }
+    EXPECT_TRUE(opened.isEmpty()) << "deferred until the click has been handled";
+    ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 3; }, cWaitMs));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("settings:frmMain"), QStringLiteral("password"), QStringLiteral("lock")}));
+    SetSettingsDialogShowProc({});
+    SetLockAppProc({});
+    SetChangePasswordProc({});
+    EXPECT_EQ(window.MainMenuItem(QStringLiteral("lbiMainMenuSettings"))->flags(), Qt::NoItemFlags);
+}
+
+class MainWindowErrors : public MainWindow, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(MainWindowErrors, AFailedRequestIsShownOnceAndOnlyWhenTheMainWindowIsActive)
+{
+    const bool dialogActive = GetParam();
+    TConnectionSettings wrong = DemoConnection(FServer.Port());
+    wrong.Password = QStringLiteral("falsch");
+    FMain->SetTransportService(std::make_shared<TTransportService>(wrong));
+    TfrmMain& window = ShowWindow();
+    QDialog dialog;
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (dialogActive) {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
+    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    if (dialogActive) {
+        EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+        EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+        EXPECT_TRUE(TMessageDialogs::ShownMessages().front().startsWith(QStringLiteral("Fehler")))
+            << TMessageDialogs::ShownMessages().front().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Active, MainWindowErrors, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& AInfo) {
+                             return AInfo.param ? "DialogActive" : "MainWindowActive";
+                         });
+
+TEST_F(MainWindow, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
+{
+    TfrmMain& window = ShowWindow();
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    TfamListBase* workflows = window.ContextWorkflow()->Lists().front();
+    ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
+    ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiWorkInProgress"));
+    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    QByteArray inProgress;
+    QByteArray inbox;
+    TTransportService direct(DemoConnection(FServer.Port()));
+    direct.RequestBlob(cCmdWorkflowInProgress, {}, inProgress);
+    direct.RequestBlob(cCmdWorkflowInbox, {}, inbox);
+    ASSERT_NE(inbox, inProgress);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workflows->MemTable()->RecordCount() > 0; }, cWaitMs));
+    const int rows = workflows->MemTable()->RecordCount();
+
+    // The inbox answer arrives once more, after the answer the user asked for last.
+    TEventBus::Default().Post(
+        std::make_unique<TStoreChangedEvent>(cCmdWorkflowInbox, QString(), QString(), inbox, QStringLiteral("LATE")));
+    QCoreApplication::processEvents();
+    TfamListWorkflows expected;
+    expected.Render(inProgress, {});
+    TfamListWorkflows late;
+    late.Render(inbox, {});
+    const auto boldIds = [](const TfamListBase& AList) {
+        QList<int32_t> ids;
+        AList.GetBoldIdList(&ids);
+        return ids;
+    };
+    ASSERT_NE(boldIds(expected), boldIds(late));
+    EXPECT_EQ(boldIds(*workflows), boldIds(expected));
+    EXPECT_EQ(workflows->MemTable()->RecordCount(), rows);
+
+    // A disconnect empties every list of the view whatever was asked, and clears the chosen item.
+    TEventBus::Default().Post(
+        std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(), QString()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(workflows->MemTable()->RecordCount(), 0);
+    EXPECT_EQ(Menu(QStringLiteral("tabWorkflow"))->selectedItems().size(), 0);
+}
+
+TEST_F(MainWindow, ClearForResetEmptiesTheListsOfEveryView)
+{
+    int closed = 0;
+    SetCloseAllDialogsProc([&closed] { ++closed; });
+    TfrmMain& window = ShowWindow();
+    ClickItem(QStringLiteral("tabReferences"), QStringLiteral("lbiFavorites"));
+    ASSERT_TRUE(WaitForRows(window.ContextReferences()->Lists().front()));
+    window.ClearForReset();
+    SetCloseAllDialogsProc({});
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(window.ContextReferences()->Lists().front()->MemTable()->RecordCount(), 0);
+    // An answer still under way for the emptied list is not shown any more.
+    ClickButton(QStringLiteral("btnMainContacts"));
+    EXPECT_EQ(window.ContextContacts()->ListContacts()->MemTable()->RecordCount(), 0);
+}
+
+TEST_F(MainWindow, TheBusyIndicatorShowsRequestsUnderWay)
+{
+    TfrmMain& window = ShowWindow();
+    auto* busy = Find<QProgressBar>(QStringLiteral("prgBusy"));
+    EXPECT_FALSE(busy->isVisible());
+    window.SetRequestsUnderWay(2);
+    EXPECT_TRUE(busy->isVisible());
+    window.SetRequestsUnderWay(0);
+    EXPECT_FALSE(busy->isVisible());
+}
+
+TEST_F(MainWindow, StyleChangesArriveAsEvents)
+{
+    TfrmMain& window = ShowWindow();
+    FStyle.SetStyle(&window, true);
+    FMain->FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionStyleChanged, QString()));
+    EXPECT_EQ(FStyle.StyleName(), QStringLiteral("Default"));
+    EXPECT_EQ(window.property("styleName").toString(), QStringLiteral("Default"));
+}
+} // namespace

@@ -409,10 +409,15 @@ TEST_F(MainWindow, TheBusyIndicatorShowsRequestsUnderWay)
     TfrmMain& window = ShowWindow();
     auto* busy = Find<QProgressBar>(QStringLiteral("prgBusy"));
     EXPECT_FALSE(busy->isVisible());
-    window.SetRequestsUnderWay(2);
-    EXPECT_TRUE(busy->isVisible());
-    window.SetRequestsUnderWay(0);
-    EXPECT_FALSE(busy->isVisible());
+    // Connected after the window: sees the indicator as the window has just set it.
+    QList<bool> shown;
+    QObject::connect(FMain.get(), &TdmMain::RequestsUnderWayChanged, busy,
+                     [&shown, busy](int) { shown << busy->isVisible(); });
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
+    ASSERT_TRUE(WaitForRows(window.ContextWorkflow()->Lists().front()));
+    ASSERT_TRUE(QTest::qWaitFor([busy] { return !busy->isVisible(); }, cWaitMs));
+    EXPECT_EQ(shown, (QList<bool>{true, false}));
 }
 
 TEST_F(MainWindow, StyleChangesArriveAsEvents)

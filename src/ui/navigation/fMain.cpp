@@ -147,6 +147,8 @@ TfrmMain::TfrmMain(QWidget* AParent)
     FUi->StatusBar1->addPermanentWidget(FLblStatusBarRight);
     FUi->StatusBar1->setFixedHeight(22);
 
+    connect(dmMain, &TdmMain::RequestsUnderWayChanged, this, &TfrmMain::SetRequestsUnderWay);
+    SetRequestsUnderWay(dmMain->RequestsUnderWay());
     FUi->tabControlMain->grabGesture(Qt::SwipeGesture);
     FUi->tabControlMain->installEventFilter(this);
     CreatePopupMainMenu();

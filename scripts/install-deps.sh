@@ -14,6 +14,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     cups-client xdg-utils
     qt6-translations-l10n dbus-daemon dbus-session-bus-common
+    khard
 )
 
 SUDO=()

@@ -1,0 +1,248 @@
+#include "uAddressBook.h"
+
+#include "core/uSupport.h"
+#include "device/uVCard.h"
+#include "device/uVCardError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+// Marks the cards this program writes; only those are ever changed or removed.
+constexpr auto cProdId = "-//Quenor//Adressbuch//DE";
+constexpr auto cUrnPrefix = "urn:uuid:";
+
+QString KindTypes(TAddressBookKind AKind, bool APhone)
+{
+    switch (AKind) {
+    case TAddressBookKind::Home:
+        return APhone ? QStringLiteral("TYPE=\"home,voice\"") : QStringLiteral("TYPE=home");
+    case TAddressBookKind::Work:
+        return APhone ? QStringLiteral("TYPE=\"work,voice\"") : QStringLiteral("TYPE=work");
+    case TAddressBookKind::Mobile:
+        return QStringLiteral("TYPE=cell");
+    case TAddressBookKind::FaxHome:
+        return QStringLiteral("TYPE=\"home,fax\"");
+    }
+    return QString();
+}
+
+QString FormattedName(const TAddressBookContact& AContact)
+{
+    const QString name = (AContact.FirstName + QLatin1Char(' ') + AContact.LastName).trimmed();
+    if (!name.isEmpty())
+        return name;
+    if (!AContact.Organisation.trimmed().isEmpty())
+        return AContact.Organisation.trimmed();
+    return QStringLiteral("Kontakt");
+}
+
+TVCardProperty Property(const QString& AName, const QString& AValue, const QStringList& AParams = {})
+{
+    return TVCardProperty{AName, AParams, AValue};
+}
+
+QString NewId()
+{
+    return QLatin1String(cUrnPrefix) + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+TVCard Header(const QString& AId, const QString& AKind)
+{
+    TVCard card;
+    card.Properties = {Property(QStringLiteral("VERSION"), QStringLiteral("4.0")),
+                       Property(QStringLiteral("PRODID"), QLatin1String(cProdId)), Property(QStringLiteral("UID"), AId),
+                       Property(QStringLiteral("KIND"), AKind),
+                       Property(QStringLiteral("REV"),
+                                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))};
+    return card;
+}
+} // namespace
+
+TVCardAddressBook::TVCardAddressBook(QString AFolder)
+    : FFolder(std::move(AFolder))
+{
+    Reload();
+}
+
+QString TVCardAddressBook::DefaultFolder()
+{
+    const QString configured = qEnvironmentVariable("QUENOR_ADDRESSBOOK_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts/Quenor");
+}
+
+void TVCardAddressBook::Reload()
+{
+    FGroups.clear();
+    FContacts.clear();
+    FGroupOrder.clear();
+    const QDir dir(FFolder);
+    if (!dir.exists())
+        return;
+    const QStringList files = dir.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EVCardError(
+                QStringLiteral("Die Adressbuch-Datei %1 kann nicht gelesen werden: %2").arg(path, file.errorString()));
+        QList<TVCard> cards;
+        try {
+            cards = ReadVCards(file.readAll());
+        } catch (const EVCardError&) {
+            // A card another program wrote badly is not ours to judge; it stays as it is.
+            continue;
+        }
+        if (cards.size() != 1 || cards.first().Text(QStringLiteral("PRODID")) != QLatin1String(cProdId))
+            continue;
+        const TVCard& card = cards.first();
+        const QString id = card.Text(QStringLiteral("UID"));
+        if (id.isEmpty())
+            continue;
+        if (card.Text(QStringLiteral("KIND")).compare(QLatin1String("group"), Qt::CaseInsensitive) == 0) {
+            TGroupCard group{card.Text(QStringLiteral("FN")), path, {}};
+            for (const TVCardProperty* member : card.All(QStringLiteral("MEMBER")))
+                group.Members.append(VCardUnescape(member->Value));
+            FGroups.insert(id, group);
+            FGroupOrder.append(id);
+        } else {
+            FContacts.insert(id, path);
+        }
+    }
+}
+
+QList<TAddressBookGroup> TVCardAddressBook::Groups() const
+{
+    QList<TAddressBookGroup> groups;
+    for (const QString& id : FGroupOrder)
+        groups.append({id, FGroups.value(id).Name});
+    return groups;
+}
+
+QString TVCardAddressBook::CreateGroup(const QString& AName)
+{
+    const QString id = NewId();
+    const TGroupCard group{AName, NewFileFor(id), {}};
+    WriteGroup(id, group);
+    FGroups.insert(id, group);
+    FGroupOrder.append(id);
+    return id;
+}
+
+void TVCardAddressBook::AddContactToGroup(const QString& AGroupId, const QString& AContactId)
+{
+    auto it = FGroups.find(AGroupId);
+    if (it == FGroups.end())
+        throw EVCardError(QStringLiteral("Adressbuch-Gruppe nicht gefunden: %1").arg(AGroupId));
+    if (it->Members.contains(AContactId))
+        return;
+    TGroupCard changed = *it;
+    changed.Members.append(AContactId);
+    WriteGroup(AGroupId, changed);
+    *it = changed;
+}
+
+QStringList TVCardAddressBook::ContactsOfGroups(const QStringList& AGroupIds) const
+{
+    QStringList contacts;
+    for (const QString& groupId : AGroupIds) {
+        for (const QString& member : FGroups.value(groupId).Members) {
+            if (FContacts.contains(member) && !contacts.contains(member))
+                contacts.append(member);
+        }
+    }
+    return contacts;
+}
+
+void TVCardAddressBook::RemoveContact(const QString& AContactId)
+{
+    const auto it = FContacts.find(AContactId);
+    if (it == FContacts.end())
+        return;
+    RemoveFile(*it);
+    FContacts.erase(it);
+}
+
+void TVCardAddressBook::RemoveGroup(const QString& AGroupId)
+{
+    const auto it = FGroups.find(AGroupId);
+    if (it == FGroups.end())
+        return;
+    RemoveFile(it->File);
+    FGroups.erase(it);
+    FGroupOrder.removeAll(AGroupId);
+}
+
+QString TVCardAddressBook::SaveContact(const TAddressBookContact& AContact)
+{
+    const QString id = NewId();
+    TVCard card = Header(id, QStringLiteral("individual"));
+    card.Properties.append(Property(QStringLiteral("FN"), VCardEscape(FormattedName(AContact))));
+    card.Properties.append(Property(QStringLiteral("N"), VCardStructured({AContact.LastName, AContact.FirstName,
+                                                                          QString(), AContact.NamePrefix, QString()})));
+    if (!AContact.Organisation.isEmpty())
+        card.Properties.append(Property(QStringLiteral("ORG"), VCardEscape(AContact.Organisation)));
+    if (!AContact.JobTitle.isEmpty())
+        card.Properties.append(Property(QStringLiteral("TITLE"), VCardEscape(AContact.JobTitle)));
+    for (const TAddressBookAddress& address : AContact.Addresses) {
+        card.Properties.append(Property(QStringLiteral("ADR"),
+                                        VCardStructured({QString(), QString(), address.Street, address.City,
+                                                         address.State, address.PostalCode, address.Country}),
+                                        {KindTypes(address.Kind, false)}));
+    }
+    for (const TAddressBookEntry& phone : AContact.Phones) {
+        card.Properties.append(Property(QStringLiteral("TEL"), VCardEscape(phone.Value),
+                                        {QStringLiteral("VALUE=text"), KindTypes(phone.Kind, true)}));
+    }
+    for (const TAddressBookEntry& email : AContact.Emails)
+        card.Properties.append(
+            Property(QStringLiteral("EMAIL"), VCardEscape(email.Value), {KindTypes(email.Kind, false)}));
+
+    const QString file = NewFileFor(id);
+    WriteFile(file, WriteVCard(card));
+    FContacts.insert(id, file);
+    return id;
+}
+
+void TVCardAddressBook::WriteGroup(const QString& AId, const TGroupCard& AGroup)
+{
+    TVCard card = Header(AId, QStringLiteral("group"));
+    card.Properties.append(Property(QStringLiteral("FN"), VCardEscape(AGroup.Name)));
+    for (const QString& member : AGroup.Members)
+        card.Properties.append(Property(QStringLiteral("MEMBER"), VCardEscape(member)));
+    WriteFile(AGroup.File, WriteVCard(card));
+}
+
+void TVCardAddressBook::WriteFile(const QString& AFile, const QByteArray& AData)
+{
+    // A folder the user chose keeps its permissions; one made here is owner-only.
+    if (!EnsurePrivateFolder(FFolder, TExistingFolder::efKeep))
+        throw EVCardError(QStringLiteral("Der Adressbuch-Ordner %1 kann nicht angelegt werden.").arg(FFolder));
+    // Written beside the target and renamed over it, so a reader never sees half a card.
+    QSaveFile file(AFile);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(AData) != AData.size() || !file.commit())
+        throw EVCardError(
+            QStringLiteral("Die Adressbuch-Datei %1 kann nicht geschrieben werden: %2").arg(AFile, file.errorString()));
+}
+
+void TVCardAddressBook::RemoveFile(const QString& AFile)
+{
+    QFile file(AFile);
+    if (file.exists() && !file.remove())
+        throw EVCardError(
+            QStringLiteral("Die Adressbuch-Datei %1 kann nicht entfernt werden: %2").arg(AFile, file.errorString()));
+}
+
+QString TVCardAddressBook::NewFileFor(const QString& AId) const
+{
+    return QDir(FFolder).filePath(AId.mid(static_cast<int>(qstrlen(cUrnPrefix))) + QStringLiteral(".vcf"));
+}

@@ -1,0 +1,395 @@
+#include "TestSupport.h"
+
+#include "device/uAddressBook.h"
+#include "device/uAddressBookUtils.h"
+#include "device/uVCard.h"
+#include "device/uVCardError.h"
+#include "net/uMemTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+const QStringList cSyncColumns = {
+    QStringLiteral("BoldSync_ID"), QStringLiteral("Typ"),        QStringLiteral("Category"),
+    QStringLiteral("FirstName"),   QStringLiteral("LastName"),   QStringLiteral("APFunction"),
+    QStringLiteral("OKName1"),     QStringLiteral("OKName2"),    QStringLiteral("AdrStreet"),
+    QStringLiteral("AdrZip"),      QStringLiteral("AdrCity"),    QStringLiteral("AdrCountry"),
+    QStringLiteral("AdrPhone1"),   QStringLiteral("AdrPhone2"),  QStringLiteral("AdrFax1"),
+    QStringLiteral("AdrFax2"),     QStringLiteral("AdrMobile1"), QStringLiteral("AdrMobile2"),
+    QStringLiteral("AdrEMail1"),   QStringLiteral("AdrEMail2")};
+
+/// One row of the sync answer; columns not named stay empty.
+using TRow = QHash<QString, QString>;
+
+std::unique_ptr<TMemTable> SyncTable(const QList<TRow>& ARows)
+{
+    auto table = std::make_unique<TMemTable>();
+    QList<TMemColumn> columns;
+    for (const QString& name : cSyncColumns)
+        columns.append(TMemColumn{name, TFieldType::dtWideString, 255, 0, 0});
+    table->Assign(columns, {});
+    for (const TRow& row : ARows) {
+        QList<QVariant> values;
+        for (const QString& name : cSyncColumns)
+            values.append(row.contains(name) ? QVariant(row.value(name)) : QVariant());
+        table->AppendRow(values);
+    }
+    return table;
+}
+
+TRow Person(const QString& AId, const QString& AFirst, const QString& ALast, const QString& ACategory = {})
+{
+    return {{QStringLiteral("BoldSync_ID"), AId},
+            {QStringLiteral("Typ"), QStringLiteral("0")},
+            {QStringLiteral("FirstName"), AFirst},
+            {QStringLiteral("LastName"), ALast},
+            {QStringLiteral("Category"), ACategory}};
+}
+
+/// Every card in the folder, read back from the files.
+QList<TVCard> CardsIn(const QString& AFolder)
+{
+    QList<TVCard> cards;
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        cards += ReadVCards(file.readAll());
+    }
+    return cards;
+}
+
+QList<TVCard> CardsOfKind(const QString& AFolder, const QString& AKind)
+{
+    QList<TVCard> result;
+    for (const TVCard& card : CardsIn(AFolder)) {
+        if (card.Text(QStringLiteral("KIND")) == AKind)
+            result.append(card);
+    }
+    return result;
+}
+
+const TVCard* GroupNamed(const QList<TVCard>& AGroups, const QString& AName)
+{
+    for (const TVCard& card : AGroups) {
+        if (card.Text(QStringLiteral("FN")) == AName)
+            return &card;
+    }
+    return nullptr;
+}
+
+class TAddressBookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FFolder = FDir.filePath(QStringLiteral("contacts/Quenor"));
+    }
+
+    int Sync(const QList<TRow>& ARows)
+    {
+        TVCardAddressBook book(FFolder);
+        ClearSyncedContacts(book, QLatin1String(cAddressBookGroupPrefix));
+        return SyncContactsToAddressBook(book, *SyncTable(ARows));
+    }
+
+    QTemporaryDir FDir;
+    QString FFolder;
+};
+} // namespace
+
+// vCard text values
+
+struct TEscapeCase
+{
+    const char* Name;
+    QString Plain;
+    QString Escaped;
+};
+
+class TVCardEscape : public ::testing::TestWithParam<TEscapeCase>
+{
+};
+
+TEST_P(TVCardEscape, EscapesAndReadsBack)
+{
+    EXPECT_EQ(VCardEscape(GetParam().Plain), GetParam().Escaped);
+    EXPECT_EQ(VCardUnescape(GetParam().Escaped),
+              QString(GetParam().Plain).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TVCardEscape,
+    ::testing::Values(TEscapeCase{"Plain", QStringLiteral("Müller"), QStringLiteral("Müller")},
+                      TEscapeCase{"Separators", QStringLiteral("a,b;c"), QStringLiteral("a\\,b\\;c")},
+                      TEscapeCase{"Backslash", QStringLiteral("C:\\x"), QStringLiteral("C:\\\\x")},
+                      TEscapeCase{"LineBreaks", QStringLiteral("a\r\nb\nc"), QStringLiteral("a\\nb\\nc")},
+                      TEscapeCase{"HeaderInjection", QStringLiteral("x\nEND:VCARD"), QStringLiteral("x\\nEND:VCARD")}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(TVCard, LongLinesAreFoldedWithoutSplittingCharactersAndReadBack)
+{
+    TVCard card;
+    const QString street = QString(60, QChar(0x00FC)) + QStringLiteral("straße 1");
+    card.Properties.append({QStringLiteral("NOTE"), {}, VCardEscape(street)});
+    const QByteArray data = WriteVCard(card);
+    for (const QByteArray& line : data.split('\n')) {
+        EXPECT_LE(line.size(), 76) << line.constData(); // 75 octets and the CR
+        EXPECT_TRUE(QString::fromUtf8(line).toUtf8() == line) << "a fold split a character";
+    }
+    const QList<TVCard> cards = ReadVCards(data);
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first().Text(QStringLiteral("NOTE")), street);
+}
+
+TEST(TVCard, BrokenFilesRaise)
+{
+    EXPECT_THROW_MSG((void)ReadVCards("BEGIN:VCARD\r\nFN:x\r\n"), EVCardError,
+                     QStringLiteral("Ungültige vCard-Datei: END:VCARD fehlt"));
+    EXPECT_THROW_MSG((void)ReadVCards("BEGIN:VCARD\r\nno colon here\r\nEND:VCARD\r\n"), EVCardError,
+                     QStringLiteral("Ungültige vCard-Datei: Zeile ohne Doppelpunkt"));
+    EXPECT_TRUE(ReadVCards("just text\n").isEmpty());
+}
+
+// Splitting the category text
+
+struct TSplitCase
+{
+    const char* Name;
+    QString Text;
+    QStringList Expected;
+};
+
+class TSplitDelimited : public ::testing::TestWithParam<TSplitCase>
+{
+};
+
+TEST_P(TSplitDelimited, SplitsAtUnquotedDelimiters)
+{
+    QStringList list{QStringLiteral("stale")};
+    EXPECT_EQ(SplitDelimitedText(GetParam().Text, list, QLatin1Char(';'), true, QLatin1Char('"')),
+              GetParam().Expected.size());
+    EXPECT_EQ(list, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TSplitDelimited,
+    ::testing::Values(
+        TSplitCase{"Empty", QString(), {}},
+        TSplitCase{"TwoEntries",
+                   QStringLiteral("1=Kunden;2=Lieferanten"),
+                   {QStringLiteral("1=Kunden"), QStringLiteral("2=Lieferanten")}},
+        TSplitCase{"EmptyEntriesDropped", QStringLiteral(";1=A;;"), {QStringLiteral("1=A")}},
+        TSplitCase{"BlanksTrimmed", QStringLiteral(" 1=A ; 2=B"), {QStringLiteral("1=A"), QStringLiteral("2=B")}},
+        TSplitCase{
+            "QuotedDelimiter", QStringLiteral("\"1=A;B\";2=C"), {QStringLiteral("1=A;B"), QStringLiteral("2=C")}},
+        TSplitCase{"DoubledQuote", QStringLiteral("\"1=Der \"\"Club\"\"\""), {QStringLiteral("1=Der \"Club\"")}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The sync into the vCard folder
+
+TEST_F(TAddressBookTest, RowsOfOneContactMakeOneContactWithEveryAddress)
+{
+    TRow first = Person(QStringLiteral("7"), QStringLiteral("Anna"), QStringLiteral("Berg"));
+    first.insert(QStringLiteral("AdrStreet"), QStringLiteral("Hauptstraße 1"));
+    first.insert(QStringLiteral("AdrCity"), QStringLiteral("Hannover"));
+    first.insert(QStringLiteral("AdrZip"), QStringLiteral("30159"));
+    first.insert(QStringLiteral("AdrPhone1"), QStringLiteral("0511 123"));
+    first.insert(QStringLiteral("AdrFax1"), QStringLiteral("0511 124"));
+    first.insert(QStringLiteral("AdrEMail1"), QStringLiteral("anna@example.org"));
+    TRow second = Person(QStringLiteral("7"), QStringLiteral("ignored"), QStringLiteral("ignored"));
+    second.insert(QStringLiteral("AdrMobile2"), QStringLiteral("0170 1"));
+    const TRow third = Person(QStringLiteral("7"), QString(), QString());
+
+    EXPECT_EQ(Sync({first, second, third}), 1);
+
+    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
+    ASSERT_EQ(contacts.size(), 1);
+    const TVCard& card = contacts.first();
+    EXPECT_EQ(card.Text(QStringLiteral("FN")), QStringLiteral("Anna Berg"));
+    EXPECT_EQ(card.Find(QStringLiteral("N"))->Value, QStringLiteral("Berg;Anna;;;"));
+    ASSERT_EQ(card.All(QStringLiteral("ADR")).size(), 3);
+    EXPECT_EQ(card.All(QStringLiteral("ADR")).first()->Value, QStringLiteral(";;Hauptstraße 1;Hannover;;30159;"));
+    EXPECT_EQ(card.All(QStringLiteral("ADR")).first()->Params, QStringList{QStringLiteral("TYPE=home")});
+    const QList<const TVCardProperty*> phones = card.All(QStringLiteral("TEL"));
+    ASSERT_EQ(phones.size(), 3);
+    EXPECT_EQ(phones.at(0)->Params.last(), QStringLiteral("TYPE=\"home,voice\""));
+    EXPECT_EQ(phones.at(1)->Params.last(), QStringLiteral("TYPE=\"home,fax\""));
+    EXPECT_EQ(phones.at(2)->Params.last(), QStringLiteral("TYPE=cell"));
+    EXPECT_EQ(card.Text(QStringLiteral("EMAIL")), QStringLiteral("anna@example.org"));
+    EXPECT_EQ(card.Find(QStringLiteral("ORG")), nullptr);
+}
+
+TEST_F(TAddressBookTest, CompanyGetsOrganisationTitlePrefixAndWorkKinds)
+{
+    const TRow company{{QStringLiteral("BoldSync_ID"), QStringLiteral("9")},
+                       {QStringLiteral("Typ"), QStringLiteral("1")},
+                       {QStringLiteral("OKName1"), QStringLiteral("Alpha")},
+                       {QStringLiteral("APFunction"), QStringLiteral("Einkauf")},
+                       {QStringLiteral("AdrPhone1"), QStringLiteral("089 1")},
+                       {QStringLiteral("AdrEMail2"), QStringLiteral("info@alpha.de")}};
+    EXPECT_EQ(Sync({company}), 1);
+
+    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
+    ASSERT_EQ(contacts.size(), 1);
+    const TVCard& card = contacts.first();
+    EXPECT_EQ(card.Text(QStringLiteral("ORG")), QStringLiteral("Alpha "));
+    EXPECT_EQ(card.Text(QStringLiteral("TITLE")), QStringLiteral("Einkauf"));
+    EXPECT_EQ(card.Find(QStringLiteral("N"))->Value, QStringLiteral(";;;Firma;"));
+    EXPECT_EQ(card.Text(QStringLiteral("FN")), QStringLiteral("Alpha"));
+    EXPECT_EQ(card.Find(QStringLiteral("ADR"))->Params, QStringList{QStringLiteral("TYPE=work")});
+    EXPECT_EQ(card.Find(QStringLiteral("TEL"))->Params.last(), QStringLiteral("TYPE=\"work,voice\""));
+    EXPECT_EQ(card.Find(QStringLiteral("EMAIL"))->Params, QStringList{QStringLiteral("TYPE=work")});
+}
+
+TEST_F(TAddressBookTest, CategoriesBecomeGroupsMadeOnceAndShared)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"),
+                           QStringLiteral("1=Kunden;2=Lieferanten")),
+                    Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("1=Kunden")),
+                    Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("ohne"))}),
+              3);
+
+    const QList<TVCard> groups = CardsOfKind(FFolder, QStringLiteral("group"));
+    ASSERT_EQ(groups.size(), 4);
+    const auto members = [&](const QString& AName) {
+        const TVCard* group = GroupNamed(groups, AName);
+        return group != nullptr ? group->All(QStringLiteral("MEMBER")).size() : -1;
+    };
+    EXPECT_EQ(members(QStringLiteral("Tav_Alle_Kontakte")), 3);
+    EXPECT_EQ(members(QStringLiteral("Tav_Kunden")), 2);
+    EXPECT_EQ(members(QStringLiteral("Tav_Lieferanten")), 1);
+    EXPECT_EQ(members(QStringLiteral("Tav_")), 1); // an entry without "=" has an empty name
+    // Members name contacts by their UID.
+    const QString member = GroupNamed(groups, QStringLiteral("Tav_Lieferanten"))->Text(QStringLiteral("MEMBER"));
+    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
+    EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(),
+                            [&](const TVCard& AContact) { return AContact.Text(QStringLiteral("UID")) == member; }));
+}
+
+TEST_F(TAddressBookTest, SecondSyncReplacesAndEmptyListClears)
+{
+    const QList<TRow> rows{Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("1=K")),
+                           Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B"))};
+    EXPECT_EQ(Sync(rows), 2);
+    const qsizetype filesAfterFirst = CardsIn(FFolder).size();
+    EXPECT_EQ(Sync(rows), 2);
+    EXPECT_EQ(CardsIn(FFolder).size(), filesAfterFirst);
+    EXPECT_EQ(CardsOfKind(FFolder, QStringLiteral("individual")).size(), 2);
+
+    EXPECT_EQ(Sync({}), 0);
+    EXPECT_TRUE(CardsIn(FFolder).isEmpty());
+    TVCardAddressBook book(FFolder);
+    EXPECT_EQ(ClearSyncedContacts(book, QLatin1String(cAddressBookGroupPrefix)), 0);
+}
+
+TEST_F(TAddressBookTest, UnknownContactTypeChangesNothing)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))}), 1);
+    const QList<TVCard> before = CardsIn(FFolder);
+
+    TRow bad = Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"));
+    bad.insert(QStringLiteral("Typ"), QStringLiteral("2"));
+    TVCardAddressBook book(FFolder);
+    EXPECT_THROW_MSG(
+        SyncContactsToAddressBook(
+            book, *SyncTable({Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B")), bad})),
+        Exception, QStringLiteral("ContactType-Wert unbekannt: 2"));
+    EXPECT_EQ(CardsIn(FFolder).size(), before.size());
+    EXPECT_EQ(CardsOfKind(FFolder, QStringLiteral("individual")).first().Text(QStringLiteral("FN")),
+              QStringLiteral("A A"));
+}
+
+TEST_F(TAddressBookTest, EmptyPrefixIsRefused)
+{
+    TVCardAddressBook book(FFolder);
+    EXPECT_THROW_MSG(ClearSyncedContacts(book, QString()), Exception, QStringLiteral("Keine Gruppenprefix angegeben"));
+}
+
+TEST_F(TAddressBookTest, CardsOfOthersSurviveSyncAndClear)
+{
+    ASSERT_TRUE(QDir().mkpath(FFolder));
+    // The user's own contact, in a group that happens to carry the prefix, and a group card of another program.
+    const QByteArray own = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:own\r\nFN:Eigener Kontakt\r\nEND:VCARD\r\n";
+    const QByteArray group = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:grp\r\nKIND:group\r\nFN:Tav_Kunden\r\n"
+                             "MEMBER:urn:uuid:own\r\nEND:VCARD\r\n";
+    for (const auto& [name, data] : {std::pair{"own.vcf", own}, std::pair{"group.vcf", group}}) {
+        QFile file(QDir(FFolder).filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("1=Kunden"))}),
+              1);
+    TVCardAddressBook book(FFolder);
+    EXPECT_EQ(ClearSyncedContacts(book, QLatin1String(cAddressBookGroupPrefix)), 1);
+
+    for (const auto& [name, data] : {std::pair{"own.vcf", own}, std::pair{"group.vcf", group}}) {
+        QFile file(QDir(FFolder).filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(file.readAll(), data) << name;
+    }
+    EXPECT_EQ(QDir(FFolder).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(TAddressBookTest, FilesAreOwnerOnly)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))}), 1);
+    const QDir dir(FFolder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        EXPECT_EQ(QFile::permissions(dir.filePath(name)) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                            QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                  QFileDevice::Permissions())
+            << name.toStdString();
+    }
+}
+
+TEST_F(TAddressBookTest, KhardListsTheSyncedContacts)
+{
+    const QString khard = QStandardPaths::findExecutable(QStringLiteral("khard"));
+    if (khard.isEmpty())
+        GTEST_SKIP() << "khard is not installed (scripts/install-deps.sh installs it)";
+
+    TRow anna = Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden"));
+    anna.insert(QStringLiteral("AdrPhone1"), QStringLiteral("0511 123456"));
+    anna.insert(QStringLiteral("AdrEMail1"), QStringLiteral("anna.berg@example.org"));
+    TRow alpha{{QStringLiteral("BoldSync_ID"), QStringLiteral("2")},
+               {QStringLiteral("Typ"), QStringLiteral("1")},
+               {QStringLiteral("OKName1"), QStringLiteral("Alpha")},
+               {QStringLiteral("OKName2"), QStringLiteral("GmbH")},
+               {QStringLiteral("AdrMobile1"), QStringLiteral("0170 999")}};
+    EXPECT_EQ(Sync({anna, alpha}), 2);
+
+    const QString config = FDir.filePath(QStringLiteral("khard.conf"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[addressbooks]\n[[quenor]]\npath = %1\n[general]\ndebug = no\ndefault_action = list\n"
+                              "editor = /bin/true\nmerge_editor = /bin/true\n")
+                   .arg(FFolder)
+                   .toUtf8());
+    file.close();
+
+    const auto run = [&](const QString& AAction) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), FDir.path());
+        process.setProcessEnvironment(env);
+        process.start(khard, {QStringLiteral("-c"), config, AAction, QStringLiteral("--parsable")});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString list = run(QStringLiteral("list"));
+    EXPECT_TRUE(list.contains(QStringLiteral("Anna Berg"))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("Alpha GmbH"))) << list.toStdString();
+    const QString phones = run(QStringLiteral("phone"));
+    EXPECT_TRUE(phones.contains(QStringLiteral("0511 123456"))) << phones.toStdString();
+    EXPECT_TRUE(phones.contains(QStringLiteral("0170 999"))) << phones.toStdString();
+    const QString emails = run(QStringLiteral("email"));
+    EXPECT_TRUE(emails.contains(QStringLiteral("anna.berg@example.org"))) << emails.toStdString();
+}

@@ -1,0 +1,232 @@
+// The whole road of a user against the real demo server and real databases in a folder of the test: first
+// start, password, login, every context and navigation item, lock and unlock, password change, a restart in a
+// second process, and a reset there.
+#include "TestDemoServer.h"
+#include "ui/login/TestLogin.h"
+
+#include "app/uFluxActions.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uEventBus.h"
+#include "ui/navigation/eListBase.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStackedWidget>
+
+namespace {
+
+// What the first run hands to the second process.
+constexpr auto cDataEnv = "QUENOR_ROADTEST_DATA";
+constexpr auto cPortEnv = "QUENOR_ROADTEST_PORT";
+constexpr int cNavigationNameRole = Qt::UserRole + 1;
+constexpr int cKeptLockTimeout = 25;
+
+/// Every answer and error on the bus, as the windows receive them.
+class TBusRecorder : public QObject
+{
+public:
+    TBusRecorder()
+    {
+        TEventBus::Default().Subscribe(this, &TBusRecorder::OnStoreChange);
+        TEventBus::Default().Subscribe(this, &TBusRecorder::OnStoreError);
+    }
+    ~TBusRecorder() override { TEventBus::Default().Unsubscribe(this); }
+
+    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent) { Answers << AEvent->ActionType(); }
+    void OnStoreError(std::unique_ptr<TStoreErrorEvent> AEvent) { Errors << AEvent->Data(); }
+
+    QList<int32_t> Answers;
+    QStringList Errors;
+};
+
+struct TNavigationCase
+{
+    const char* ContextButton;
+    const char* Tab;
+    const char* Item;
+    int32_t Command;
+    const char* List;
+};
+
+// Each context and each navigation item that requests a list, with the list it fills.
+const TNavigationCase cNavigation[] = {
+    {"btnMainWorkflow", "tabWorkflow", "lbiInbox", cCmdWorkflowInbox, "famListWorkflows"},
+    {"btnMainWorkflow", "tabWorkflow", "lbiWorkInProgress", cCmdWorkflowInProgress, "famListWorkflows"},
+    {"btnMainWorkflow", "tabWorkflow", "lbiRunningWorkflows", cCmdWorkflowStartedByMe, "famListWorkflows"},
+    {"btnMainWorkflow", "tabWorkflow", "lbiFollowups", cCmdFollowUpsOpen, "famListFollowups"},
+    {"btnMainReferences", "tabReferences", "lbiFavorites", cCmdFolderObjectsFavorites, "famListFolderObjects"},
+    {"btnMainReferences", "tabReferences", "lbiLastRecentlyUsed", cCmdFolderObjectsRecent, "famListFolderObjects"},
+    {"btnMainContacts", "tabContacts", "lbiFavorites", cCmdContactsFavorites, "famListContacts"},
+    {"btnMainContacts", "tabContacts", "lbiLastRecentlyUsed", cCmdContactsRecent, "famListContacts"},
+    {"btnMainContacts", "tabContacts", "lbiNoCategories", cCmdContactsOfCategory, "famListContacts"},
+};
+
+class RoadTest : public TLoginFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The data folder of the restarted program is named by the first run.
+        const QByteArray data = qgetenv(cDataEnv);
+        FDataFolder = data.isEmpty() ? FFolder.path() + QStringLiteral("/Tav/Quenor/") : QString::fromUtf8(data);
+        ASSERT_TRUE(QDir().mkpath(FDataFolder));
+        TLoginFixture::SetUp();
+    }
+
+    [[nodiscard]] QString DataFolder() const override { return FDataFolder; }
+
+    static QWidget* CurrentContext()
+    {
+        auto* tabs = frmMain->findChild<QStackedWidget*>(QStringLiteral("tabControlMain"));
+        return tabs ? tabs->currentWidget() : nullptr;
+    }
+
+    /// Clicks the navigation item of the visible context.
+    static void ClickItem(const char* AItem)
+    {
+        QWidget* context = CurrentContext();
+        ASSERT_NE(context, nullptr);
+        auto* menu = context->findChild<QListWidget*>(QStringLiteral("lbMenu"));
+        ASSERT_NE(menu, nullptr);
+        for (int i = 0; i < menu->count(); ++i) {
+            QListWidgetItem* item = menu->item(i);
+            if (item->data(cNavigationNameRole).toString() != QLatin1String(AItem))
+                continue;
+            menu->scrollToItem(item);
+            QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(item).center());
+            return;
+        }
+        FAIL() << "no navigation item " << AItem;
+    }
+
+    /// Opens the context, clicks the item and waits until its answer fills the list.
+    void VisitItem(const TNavigationCase& ACase)
+    {
+        SCOPED_TRACE(ACase.Item);
+        Click(frmMain, ACase.ContextButton);
+        ASSERT_EVENTUALLY(CurrentContext() && CurrentContext()->objectName() == QLatin1String(ACase.Tab));
+        FRecorder.Answers.clear();
+        ClickItem(ACase.Item);
+        ASSERT_EVENTUALLY(FRecorder.Answers.contains(ACase.Command) || !FRecorder.Errors.isEmpty());
+        EXPECT_TRUE(FRecorder.Errors.isEmpty()) << FRecorder.Errors.join(QLatin1Char('\n')).toStdString();
+        auto* list = CurrentContext()->findChild<TfamListBase*>(QString::fromLatin1(ACase.List));
+        ASSERT_NE(list, nullptr) << ACase.List;
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_EVENTUALLY(list->MemTable()->rowCount() > 0);
+    }
+
+    void UseDemoServer(int APort)
+    {
+        TConnectionSettings connection = dmMain->ConnectionSettings();
+        connection.Port = APort;
+        connection.Username = QStringLiteral("demo");
+        connection.Password = QStringLiteral("demo");
+        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+        TSettings settings = dmMain->Settings();
+        settings.LockAppTimeout = cKeptLockTimeout;
+        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    }
+
+    QString FDataFolder;
+    TBusRecorder FRecorder;
+};
+
+TEST_F(RoadTest, FirstStartToResetAcrossARestart)
+{
+    TDemoServerProcess server;
+    ASSERT_TRUE(server.Running());
+
+    // First start: only the password window, then the login window, then the main window.
+    TfrmLogin::CreateForms();
+    ASSERT_NE(TfrmLogin::CurrentPasswordWindow(), nullptr);
+    EXPECT_EQ(VisibleLoginWindows(), 0);
+    SubmitPasswordWindow(cGoodPassword, cGoodPassword);
+    ASSERT_EVENTUALLY(VisibleLoginWindows() == 1);
+    EnterPassword(cGoodPassword);
+    ASSERT_NE(frmMain, nullptr);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    UseDemoServer(server.Port());
+
+    for (const TNavigationCase& navigation : cNavigation)
+        VisitItem(navigation);
+    // The workplace has no button of its own; the keyboard reaches it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    QTest::keyClick(frmMain, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EVENTUALLY(CurrentContext() && CurrentContext()->objectName() == QLatin1String("tabWorkplace"));
+
+    // Lock, a wrong password, unlock.
+    TfrmLogin::ShowLockDialog();
+    EXPECT_FALSE(frmMain->isVisible());
+    EnterPassword(cOtherGoodPassword);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+
+    // Change the password; the lock window takes only the new one.
+    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, cGoodPassword);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Das Kennwort wurde geändert."));
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    StopModules();
+
+    // The program again, as a process of its own on the same data folder.
+    QProcess restart;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(cDataEnv), FDataFolder);
+    environment.insert(QString::fromLatin1(cPortEnv), QString::number(server.Port()));
+    restart.setProcessEnvironment(environment);
+    restart.setProcessChannelMode(QProcess::MergedChannels);
+    restart.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_also_run_disabled_tests"),
+                   QStringLiteral("--gtest_filter=RoadTest.DISABLED_SecondStartRunsInItsOwnProcess")});
+    ASSERT_TRUE(restart.waitForFinished(120000));
+    const QString output = QString::fromUtf8(restart.readAll());
+    EXPECT_EQ(restart.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// Started only by the test above, in a process of its own.
+TEST_F(RoadTest, DISABLED_SecondStartRunsInItsOwnProcess)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty(cDataEnv));
+    const int port = qEnvironmentVariableIntValue(cPortEnv);
+
+    // The login window, no password window: the old password is refused, the new one opens the app.
+    TfrmLogin::CreateForms();
+    EXPECT_EQ(TfrmLogin::CurrentPasswordWindow(), nullptr);
+    ASSERT_EQ(VisibleLoginWindows(), 1);
+    EnterPassword(cGoodPassword);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_NE(frmMain, nullptr);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+
+    // The connection settings came along in the encrypted database, and they reach the server.
+    EXPECT_EQ(dmMain->ConnectionSettings().Port, port);
+    EXPECT_EQ(dmMain->ConnectionSettings().Username, QStringLiteral("demo"));
+    EXPECT_EQ(dmMain->Settings().LockAppTimeout, cKeptLockTimeout);
+    VisitItem(cNavigation[0]);
+
+    // Reset from the lock window: connection settings back at their defaults, app settings kept.
+    TfrmLogin::ShowLockDialog();
+    TfrmLogin* lock = TfrmLogin::CurrentLoginWindow();
+    Click(lock, "btnResetPassword");
+    TMessageDialogs::SetNextAnswers({mrYes});
+    SubmitPasswordWindow(cGoodPassword, cGoodPassword);
+    EXPECT_EQ(TfrmLogin::CurrentLoginWindow(), lock);
+    EXPECT_EQ(VisibleLoginWindows(), 1);
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    const TConnectionSettings defaults = dmMain->ConnectionSettings();
+    EXPECT_EQ(defaults.Server, QStringLiteral("http://127.0.0.1"));
+    EXPECT_EQ(defaults.Port, 55001);
+    EXPECT_TRUE(defaults.Username.isEmpty());
+    EXPECT_TRUE(defaults.Password.isEmpty());
+    EXPECT_EQ(dmMain->Settings().LockAppTimeout, cKeptLockTimeout);
+}
+
+} // namespace

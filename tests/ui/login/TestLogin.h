@@ -1,0 +1,190 @@
+#pragma once
+
+#include "app/dMain.h"
+#include "app/uSortOrderStore.h"
+#include "core/uSupport.h"
+#include "secure/dDatabase.h"
+#include "ui/dialogs/uMessageDialogs.h"
+#include "ui/login/fLogin.h"
+#include "ui/navigation/dStyle.h"
+#include "ui/navigation/eListBase.h"
+#include "ui/navigation/eListContacts.h"
+#include "ui/navigation/fMain.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline constexpr int cWaitMs = 5000;
+
+/// Processes events until the condition holds; a gtest failure naming it when it does not within cWaitMs.
+#define EXPECT_EVENTUALLY(condition) EXPECT_TRUE(QTest::qWaitFor([&] { return (condition); }, cWaitMs)) << #condition
+#define ASSERT_EVENTUALLY(condition) ASSERT_TRUE(QTest::qWaitFor([&] { return (condition); }, cWaitMs)) << #condition
+
+/// Passwords the key manager rates well above the minimum.
+inline const QString cGoodPassword = QStringLiteral("Kx7#mPq2!vLw9$zR");
+inline const QString cOtherGoodPassword = QStringLiteral("Tz4&nB8%qYc1@hJs");
+
+/// The start-up's data modules on a data folder of the test's own, the message boxes answered by the seam and
+/// the error reporter showing its messages through them, as the program does.
+class TLoginFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        StartModules();
+        TMessageDialogs::SetNextAnswers({});
+        SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
+    }
+
+    void TearDown() override
+    {
+        StopModules();
+        SetErrorReporter({});
+        TMessageDialogs::ResetTestSeam();
+    }
+
+    /// A fresh start of the program's modules on the same data folder.
+    void StartModules()
+    {
+        TDatabaseConfig config = DefaultDatabaseConfig();
+        config.DataFolder = DataFolder();
+        FDatabase = std::make_unique<TdmDatabase>(config);
+        FMain = std::make_unique<TdmMain>();
+        dmMain = FMain.get();
+        FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
+        TfamListBase::SetSortOrderStore(FSortOrders.get());
+        TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
+        FStyle = std::make_unique<TdmStyle>();
+    }
+
+    void StopModules()
+    {
+        CloseWindows();
+        TfrmLogin::ResetUnlockHash();
+        FStyle.reset();
+        TfamListContacts::SetClientVersionSource({});
+        TfamListBase::SetSortOrderStore(nullptr);
+        FSortOrders.reset();
+        dmMain = nullptr;
+        FMain.reset();
+        FDatabase.reset();
+    }
+
+    static void CloseWindows()
+    {
+        delete frmMain;
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (!window->parentWidget())
+                windows << window;
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    /// The folder of the databases; a folder of the test's own unless a fixture says otherwise.
+    [[nodiscard]] virtual QString DataFolder() const { return FFolder.path() + QLatin1Char('/'); }
+    [[nodiscard]] TdmDatabase& Database() { return *FDatabase; }
+
+    template <typename T = QWidget> static T* Child(QWidget* AWindow, const char* AName)
+    {
+        T* child = AWindow ? AWindow->findChild<T*>(QString::fromLatin1(AName)) : nullptr;
+        EXPECT_NE(child, nullptr) << AName;
+        return child;
+    }
+
+    static void Type(QWidget* AWindow, const char* AEdit, const QString& AText)
+    {
+        auto* edit = Child<QLineEdit>(AWindow, AEdit);
+        edit->clear();
+        QTest::keyClicks(edit, AText);
+    }
+
+    static void Click(QWidget* AWindow, const char* AButton)
+    {
+        QTest::mouseClick(Child<QAbstractButton>(AWindow, AButton), Qt::LeftButton);
+    }
+
+    /// Resizes the window and waits until the platform has applied the size and the layout follows it.
+    static void ResizeAndSettle(QWidget* AWindow, int AWidth, int AHeight)
+    {
+        AWindow->resize(AWidth, AHeight);
+        EXPECT_EVENTUALLY(AWindow->size() == QSize(AWidth, AHeight));
+        if (AWindow->layout())
+            AWindow->layout()->activate();
+        QCoreApplication::processEvents();
+    }
+
+    /// The visible login windows of the process.
+    static int VisibleLoginWindows()
+    {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<TfrmLogin*>(window) && window->isVisible())
+                ++count;
+        return count;
+    }
+
+    static QString LastMessage()
+    {
+        const QStringList shown = TMessageDialogs::ShownMessages();
+        return shown.isEmpty() ? QString() : shown.last();
+    }
+
+    /// Enters the passwords in the password window and clicks its button.
+    static void SubmitPasswordWindow(const QString& ANew, const QString& AConfirmation, const QString& AOld = {})
+    {
+        TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
+        ASSERT_NE(window, nullptr);
+        if (!AOld.isNull())
+            Type(window, "edtAppPasswordOld", AOld);
+        Type(window, "edtAppPasswordNew", ANew);
+        Type(window, "edtAppPasswordNew2", AConfirmation);
+        Click(window, "btnAppPasswordChange");
+    }
+
+    /// First start through the password window; ends with the login window shown.
+    void CreatePassword(const QString& APassword)
+    {
+        TfrmLogin::CreateForms();
+        SubmitPasswordWindow(APassword, APassword);
+        ASSERT_NE(TfrmLogin::CurrentLoginWindow(), nullptr);
+        ASSERT_EVENTUALLY(TfrmLogin::CurrentLoginWindow()->isVisible());
+    }
+
+    /// Types the password into the visible login window and presses Enter.
+    static void EnterPassword(const QString& APassword)
+    {
+        TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+        ASSERT_NE(login, nullptr);
+        auto* button = Child<QPushButton>(login, "btnLogin");
+        ASSERT_EVENTUALLY(button->isEnabled());
+        Type(login, "edtLogin", APassword);
+        QTest::keyClick(Child<QLineEdit>(login, "edtLogin"), Qt::Key_Return);
+    }
+
+    /// Creates the password and logs in; ends with the main window shown.
+    void CreateAndLogIn(const QString& APassword = cGoodPassword)
+    {
+        CreatePassword(APassword);
+        EnterPassword(APassword);
+        ASSERT_NE(frmMain, nullptr);
+        ASSERT_EVENTUALLY(frmMain->isVisible());
+    }
+
+    QTemporaryDir FFolder;
+    std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<TdmMain> FMain;
+    std::unique_ptr<TDataDBSortOrderStore> FSortOrders;
+    std::unique_ptr<TdmStyle> FStyle;
+};

@@ -1,0 +1,179 @@
+// The app locks itself after the minutes of LockAppTimeout without an active window, and when the desktop
+// session locks (a private D-Bus session bus stands in for the desktop's).
+#include "TestLogin.h"
+
+#include "app/uFluxActions.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "ui/login/uAutoLock.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+
+namespace {
+
+/// A session bus of the test's own, in place before anything connects to the session bus.
+class TPrivateSessionBus : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        FDaemon.setProgram(QStringLiteral("dbus-daemon"));
+        FDaemon.setArguments(
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        FDaemon.start();
+        if (!FDaemon.waitForStarted(5000))
+            return;
+        while (!FDaemon.canReadLine() && FDaemon.waitForReadyRead(5000)) {
+        }
+        Address = QString::fromUtf8(FDaemon.readLine().trimmed());
+        if (!Address.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", Address.toUtf8());
+    }
+    void TearDown() override
+    {
+        FDaemon.terminate();
+        FDaemon.waitForFinished(5000);
+    }
+
+    static inline QString Address;
+
+private:
+    QProcess FDaemon;
+};
+
+[[maybe_unused]] testing::Environment* const cBus = testing::AddGlobalTestEnvironment(new TPrivateSessionBus);
+
+class AutoLock : public TLoginFixture
+{
+protected:
+    void SetTimeout(int AMinutes)
+    {
+        TSettings settings = dmMain->Settings();
+        settings.LockAppTimeout = AMinutes;
+        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    }
+
+    static bool Locked()
+    {
+        return TfrmLogin::CurrentLoginWindow() && TfrmLogin::CurrentLoginWindow()->isVisible() && frmMain &&
+               !frmMain->isVisible();
+    }
+};
+
+TEST_F(AutoLock, NoActiveWindowForTheTimeoutLocks)
+{
+    CreateAndLogIn();
+    SetTimeout(2);
+    TAutoLock autoLock;
+    autoLock.SetMinuteMs(50);
+    // The platform's own report of the shown main window comes first; then the program goes to the background.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+
+    autoLock.ApplicationStateChanged(Qt::ApplicationInactive);
+
+    EXPECT_TRUE(autoLock.TimerActive());
+    EXPECT_EVENTUALLY(Locked());
+    EXPECT_EQ(dmMain->AppState(), TAppState::asLocked);
+}
+
+TEST_F(AutoLock, ComingBackInTimeKeepsTheAppOpen)
+{
+    CreateAndLogIn();
+    SetTimeout(1);
+    TAutoLock autoLock;
+
+    autoLock.ApplicationStateChanged(Qt::ApplicationHidden);
+    EXPECT_TRUE(autoLock.TimerActive());
+    autoLock.ApplicationStateChanged(Qt::ApplicationActive);
+
+    EXPECT_FALSE(autoLock.TimerActive());
+    EXPECT_TRUE(frmMain->isVisible());
+}
+
+struct TNoTimerCase
+{
+    const char* Name;
+    int Minutes;
+    bool Lock;
+};
+
+class AutoLockNotArmed : public AutoLock, public testing::WithParamInterface<TNoTimerCase>
+{
+};
+
+TEST_P(AutoLockNotArmed, WhenThereIsNothingToLock)
+{
+    CreateAndLogIn();
+    SetTimeout(GetParam().Minutes);
+    if (GetParam().Lock)
+        TfrmLogin::ShowLockDialog();
+    TAutoLock autoLock;
+
+    autoLock.ApplicationStateChanged(Qt::ApplicationInactive);
+
+    EXPECT_FALSE(autoLock.TimerActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutoLockNotArmed,
+                         testing::Values(TNoTimerCase{"TimeoutZero", 0, false},
+                                         TNoTimerCase{"AlreadyLocked", 10, true}),
+                         [](const testing::TestParamInfo<TNoTimerCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+TEST_F(AutoLock, NotLoggedInNothingLocks)
+{
+    CreatePassword(cGoodPassword);
+    TAutoLock autoLock;
+
+    autoLock.ApplicationStateChanged(Qt::ApplicationInactive);
+    autoLock.Lock();
+
+    EXPECT_FALSE(autoLock.TimerActive());
+    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(VisibleLoginWindows(), 1);
+}
+
+struct TScreenSaverCase
+{
+    const char* Name;
+    const char* Service;
+    const char* Path;
+    const char* Interface;
+};
+
+class SessionLock : public AutoLock, public testing::WithParamInterface<TScreenSaverCase>
+{
+};
+
+TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
+{
+    ASSERT_FALSE(TPrivateSessionBus::Address.isEmpty()) << "dbus-daemon did not start";
+    CreateAndLogIn();
+    TAutoLock autoLock;
+    EXPECT_TRUE(autoLock.WatchesSession());
+
+    QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
+    ASSERT_TRUE(desktop.isConnected());
+    ASSERT_TRUE(desktop.registerService(QString::fromLatin1(GetParam().Service)));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(QString::fromLatin1(GetParam().Path), QString::fromLatin1(GetParam().Interface),
+                                   QStringLiteral("ActiveChanged"));
+    signal << true;
+    ASSERT_TRUE(desktop.send(signal));
+
+    EXPECT_EVENTUALLY(Locked());
+    desktop.unregisterService(QString::fromLatin1(GetParam().Service));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, SessionLock,
+    testing::Values(TScreenSaverCase{"Freedesktop", "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                     "org.freedesktop.ScreenSaver"},
+                    TScreenSaverCase{"Gnome", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
+                                     "org.gnome.ScreenSaver"}),
+    [](const testing::TestParamInfo<TScreenSaverCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+} // namespace

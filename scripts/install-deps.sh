@@ -15,6 +15,7 @@ PACKAGES=(
     cups-client xdg-utils
     qt6-translations-l10n dbus-daemon dbus-session-bus-common
     khard
+    cups printer-driver-cups-pdf
 )
 
 SUDO=()

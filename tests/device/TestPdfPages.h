@@ -18,8 +18,16 @@ inline QList<int> IdentifyPrintedPages(const QString& APrintedFile, const QByteA
     constexpr QSize cCells(99, 140);
     auto thumb = [&cCells](const Poppler::Document& ADocument, int AIndex) {
         const std::unique_ptr<Poppler::Page> page(ADocument.page(AIndex));
-        return page->renderToImage(72, 72)
-            .convertToFormat(QImage::Format_Grayscale8)
+        const QImage image = page->renderToImage(72, 72).convertToFormat(QImage::Format_Grayscale8);
+        // Only what is printed counts: margins and the printer's paper size do not.
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x)
+                if (line[x] < 160)
+                    ink |= QRect(x, y, 1, 1);
+        }
+        return (ink.isEmpty() ? image : image.copy(ink))
             .scaled(cCells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     };
     auto distance = [&cCells](const QImage& A, const QImage& B) {

@@ -194,6 +194,9 @@ QByteArray MakeDemoPdf(const QString& ATitle, const QStringList& APages, bool AN
             text += "(" + PdfText(line) + ") Tj\n0 -18 Td\n";
         text += "ET\nBT\n/F1 24 Tf\n210 40 Td\n(" +
                 PdfText(QStringLiteral("Seite %1 von %2").arg(i + 1).arg(APages.size())) + ") Tj\nET\n";
+        // A bar above the page number that grows with it, so a page is known at a glance, also in print.
+        const qsizetype barWidth = 451 * (i + 1) / APages.size();
+        text += "0 g\n72 80 " + QByteArray::number(barWidth) + " 10 re\nf\n";
         pdf.Object(page, "<< /Type /Page /Parent " + QByteArray::number(pages) +
                              " 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 " + QByteArray::number(font) +
                              " 0 R >> >> /Contents " + QByteArray::number(content) + " 0 R >>");

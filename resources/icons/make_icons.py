@@ -40,6 +40,7 @@ for idx, (color, glyph, what) in icons.items():
 # Glyphs of the style that are no entries of the icon list.
 glyphs = {
  "add": (ACT, f'<path d="M16 9 V23 M9 16 H23" {S3}/>', "add an entry"),
+ "share": (ACT, f'<circle cx="10" cy="16" r="2.5" {F}/><circle cx="22" cy="9" r="2.5" {F}/><circle cx="22" cy="23" r="2.5" {F}/><path d="M10 16 L22 9 M10 16 L22 23" {S}/>', "share"),
  "compose": (ACT, f'<path d="M8 24 L9 19 L19 9 L23 13 L13 23 Z" {S}/><path d="M17 11 L21 15 M8 24 H24" {S}/>', "edit current object"),
 }
 for name, (color, glyph, what) in glyphs.items():

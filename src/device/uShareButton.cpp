@@ -1,0 +1,496 @@
+#include "uShareButton.h"
+
+#include "uFileActions.h"
+#include "uHamburgerMenu.h"
+#include "uPrinterSupport.h"
+
+#include "app/dMain.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
+#include "ui/dialogs/uMessageDialogs.h"
+#include "ui/navigation/dResources.h"
+#include "ui/navigation/uFormLayout.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace {
+constexpr int cIconOpen = 47;
+constexpr int cIconSave = 22;
+constexpr int cIconPrint = 33;
+constexpr int cPrintWaitMs = 15000;
+
+TShareButton::TSaveFileNameProc& SaveFileNameProc()
+{
+    static TShareButton::TSaveFileNameProc proc;
+    return proc;
+}
+
+QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption, int AIcon)
+{
+    auto* action = new QAction(ACaption, AOwner);
+    action->setObjectName(QLatin1String(AName));
+    action->setToolTip(ACaption);
+    action->setIcon(TdmResources::Instance().Icon(AIcon));
+    action->setProperty("imageIndex", AIcon);
+    return action;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TShareButton::TShareButton(QWidget* AOwner)
+    : QToolButton(AOwner)
+    , FActOpen(MakeAction(this, "actShareMenuOpen", QStringLiteral("Mit verknüpftem Programm öffnen"), cIconOpen))
+    , FActSave(MakeAction(this, "actShareMenuSave", QStringLiteral("Im Dateisystem speichern"), cIconSave))
+    , FActPrint(MakeAction(this, "actShareMenuPrint", QStringLiteral("Ausdrucken"), cIconPrint))
+{
+    setObjectName(QStringLiteral("btnShare"));
+    setProperty("styleLookup", QStringLiteral("actiontoolbutton"));
+    setToolTip(QStringLiteral("Teilen"));
+    setIcon(TdmResources::Instance().GlyphIcon(QStringLiteral("share")));
+    setAutoRaise(true);
+    setFixedWidth(ToolButtonWidth(width()));
+    for (QAction* action : {FActOpen, FActSave, FActPrint})
+        connect(action, &QAction::triggered, this, [this, action] { ActionExecute(action); });
+    connect(this, &QToolButton::clicked, this, &TShareButton::ShowShareMenu);
+}
+
+TShareButton::~TShareButton()
+{
+    ClosePopup();
+}
+
+void TShareButton::SetSaveFileNameProc(TSaveFileNameProc AProc)
+{
+    SaveFileNameProc() = std::move(AProc);
+}
+
+void TShareButton::ShowShareMenu()
+{
+    if (!FListViewShareMenu) {
+        FListViewShareMenu = new THamburgerMenu(this);
+        FListViewShareMenu->AddHeader(QStringLiteral("Datei..."));
+        FListViewShareMenu->AddItem(FActOpen);
+        FListViewShareMenu->AddItem(FActSave);
+        FListViewShareMenu->AddItem(FActPrint);
+    }
+    FListViewShareMenu->ShowMenu(this);
+}
+
+void TShareButton::ClosePopup()
+{
+    if (FListViewShareMenu && FListViewShareMenu->IsOpen())
+        FListViewShareMenu->close();
+    DeleteTempFile();
+}
+
+void TShareButton::DeleteTempFile()
+{
+    if (FTempFileName.isEmpty())
+        return;
+    try {
+        SecureDeleteFile(FTempFileName);
+    } catch (const std::exception&) {
+        // A copy still held by another program stays; the next copy gets a free name.
+    }
+    FTempFileName.clear();
+}
+
+QString TShareButton::GetDisplayFileName()
+{
+    return DisplayFileName(GetFileDesc(), FileExtension(GetFileName()));
+}
+
+QString TShareButton::GetDocumentTitle()
+{
+    return FileNameWithoutExt(GetFileName());
+}
+
+bool TShareButton::BeginAction()
+{
+    DeleteTempFile();
+    return true;
+}
+
+void TShareButton::EndAction() {}
+
+void TShareButton::ActionExecute(QAction* AAction)
+{
+    try {
+        if (AAction == FActOpen)
+            DoOpenAction();
+        else if (AAction == FActSave)
+            DoSaveAction();
+        else if (AAction == FActPrint)
+            DoPrintAction();
+    } catch (const Exception& e) {
+        TMessageDialogs::Error(e.Message());
+    } catch (const std::exception& e) {
+        TMessageDialogs::Error(QString::fromUtf8(e.what()));
+    }
+}
+
+// Runs the step between BeginAction and EndAction; EndAction also runs after an error.
+#define QUENOR_SHARE_ACTION(STEP)                                                                                      \
+    do {                                                                                                               \
+        if (BeginAction()) {                                                                                           \
+            try {                                                                                                      \
+                STEP;                                                                                                  \
+            } catch (...) {                                                                                            \
+                EndAction();                                                                                           \
+                throw;                                                                                                 \
+            }                                                                                                          \
+        }                                                                                                              \
+        EndAction();                                                                                                   \
+    } while (false)
+
+void TShareButton::DoOpenAction()
+{
+    QUENOR_SHARE_ACTION(OpenCopy());
+}
+
+void TShareButton::DoSaveAction()
+{
+    QUENOR_SHARE_ACTION(SaveCopy());
+}
+
+void TShareButton::DoShareAction() {}
+
+void TShareButton::DoPrintAction()
+{
+    QUENOR_SHARE_ACTION(PrintFile(GetFileName()));
+}
+
+#undef QUENOR_SHARE_ACTION
+
+void TShareButton::OpenCopy()
+{
+    const QString ext = FileExtension(GetDisplayFileName());
+    // The extension comes from the server: never let the desktop start a program from it.
+    if (ext.isEmpty() || IsExecutableFileType(ext)) {
+        const QString question =
+            ext.isEmpty() ? QStringLiteral("Die Datei hat keinen eindeutigen Dateityp und wird deshalb nicht geöffnet. "
+                                           "Möchten Sie sie stattdessen im Dateisystem speichern?")
+                          : QStringLiteral("Dateien vom Typ \"%1\" können Programme starten und werden deshalb nicht "
+                                           "geöffnet. Möchten Sie die Datei stattdessen im Dateisystem speichern?")
+                                .arg(ext);
+        bool save = false;
+        TMessageDialogs::ConfirmYesNo(question, TMsgDlgType::mtConfirmation, [&save] { save = true; }, {});
+        if (save)
+            SaveCopy();
+        return;
+    }
+    FTempFileName = ReserveOwnerOnlyFile(GetTempDataPath(), GetDisplayFileName());
+    if (!SaveToFile(FTempFileName)) {
+        DeleteTempFile();
+        return;
+    }
+    const int error = OpenFileWithDesktop(FTempFileName);
+    if (error != 0)
+        TMessageDialogs::Error(QStringLiteral("Es ist ein Fehler aufgetreten (Fehler %1)").arg(error));
+}
+
+void TShareButton::SaveCopy()
+{
+    const QString displayName = GetDisplayFileName();
+    const QString ext = FileExtension(displayName);
+    const QString filter =
+        ext.isEmpty() ? QString() : QStringLiteral("%1 (*%2)").arg(ext.mid(1).toUpper(), ext.toLower());
+    const QString proposed =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + displayName;
+    const QString chosen =
+        SaveFileNameProc() ? SaveFileNameProc()(proposed, filter)
+                           : QFileDialog::getSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"),
+                                                          proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return;
+    QFile target(chosen);
+    // NewOnly: a file that appeared since the check is not overwritten either.
+    if (QFileInfo::exists(chosen) || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(chosen))
+            TMessageDialogs::Error(QStringLiteral("Diese Datei existiert bereits"));
+        else
+            TMessageDialogs::Error(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(chosen));
+        return;
+    }
+    target.close();
+    bool saved = false;
+    try {
+        saved = SaveToFile(chosen);
+    } catch (...) {
+        QFile::remove(chosen);
+        throw;
+    }
+    if (!saved) {
+        QFile::remove(chosen);
+        return;
+    }
+    TMessageDialogs::Info(QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(chosen));
+}
+
+void TShareButton::PrintFile(const QString& AFileName)
+{
+    if (FileExtension(AFileName).toLower() == QLatin1String(".pdf")) {
+        const TPdfInfo info = TPrinterSupport::ReadPdfInfo(AFileName);
+        if (!info.Unrestricted) {
+            TMessageDialogs::Error(QStringLiteral("Das PDF ist geschützt und kann nicht ausgedruckt werden."));
+            return;
+        }
+        if (info.PageCount <= 0)
+            throw Exception(QStringLiteral("Datei \"%1\" hat keine Seiten").arg(QFileInfo(AFileName).fileName()));
+        QPrinter printer(QPrinter::HighResolution);
+        if (!TPrinterSupport::ExecPrintDialog(window(), printer, info.PageCount))
+            return;
+        const TPrintJob job = TPrinterSupport::TakePrintJob(printer, info.PageCount);
+        printer.setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
+        TPrinterSupport::PrintPdf(printer, AFileName, job);
+        return;
+    }
+    QPrinter printer;
+    if (!TPrinterSupport::ExecPrintDialog(window(), printer, 0))
+        return;
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
+        throw Exception(
+            QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3")
+                .arg(EINVAL)
+                .arg(QStringLiteral("Dateien dieses Typs lassen sich nur auf einem Drucker ausgeben"), AFileName));
+    const int copies = std::max(1, printer.copyCount());
+    TPrinterSupport::PrintFileWithCups(printer.printerName(), AFileName, copies, printer.collateCopies(), cPrintWaitMs);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TFileShareButton::TFileShareButton(QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
+    : TShareButton(AOwner)
+    , FOnRequestFileInfo(std::move(AOnRequestFileInfo))
+{}
+
+void TFileShareButton::RequestFileInfo()
+{
+    if (FFileInfoRequested)
+        return;
+    FFileName.clear();
+    FFileDesc.clear();
+    FDeleteFileAfterAction = false;
+    if (FOnRequestFileInfo)
+        FOnRequestFileInfo(FFileName, FFileDesc, FDeleteFileAfterAction);
+    FFileInfoRequested = true;
+}
+
+QString TFileShareButton::GetFileDesc()
+{
+    RequestFileInfo();
+    return FFileDesc;
+}
+
+QString TFileShareButton::GetFileName()
+{
+    RequestFileInfo();
+    return FFileName;
+}
+
+bool TFileShareButton::BeginAction()
+{
+    TShareButton::BeginAction();
+    RequestFileInfo();
+    if (FFileName.isEmpty()) {
+        TMessageDialogs::Error(QStringLiteral("Es wurde keine Datei übergeben."));
+        return false;
+    }
+    return true;
+}
+
+bool TFileShareButton::SaveToFile(const QString& APath)
+{
+    QFile source(FFileName);
+    if (!source.exists())
+        return false;
+    if (!source.open(QIODevice::ReadOnly))
+        throw EOSError(source.errorString());
+    WriteFileData(APath, source.readAll());
+    return true;
+}
+
+void TFileShareButton::EndAction()
+{
+    if (FDeleteFileAfterAction && QFileInfo::exists(FFileName)) {
+        try {
+            SecureDeleteFile(FFileName);
+        } catch (const std::exception&) {
+            // Nothing more to do: the file could not be wiped.
+        }
+    }
+    FFileInfoRequested = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TFluxShareButton::TFluxShareButton(QWidget* AOwner, TRequestInfoProc AOnRequestInfo)
+    : TShareButton(AOwner)
+    , FOnRequestInfo(std::move(AOnRequestInfo))
+{}
+
+void TFluxShareButton::RequestFile(int32_t AActionType)
+{
+    // Every click fetches the file anew, also when an earlier request never got its answer.
+    DeleteTempFile();
+    FBoldID = FOnRequestInfo ? FOnRequestInfo() : QString();
+    FRequestedType = AActionType;
+    if (FBoldID.isEmpty())
+        return;
+    dmMain->FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), AActionType, FBoldID));
+}
+
+bool TFluxShareButton::TakeAnswer(int32_t AActionType, const QByteArray& AStream, const QString& AFileDesc,
+                                  const QString& AFileExt, const QString& AExpr)
+{
+    if (FBoldID.isEmpty() || AExpr != FBoldID || AActionType != FRequestedType)
+        return false;
+    FFileArrived = true;
+    FFileDesc = AFileDesc;
+    FFileName = QStringLiteral("x") + AFileExt;
+    FStream = AStream;
+    return true;
+}
+
+bool TFluxShareButton::OpenAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
+                                  const QString& AExpr)
+{
+    if (!TakeAnswer(cCmdDocumentFileOpen, AStream, AFileDesc, AFileExt, AExpr))
+        return false;
+    ActionExecute(actOpen());
+    return true;
+}
+
+bool TFluxShareButton::SaveAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
+                                  const QString& AExpr)
+{
+    if (!TakeAnswer(cCmdDocumentFileSave, AStream, AFileDesc, AFileExt, AExpr))
+        return false;
+    ActionExecute(actSave());
+    return true;
+}
+
+bool TFluxShareButton::ShareAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
+                                   const QString& AExpr)
+{
+    if (!TakeAnswer(cCmdDocumentFileShare, AStream, AFileDesc, AFileExt, AExpr))
+        return false;
+    try {
+        DoShareAction();
+    } catch (const Exception& e) {
+        TMessageDialogs::Error(e.Message());
+    }
+    // Sharing is not offered: the button only returns to idle.
+    EndAction();
+    return true;
+}
+
+bool TFluxShareButton::PrintAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
+                                   const QString& AExpr)
+{
+    if (!TakeAnswer(cCmdDocumentFilePrint, AStream, AFileDesc, AFileExt, AExpr))
+        return false;
+    try {
+        // The print copy lies owner-only in the temporary folder under the display name and is wiped
+        // when the action ends.
+        FPrintFileName = ReserveOwnerOnlyFile(GetTempDataPath(), GetDisplayFileName());
+        WriteFileData(FPrintFileName, FStream);
+        FFileName = FPrintFileName;
+    } catch (const Exception& e) {
+        EndAction();
+        TMessageDialogs::Error(e.Message());
+        return true;
+    }
+    ActionExecute(actPrint());
+    return true;
+}
+
+void TFluxShareButton::RequestFailed(int32_t AActionType, const QString& AExpr)
+{
+    if (!FBoldID.isEmpty() && AExpr == FBoldID && AActionType == FRequestedType)
+        EndAction();
+}
+
+void TFluxShareButton::DoOpenAction()
+{
+    if (FFileArrived)
+        TShareButton::DoOpenAction();
+    else
+        RequestFile(cCmdDocumentFileOpen);
+}
+
+void TFluxShareButton::DoSaveAction()
+{
+    if (FFileArrived)
+        TShareButton::DoSaveAction();
+    else
+        RequestFile(cCmdDocumentFileSave);
+}
+
+void TFluxShareButton::DoShareAction()
+{
+    if (FFileArrived)
+        TShareButton::DoShareAction();
+    else
+        RequestFile(cCmdDocumentFileShare);
+}
+
+void TFluxShareButton::DoPrintAction()
+{
+    if (FFileArrived)
+        TShareButton::DoPrintAction();
+    else
+        RequestFile(cCmdDocumentFilePrint);
+}
+
+bool TFluxShareButton::SaveToFile(const QString& APath)
+{
+    QuenorAssert(FFileArrived, "TFluxShareButton.SaveToFile", "no file has arrived");
+    WriteFileData(APath, FStream);
+    return true;
+}
+
+QString TFluxShareButton::GetFileDesc()
+{
+    return FFileDesc;
+}
+
+QString TFluxShareButton::GetFileName()
+{
+    return FFileName;
+}
+
+QString TFluxShareButton::GetDocumentTitle()
+{
+    return FileNameWithoutExt(DisplayFileName(FFileDesc, FileExtension(FFileName)));
+}
+
+void TFluxShareButton::WipePrintCopy()
+{
+    if (FPrintFileName.isEmpty())
+        return;
+    try {
+        SecureDeleteFile(FPrintFileName);
+    } catch (const std::exception&) {
+        // Nothing more to do: the copy could not be wiped.
+    }
+    FPrintFileName.clear();
+}
+
+void TFluxShareButton::EndAction()
+{
+    WipePrintCopy();
+    FBoldID.clear();
+    FRequestedType = 0;
+    FFileArrived = false;
+    FFileDesc.clear();
+    FFileName.clear();
+    FStream.clear();
+}

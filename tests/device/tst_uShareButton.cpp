@@ -1,0 +1,451 @@
+// The share button against the real demo server: the menu, open and save through the program's seams, the
+// real print path into a PDF file, protected PDFs, and buttons that wait for their own answers only.
+#include "TestDemoServer.h"
+#include "TestPdfPages.h"
+#include "TestSupport.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uEventBus.h"
+#include "core/uSupport.h"
+#include "device/uFileActions.h"
+#include "device/uHamburgerMenu.h"
+#include "device/uPrinterSupport.h"
+#include "device/uShareButton.h"
+#include "net/uTransportService.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include "uDemoFiles.h"
+#include "uDemoWorld.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+constexpr int cWaitMs = 15000;
+constexpr int cInvoice = 6001; // three pages
+constexpr int cProtected = 6002;
+constexpr int cOffer = 6003;
+
+int PosixMode(const QString& APath)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+QByteArray ReadAll(const QString& APath)
+{
+    QFile file(APath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const Demo::TDocument& Document(int AId)
+{
+    for (const Demo::TDocument& document : Demo::DemoWorld().Documents)
+        if (document.Id == AId)
+            return document;
+    throw std::runtime_error("no such demo document");
+}
+
+QByteArray DemoFile(int AId)
+{
+    const Demo::TDocument& document = Document(AId);
+    return MakeDemoPdf(document.Name, document.Pages, document.Kind == Demo::TFileKind::PdfNoPrint);
+}
+
+/// Hands the share answers to the buttons, as the document dialog does.
+class TShareRouter : public QObject
+{
+public:
+    explicit TShareRouter(QList<TFluxShareButton*> AButtons)
+        : FButtons(std::move(AButtons))
+    {
+        TEventBus::Default().Subscribe(this, &TShareRouter::OnShareEvent);
+    }
+    ~TShareRouter() override { TEventBus::Default().Unsubscribe(this); }
+
+    int Answers = 0;
+
+private:
+    void OnShareEvent(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent)
+    {
+        ++Answers;
+        for (TFluxShareButton* button : FButtons) {
+            switch (AEvent->ActionType()) {
+            case cCmdDocumentFileSave:
+                button->SaveAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
+                break;
+            case cCmdDocumentFileOpen:
+                button->OpenAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
+                break;
+            case cCmdDocumentFilePrint:
+                button->PrintAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    QList<TFluxShareButton*> FButtons;
+};
+
+class ShareButton : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FServer.Running());
+        TConnectionSettings settings;
+        settings.Server = QStringLiteral("http://127.0.0.1");
+        settings.Port = FServer.Port();
+        settings.Username = QStringLiteral("demo");
+        settings.Password = QStringLiteral("demo");
+        FMain.SetTransportService(std::make_shared<TTransportService>(settings));
+        dmMain = &FMain;
+        TMessageDialogs::SetNextAnswers({});
+
+        // The opener notes path and mode of the file it gets and keeps a copy of its content.
+        FOpenedLog = FDir.filePath(QStringLiteral("geoeffnet.txt"));
+        const QString opener = FDir.filePath(QStringLiteral("opener.sh"));
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1/inhalt'\nstat -c '%a %n' \"$1\" >> '%2'\n")
+                         .arg(FDir.path(), FOpenedLog)
+                         .toUtf8());
+        script.close();
+        QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("QUENOR_OPEN_COMMAND", opener.toUtf8());
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("QUENOR_OPEN_COMMAND");
+        TShareButton::SetSaveFileNameProc({});
+        TPrinterSupport::SetPrintDialogProc({});
+        TMessageDialogs::ResetTestSeam();
+        FMain.WaitForJobs(cWaitMs);
+        dmMain = nullptr;
+    }
+
+    /// Lines "mode path" of the files handed to the opener so far.
+    QStringList Opened() const
+    {
+        return QString::fromUtf8(ReadAll(FOpenedLog)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    bool WaitForOpened(qsizetype ACount) const
+    {
+        return QTest::qWaitFor([&] { return Opened().size() >= ACount; }, cWaitMs);
+    }
+
+    TDemoServerProcess FServer;
+    TdmMain FMain;
+    QTemporaryDir FDir;
+    QString FOpenedLog;
+    QWidget FOwner;
+};
+
+TEST_F(ShareButton, MenuOffersOpenSaveAndPrintBelowItsHeader)
+{
+    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    FOwner.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_NE(button.ShareMenu(), nullptr);
+    EXPECT_TRUE(button.ShareMenu()->IsOpen());
+    QStringList texts;
+    for (int i = 0; i < button.ShareMenu()->ListView()->count(); ++i)
+        texts << button.ShareMenu()->ListView()->item(i)->text();
+    EXPECT_EQ(texts,
+              (QStringList{"Datei...", "Mit verknüpftem Programm öffnen", "Im Dateisystem speichern", "Ausdrucken"}));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Teilen"));
+    EXPECT_EQ(button.width(), 40);
+    button.ClosePopup();
+    EXPECT_FALSE(button.ShareMenu()->IsOpen());
+}
+
+TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
+{
+    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TShareRouter router({&button});
+    button.actOpen()->trigger();
+    EXPECT_EQ(button.BoldID(), QString::number(cInvoice));
+    ASSERT_TRUE(WaitForOpened(1));
+
+    const QString expected = GetTempDataPath() + QStringLiteral("Rechnung 2024-117.pdf");
+    EXPECT_EQ(Opened().value(0), QStringLiteral("600 ") + expected);
+    EXPECT_EQ(button.TempFileName(), expected);
+    EXPECT_EQ(ReadAll(FDir.filePath(QStringLiteral("inhalt"))), DemoFile(cInvoice));
+    EXPECT_EQ(PosixMode(GetTempDataPath()) & 0077, 0);
+    EXPECT_TRUE(button.BoldID().isEmpty());
+
+    // Opening again wipes the first copy and hands a new one under the same name.
+    button.actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(2));
+    EXPECT_EQ(Opened().value(1), QStringLiteral("600 ") + expected);
+
+    // The next action of another kind wipes the copy as soon as its file arrives.
+    QString proposed;
+    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
+        proposed = AProposed;
+        EXPECT_FALSE(QFileInfo::exists(expected));
+        return QString();
+    });
+    button.actSave()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !proposed.isEmpty(); }, cWaitMs));
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    EXPECT_TRUE(button.TempFileName().isEmpty());
+}
+
+TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
+{
+    auto* button = new TFluxShareButton(&FOwner, [] { return QString::number(cOffer); });
+    TShareRouter router({button});
+    button->actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(1));
+    const QString copy = button->TempFileName();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    button->ClosePopup();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    button->actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(2));
+    ASSERT_TRUE(QFileInfo::exists(button->TempFileName()));
+    const QString second = button->TempFileName();
+    delete button;
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST_F(ShareButton, SaveWritesTheFileAndNeverOverwrites)
+{
+    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TShareRouter router({&button});
+    const QString target = FDir.filePath(QStringLiteral("Kopie.pdf"));
+    QString proposed, filter;
+    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString& AFilter) {
+        proposed = AProposed;
+        filter = AFilter;
+        return target;
+    });
+    button.actSave()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target) && button.BoldID().isEmpty(); }, cWaitMs));
+    EXPECT_EQ(proposed, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                            QStringLiteral("/Rechnung 2024-117.pdf"));
+    EXPECT_EQ(filter, QStringLiteral("PDF (*.pdf)"));
+    EXPECT_EQ(ReadAll(target), DemoFile(cInvoice));
+    EXPECT_EQ(TMessageDialogs::ShownMessages(),
+              QStringList{QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(target)});
+
+    QFile existing(target);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    existing.write("vorher");
+    existing.close();
+    button.actSave()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TMessageDialogs::ShownMessages().size() == 2; }, cWaitMs));
+    EXPECT_EQ(TMessageDialogs::ShownMessages().value(1), QStringLiteral("Diese Datei existiert bereits"));
+    EXPECT_EQ(ReadAll(target), QByteArray("vorher"));
+}
+
+struct TPrintCase
+{
+    const char* Name;
+    int From;
+    int To;
+    int Copies;
+    bool Collate;
+    QList<int> Pages;
+};
+
+void PrintTo(const TPrintCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class SharePrint : public ShareButton, public testing::WithParamInterface<TPrintCase>
+{
+};
+
+TEST_P(SharePrint, PrintsTheServersPdfThroughQPrinter)
+{
+    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TShareRouter router({&button});
+    const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
+    QString printCopy;
+    TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
+        // What the dialog offers: the whole document as the range, one copy.
+        EXPECT_EQ(APrinter.fromPage(), 1);
+        EXPECT_EQ(APrinter.toPage(), 3);
+        EXPECT_EQ(APrinter.copyCount(), 1);
+        const QStringList copies =
+            QDir(GetTempDataPath()).entryList({QStringLiteral("Rechnung 2024-117*.pdf")}, QDir::Files);
+        printCopy = copies.value(0);
+        EXPECT_EQ(PosixMode(GetTempDataPath() + printCopy), 0600);
+        APrinter.setOutputFormat(QPrinter::PdfFormat);
+        APrinter.setOutputFileName(output);
+        APrinter.setResolution(100);
+        APrinter.setFullPage(true);
+        APrinter.setPageMargins(QMarginsF(0, 0, 0, 0));
+        APrinter.setPrintRange(QPrinter::PageRange);
+        APrinter.setFromTo(GetParam().From, GetParam().To);
+        APrinter.setCopyCount(GetParam().Copies);
+        APrinter.setCollateCopies(GetParam().Collate);
+        return true;
+    });
+    button.actPrint()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(output) && button.BoldID().isEmpty(); }, cWaitMs));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << TMessageDialogs::ShownMessages().join('|').toStdString();
+    EXPECT_EQ(IdentifyPrintedPages(output, DemoFile(cInvoice)), GetParam().Pages);
+    const std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(output);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->title(), QStringLiteral("Rechnung 2024-117"));
+    // The print copy is wiped once printed.
+    ASSERT_FALSE(printCopy.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(GetTempDataPath() + printCopy));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SharePrint,
+                         testing::Values(TPrintCase{"Whole", 1, 3, 1, false, {1, 2, 3}},
+                                         TPrintCase{"PagesTwoToThreeTwiceNotCollated", 2, 3, 2, false, {2, 2, 3, 3}},
+                                         TPrintCase{"PagesTwoToThreeTwiceCollated", 2, 3, 2, true, {2, 3, 2, 3}}),
+                         [](const testing::TestParamInfo<TPrintCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ShareButton, ProtectedPdfIsRefused)
+{
+    TFluxShareButton button(&FOwner, [] { return QString::number(cProtected); });
+    TShareRouter router({&button});
+    bool dialogShown = false;
+    TPrinterSupport::SetPrintDialogProc([&](QPrinter&) { return dialogShown = true; });
+    button.actPrint()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+    EXPECT_EQ(TMessageDialogs::ShownMessages(),
+              QStringList{QStringLiteral("Das PDF ist geschützt und kann nicht ausgedruckt werden.")});
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(button.BoldID().isEmpty());
+}
+
+TEST_F(ShareButton, OnlyTheButtonThatAskedActsOnTheAnswer)
+{
+    TFluxShareButton first(&FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton second(&FOwner, [] { return QString::number(cOffer); });
+    TShareRouter router({&first, &second});
+    first.actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(1));
+    EXPECT_EQ(router.Answers, 1);
+    EXPECT_TRUE(second.BoldID().isEmpty());
+    EXPECT_TRUE(second.TempFileName().isEmpty());
+
+    // Both wait: each one opens its own document, once.
+    first.actOpen()->trigger();
+    second.actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.Answers == 3; }, cWaitMs));
+    EXPECT_EQ(first.TempFileName(), GetTempDataPath() + QStringLiteral("Rechnung 2024-117.pdf"));
+    EXPECT_EQ(second.TempFileName(), GetTempDataPath() + QStringLiteral("Angebot Stadtwerke.pdf"));
+    EXPECT_EQ(Opened().size(), 3);
+
+    // An answer for a Bold_ID nobody asked for is ignored.
+    EXPECT_FALSE(
+        first.OpenAction(DemoFile(cOffer), QStringLiteral("Fremd"), QStringLiteral(".pdf"), QString::number(cOffer)));
+}
+
+/// A file that already lies on the device.
+class FileShare : public ShareButton
+{
+protected:
+    QString WriteSource(const QString& AName, const QByteArray& AData)
+    {
+        const QString path = FDir.filePath(AName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AData);
+        return path;
+    }
+};
+
+struct TProgramCase
+{
+    const char* Name;
+    QString Desc;
+    QString FileName;
+    int Answer;
+};
+
+void PrintTo(const TProgramCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class FileShareProgram : public FileShare, public testing::WithParamInterface<TProgramCase>
+{
+};
+
+TEST_P(FileShareProgram, ProgramTypesAreOfferedForSavingInstead)
+{
+    const QString source = WriteSource(GetParam().FileName, QByteArrayLiteral("#!/bin/sh\necho hallo\n"));
+    TFileShareButton button(&FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+        AName = source;
+        ADesc = GetParam().Desc;
+        ADelete = false;
+    });
+    const QString target = FDir.filePath(QStringLiteral("gespeichert"));
+    bool saveAsked = false;
+    TShareButton::SetSaveFileNameProc([&](const QString&, const QString&) {
+        saveAsked = true;
+        return target;
+    });
+    TMessageDialogs::SetNextAnswers({GetParam().Answer, mrOk});
+    button.actOpen()->trigger();
+    ASSERT_FALSE(TMessageDialogs::ShownMessages().isEmpty());
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().value(0).endsWith(
+                    QStringLiteral("Möchten Sie die Datei stattdessen im Dateisystem speichern?")) ||
+                TMessageDialogs::ShownMessages().value(0).endsWith(
+                    QStringLiteral("Möchten Sie sie stattdessen im Dateisystem speichern?")));
+    EXPECT_EQ(saveAsked, GetParam().Answer == mrYes);
+    EXPECT_EQ(QFileInfo::exists(target), GetParam().Answer == mrYes);
+    EXPECT_TRUE(button.TempFileName().isEmpty());
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !Opened().isEmpty(); }, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FileShareProgram,
+    testing::Values(TProgramCase{"ShellScriptNotSaved", QStringLiteral("Skript"), QStringLiteral("s.sh"), mrNo},
+                    TProgramCase{"DesktopEntrySaved", QStringLiteral("Starter"), QStringLiteral("x.desktop"), mrYes},
+                    TProgramCase{"NoExtensionSaved", QStringLiteral("Ohne"), QStringLiteral("ohne"), mrYes}),
+    [](const testing::TestParamInfo<TProgramCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(FileShare, EmptyPdfAndMissingFileAreReported)
+{
+    const QString empty = WriteSource(QStringLiteral("leer.pdf"), MakeDemoPdf(QStringLiteral("Leer"), {}));
+    QString name = empty;
+    bool deleteAfter = false;
+    TFileShareButton button(&FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+        AName = name;
+        ADesc = QStringLiteral("Leeres Dokument");
+        ADelete = deleteAfter;
+    });
+    button.actPrint()->trigger();
+    name.clear();
+    button.actOpen()->trigger();
+    EXPECT_EQ(TMessageDialogs::ShownMessages(), (QStringList{QStringLiteral("Datei \"leer.pdf\" hat keine Seiten"),
+                                                             QStringLiteral("Es wurde keine Datei übergeben.")}));
+
+    // A source to be removed afterwards is wiped when the action ends.
+    name = empty;
+    deleteAfter = true;
+    button.actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(1));
+    EXPECT_EQ(Opened().value(0), QStringLiteral("600 ") + GetTempDataPath() + QStringLiteral("Leeres Dokument.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+}
+} // namespace

@@ -5,6 +5,7 @@
 #include "core/uSupportPlatform.h"
 #include "secure/dDatabase.h"
 #include "secure/uFBCryptPlugIn.h"
+#include "ui/dialogs/fDialogEditDocument.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
@@ -185,6 +186,7 @@ int main(int argc, char* argv[])
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
         // Every list opens its objects in these dialogs.
         InstallDialogOpeners();
+        InstallDocumentDialogOpener();
         auto resources = std::make_unique<TdmResources>();
         auto style = std::make_unique<TdmStyle>();
         // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.

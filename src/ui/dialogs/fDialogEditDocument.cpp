@@ -1,0 +1,203 @@
+#include "fDialogEditDocument.h"
+
+#include "uDialogOpeners.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uEventBus.h"
+#include "core/uSupport.h"
+#include "device/uFileActions.h"
+#include "device/uShareButton.h"
+#include "ui/navigation/eListBriefcaseTabsLinked.h"
+#include "ui/navigation/eListLocalContacts.h"
+
+#include <QBoxLayout>
+#include <QSignalBlocker>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace {
+constexpr int cIconDocument = 78;
+constexpr int cIconPreview = 13;
+constexpr int cIconBriefcase = 75;
+constexpr int cIconContact = 80;
+
+void FillTab(QWidget* ATab, QWidget* AContent)
+{
+    ATab->layout()->setContentsMargins(0, 0, 0, 0);
+    ATab->layout()->addWidget(AContent);
+}
+} // namespace
+
+TPreviewBrowser::TPreviewBrowser(QWidget* AParent)
+    : QTextBrowser(AParent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+}
+
+QVariant TPreviewBrowser::loadResource(int AType, const QUrl& AName)
+{
+    Q_UNUSED(AType);
+    // The preview is shown from memory; whatever it refers to stays unloaded.
+    FRefused.append(AName);
+    return {};
+}
+
+TfrmDialogEditDocument::TfrmDialogEditDocument(QWidget* AOwner)
+    : TfrmDialogEditBase(AOwner)
+{
+    setObjectName(QStringLiteral("frmDialogEditDocument"));
+    SetMetaTabIcon(cIconDocument);
+    AddMetaHeader(QStringLiteral("Meta-Daten"));
+    AddMetaItem(QStringLiteral("Name"), QStringLiteral("Name des Objekts"), {NameEdit(QStringLiteral("Name"))});
+    AddMetaItem(QStringLiteral("Aktenzeichen"), QStringLiteral("Aktenzeichen"),
+                {MetaEdit(QStringLiteral("editAktenzeichen"), QStringLiteral("FolderReference"))});
+    AddMetaItem(QStringLiteral("Laufende Nummer"), QStringLiteral("Laufende Nummer"),
+                {MetaEdit(QStringLiteral("editUniqueID"), QStringLiteral("UniqueID"))});
+    AddMetaItem(QStringLiteral("Bemerkung"), QStringLiteral("Bemerkung"),
+                {MetaMemo(QStringLiteral("MemoDescription"), QStringLiteral("Description"))});
+    AddMetaItem(QStringLiteral("Erstellt"), QStringLiteral("Erstellt von / am"),
+                {MetaEdit(QStringLiteral("editCreationUser"), QStringLiteral("CreationUser")),
+                 MetaDate(QStringLiteral("DateEditCreationDate"), QStringLiteral("CreationDate"))});
+    AddMetaItem(QStringLiteral("Letzte Änderung"), QStringLiteral("Letzte Änderung von / am"),
+                {MetaEdit(QStringLiteral("editLastChangeUser"), QStringLiteral("LastChangeUser")),
+                 MetaDate(QStringLiteral("DateEditLastChangeDate"), QStringLiteral("LastChangeDate"))});
+    AddMetaItem(QStringLiteral("Letzte Änderung (Inhalt)"), QStringLiteral("Letzter Änderung (Inhalt) von / am"),
+                {MetaEdit(QStringLiteral("editLastChangeUserData"), QStringLiteral("DataLastChangeUser")),
+                 MetaDate(QStringLiteral("DateEditLastChangeDateData"), QStringLiteral("DataLastChangeDate"))});
+
+    FTabPreview = AddTab(QStringLiteral("tabPreview"), QStringLiteral("Vorschau"), cIconPreview);
+    FWebBrowser1 = new TPreviewBrowser(FTabPreview);
+    FWebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    FillTab(FTabPreview, FWebBrowser1);
+
+    FTabBriefcases = AddTab(QStringLiteral("tabBriefcases"), QStringLiteral("Vorgänge"), cIconBriefcase);
+    auto* layBriefcases = new QWidget(FTabBriefcases);
+    layBriefcases->setObjectName(QStringLiteral("layBriefcases"));
+    FillTab(FTabBriefcases, layBriefcases);
+    FListBriefcaseTabs = new TfamListBriefcaseTabsLinked(layBriefcases);
+    FListBriefcaseTabs->setObjectName(QStringLiteral("FListBriefcaseTabs"));
+    auto* briefcasesBox = new QVBoxLayout(layBriefcases);
+    briefcasesBox->setContentsMargins(0, 0, 0, 0);
+    briefcasesBox->addWidget(FListBriefcaseTabs);
+
+    FTabContacts = AddTab(QStringLiteral("tabContacts"), QStringLiteral("Kontakte"), cIconContact);
+    auto* layContacts = new QWidget(FTabContacts);
+    layContacts->setObjectName(QStringLiteral("layContacts"));
+    FillTab(FTabContacts, layContacts);
+    FListLocalContacts = new TfamListLocalContacts(layContacts);
+    FListLocalContacts->setObjectName(QStringLiteral("FListLocalContacts"));
+    auto* contactsBox = new QVBoxLayout(layContacts);
+    contactsBox->setContentsMargins(0, 0, 0, 0);
+    contactsBox->addWidget(FListLocalContacts);
+
+    // The file of the document shown at the moment of the click.
+    FShareButton = new TFluxShareButton(Toolbar(), [this] { return ContextExpr(); });
+    auto* toolbarBox = qobject_cast<QBoxLayout*>(Toolbar()->layout());
+    const int doneIndex = toolbarBox ? toolbarBox->indexOf(ButtonDone()) : -1;
+    if (toolbarBox && doneIndex >= 0)
+        toolbarBox->insertWidget(doneIndex, FShareButton);
+    else
+        Toolbar()->layout()->addWidget(FShareButton);
+
+    {
+        // The first navigation step then asks for meta data and preview.
+        const QSignalBlocker blocker(TabControl());
+        TabControl()->setCurrentWidget(FTabPreview);
+    }
+
+    FPreviewFileName = ReserveOwnerOnlyFile(GetTempDataPath(), QStringLiteral("docpreview.html"));
+
+    TEventBus::Default().Subscribe(this, &TfrmDialogEditDocument::OnFluxShareButtonChangedEvent);
+    TEventBus::Default().Subscribe(this, &TfrmDialogEditDocument::OnShareRequestFailed);
+}
+
+TfrmDialogEditDocument::~TfrmDialogEditDocument()
+{
+    // The share button wipes its copy with itself; the preview is document content, too.
+    delete FShareButton;
+    FShareButton = nullptr;
+    SecureDeleteFile(FPreviewFileName);
+    TEventBus::Default().Unsubscribe(this);
+}
+
+void TfrmDialogEditDocument::RequestTabData(QWidget* ATab, bool AForce)
+{
+    if (AForce || ATab == TabControl()->widget(0))
+        DispatchRequest(cCmdDocumentMeta, ContextExpr());
+    if (ATab == FTabPreview)
+        DispatchRequest(cCmdDocumentPreview, ContextExpr());
+    else if (ATab == FTabBriefcases)
+        DispatchRequest(cCmdDocumentBriefcaseTabs, ContextExpr());
+    else if (ATab == FTabContacts)
+        DispatchRequest(cCmdDocumentContacts, ContextExpr());
+}
+
+void TfrmDialogEditDocument::FluxRenderer(const TStoreChangedEvent& AEvent)
+{
+    LogFmt("TfrmDialogEditDocument.FluxRenderer: %d, %s, %s", AEvent.ActionType(), qUtf8Printable(AEvent.Expr()),
+           qUtf8Printable(AEvent.Guid()));
+    switch (AEvent.ActionType()) {
+    case cCmdDocumentPreview:
+        RenderPreview(AEvent.Data());
+        break;
+    case cCmdDocumentMeta:
+        Render(AEvent.Data(), AEvent.Guid());
+        break;
+    case cCmdDocumentContacts:
+        FListLocalContacts->Render(AEvent.Data(), AEvent.Guid());
+        break;
+    case cCmdDocumentBriefcaseTabs:
+        FListBriefcaseTabs->Render(AEvent.Data(), AEvent.Guid());
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmDialogEditDocument::RenderPreview(const QByteArray& AStream)
+{
+    Log(QStringLiteral("TfrmDialogEditDocument.RenderPreview"));
+    try {
+        WriteFileData(FPreviewFileName, AStream);
+    } catch (const Exception& e) {
+        // The preview is still shown; only its copy is missing.
+        Log(e.Message());
+    }
+    QStringDecoder decoder(QStringConverter::encodingForHtml(AStream).value_or(QStringConverter::Utf8));
+    FWebBrowser1->setHtml(decoder.decode(AStream));
+}
+
+void TfrmDialogEditDocument::OnFluxShareButtonChangedEvent(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent)
+{
+    switch (AEvent->ActionType()) {
+    case cCmdDocumentFileSave:
+        FShareButton->SaveAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
+        break;
+    case cCmdDocumentFileOpen:
+        FShareButton->OpenAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
+        break;
+    case cCmdDocumentFilePrint:
+        FShareButton->PrintAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmDialogEditDocument::OnShareRequestFailed(std::unique_ptr<TStoreErrorEvent> AEvent)
+{
+    FShareButton->RequestFailed(AEvent->ActionType(), AEvent->Expr());
+}
+
+void InstallDocumentDialogOpener()
+{
+    SetDocumentDialogShowProc(
+        [](QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList, const TCloseDialogProc& ACallback) {
+            TfrmDialogEditBase::Show<TfrmDialogEditDocument>(AOwner, ABoldId, ABoldIdList, ACallback);
+        });
+}

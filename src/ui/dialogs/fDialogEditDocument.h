@@ -1,0 +1,72 @@
+#pragma once
+
+#include "fDialogEditBase.h"
+
+#include <QTextBrowser>
+
+#include <memory>
+
+class TFluxShareButton;
+class TStoreErrorEvent;
+class TStoreShareButtonChangedEvent;
+class TfamListBriefcaseTabsLinked;
+class TfamListLocalContacts;
+
+/// Shows the server's HTML preview of a document and nothing else: no scripts (the view has none), no
+/// resources from the network or the file system (images, style sheets), no link that opens anything.
+class TPreviewBrowser : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    explicit TPreviewBrowser(QWidget* AParent = nullptr);
+
+    /// Resources the preview asks for (so far refused).
+    [[nodiscard]] const QList<QUrl>& RefusedResources() const { return FRefused; }
+
+protected:
+    QVariant loadResource(int AType, const QUrl& AName) override;
+
+private:
+    QList<QUrl> FRefused;
+};
+
+/// One document of the server: its meta data, the preview, the briefcase tabs it is filed in and the local
+/// contacts linked to it. The share button in the toolbar opens, saves or prints the file of the document
+/// shown at the moment of the click.
+class TfrmDialogEditDocument : public TfrmDialogEditBase
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDialogEditDocument(QWidget* AOwner);
+    ~TfrmDialogEditDocument() override;
+
+    [[nodiscard]] TFluxShareButton* ShareButton() const { return FShareButton; }
+    [[nodiscard]] TPreviewBrowser* WebBrowser() const { return FWebBrowser1; }
+    [[nodiscard]] TfamListLocalContacts* ListLocalContacts() const { return FListLocalContacts; }
+    [[nodiscard]] TfamListBriefcaseTabsLinked* ListBriefcaseTabs() const { return FListBriefcaseTabs; }
+    /// The owner-only file that holds this dialog's preview; reserved at creation, wiped on destroy.
+    [[nodiscard]] const QString& PreviewFileName() const { return FPreviewFileName; }
+
+protected:
+    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
+    void RequestTabData(QWidget* ATab, bool AForce) override;
+
+private:
+    void RenderPreview(const QByteArray& AStream);
+    void OnFluxShareButtonChangedEvent(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent);
+    void OnShareRequestFailed(std::unique_ptr<TStoreErrorEvent> AEvent);
+
+    QWidget* FTabPreview = nullptr;
+    QWidget* FTabBriefcases = nullptr;
+    QWidget* FTabContacts = nullptr;
+    TPreviewBrowser* FWebBrowser1 = nullptr;
+    QString FPreviewFileName;
+    TfamListLocalContacts* FListLocalContacts = nullptr;
+    TfamListBriefcaseTabsLinked* FListBriefcaseTabs = nullptr;
+    TFluxShareButton* FShareButton = nullptr;
+};
+
+/// Installs the document dialog behind OpenDocumentDialog.
+void InstallDocumentDialogOpener();

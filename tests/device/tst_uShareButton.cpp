@@ -115,6 +115,8 @@ protected:
         FMain.SetTransportService(std::make_shared<TTransportService>(settings));
         dmMain = &FMain;
         TMessageDialogs::SetNextAnswers({});
+        // A temporary folder of this test's own: test programs run side by side.
+        qputenv("XDG_RUNTIME_DIR", FRuntime.path().toUtf8());
 
         // The opener notes path and mode of the file it gets and keeps a copy of its content.
         FOpenedLog = FDir.filePath(QStringLiteral("geoeffnet.txt"));
@@ -152,6 +154,7 @@ protected:
 
     TDemoServerProcess FServer;
     TdmMain FMain;
+    QTemporaryDir FRuntime;
     QTemporaryDir FDir;
     QString FOpenedLog;
     QWidget FOwner;

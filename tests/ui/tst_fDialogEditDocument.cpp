@@ -55,6 +55,8 @@ class DocumentDialog : public DialogTest
 protected:
     void SetUp() override
     {
+        // A temporary folder of this test's own: test programs run side by side.
+        qputenv("XDG_RUNTIME_DIR", FRuntime.path().toUtf8());
         DialogTest::SetUp();
         InstallDocumentDialogOpener();
     }
@@ -91,6 +93,7 @@ protected:
                 ClickRow(list, i);
     }
 
+    QTemporaryDir FRuntime;
     QTemporaryDir FDir;
 };
 
@@ -139,8 +142,7 @@ TEST_F(DocumentDialog, OpensOnThePreviewAndShowsEachTab)
     EXPECT_EQ(FListener.Seen.constLast(), (TSeenRequest{cCmdDocumentPreview, id, {}}));
 
     dialog->CancelDialog();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(QFileInfo::exists(preview));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(preview); }, cDialogWaitMs));
 }
 
 TEST_F(DocumentDialog, PreviewLoadsNothingFromNetworkOrFiles)

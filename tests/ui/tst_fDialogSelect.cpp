@@ -6,6 +6,7 @@
 #include "ui/dialogs/fDialogSelectCategories.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
 #include "ui/navigation/uBoldObjects.h"
+#include "ui/navigation/uContextSelection.h"
 
 #include "uDemoData.h"
 
@@ -162,4 +163,37 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const TBoldObject& AObject) { return static_cast<const TCategory&>(AObject).Name(); },
                               QStringLiteral("Kunden")}),
     [](const testing::TestParamInfo<TTreeCase>& AInfo) { return std::string(AInfo.param.Label); });
+class ContextSelection : public DialogTest
+{
+};
+
+TEST_F(ContextSelection, TheFilingPlansChoiceOpensTheFolderSelectionAndGetsTheFolderEntered)
+{
+    ASSERT_TRUE(static_cast<bool>(FolderSelectionShowProc()));
+    std::vector<std::pair<int, QString>> chosen;
+    FolderSelectionShowProc()(nullptr, QStringLiteral("Aktenzeichen auswählen"),
+                              [&](int AResult, const TFolder& AFolder) {
+                                  chosen.emplace_back(AResult, AFolder.Reference() + QLatin1Char('|') + AFolder.Name());
+                              });
+    auto* dialog = WaitForDialog<TfrmDialogSelectFolders>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Aktenzeichen auswählen"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOfBoldId(*dialog->List()->MemTable(), 8002) >= 0; }, cDialogWaitMs));
+    ClickRow(dialog->List()->ListView(), RowOfBoldId(*dialog->List()->MemTable(), 8002));
+    QTest::mouseClick(dialog->ButtonDone(), Qt::LeftButton);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], std::make_pair(mrOk, QStringLiteral("02|Lieferanten")));
+}
+
+TEST_F(ContextSelection, TheContactViewsChoiceOpensTheCategorySelection)
+{
+    ASSERT_TRUE(static_cast<bool>(CategorySelectionShowProc()));
+    std::vector<int> results;
+    CategorySelectionShowProc()(nullptr, QStringLiteral("Kategorie auswählen"),
+                                [&](int AResult, const TCategory&) { results.push_back(AResult); });
+    auto* dialog = WaitForDialog<TfrmDialogSelectCategories>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_EQ(results, std::vector<int>{mrCancel});
+}
 } // namespace

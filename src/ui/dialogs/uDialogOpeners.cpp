@@ -5,8 +5,13 @@
 #include "fDialogEditContact.h"
 #include "fDialogEditFollowup.h"
 #include "fDialogEditWorkflow.h"
+#include "fDialogSelectCategories.h"
 #include "fDialogSelectEmailTelephone.h"
+#include "fDialogSelectFolders.h"
 #include "uMessageDialogs.h"
+#include "ui/navigation/fMain.h"
+#include "ui/navigation/uBoldObjects.h"
+#include "ui/navigation/uContextSelection.h"
 
 namespace {
 TDocumentDialogShowProc& DocumentDialogShow()
@@ -55,6 +60,22 @@ void InstallDialogOpeners()
                                           int32_t ABoldId, const TCloseEmailTelephoneSelectionDialogProc& ACallback) {
         TfrmDialogSelectEmailTelephone::Show(AOwner, ATitle, AType, ABoldId, ACallback);
     });
+    SetFolderSelectionShowProc([](QWidget* AOwner, const QString& ATitle, const TFolderChosenProc& AOnClose) {
+        TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
+            AOwner, ATitle, [AOnClose](int AModalResult, const TBoldObject& ASelected) {
+                if (AOnClose)
+                    AOnClose(AModalResult, static_cast<const TFolder&>(ASelected));
+            });
+    });
+    SetCategorySelectionShowProc([](QWidget* AOwner, const QString& ATitle, const TCategoryChosenProc& AOnClose) {
+        TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
+            AOwner, ATitle, [AOnClose](int AModalResult, const TBoldObject& ASelected) {
+                if (AOnClose)
+                    AOnClose(AModalResult, static_cast<const TCategory&>(ASelected));
+            });
+    });
+    // Before a reset from the lock window every object and selection dialog goes.
+    SetCloseAllDialogsProc(&CloseAllDialogs);
 }
 
 void SetDocumentDialogShowProc(TDocumentDialogShowProc AProc)

@@ -21,6 +21,8 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr qint64 cWipeBlockSize = 16384;
@@ -326,32 +328,72 @@ QFile* LogSink()
     return sink;
 }
 QMutex gLogMutex;
-} // namespace
 
-bool LogEnabled()
+// What follows is guarded by gLogMutex.
+QStringList& LogMemory()
 {
-    return LogSink() != nullptr;
+    static QStringList lines;
+    return lines;
 }
+
+std::vector<std::pair<int, TLogObserver>>& LogObservers()
+{
+    static std::vector<std::pair<int, TLogObserver>> observers;
+    return observers;
+}
+
+int gNextLogObserver = 1;
+} // namespace
 
 void Log(const QString& ALine)
 {
     QFile* sink = LogSink();
-    if (!sink)
-        return;
     const QMutexLocker lock(&gLogMutex);
-    sink->write(ALine.toUtf8() + '\n');
-    sink->flush();
+    QStringList& memory = LogMemory();
+    if (memory.size() >= cLogMemoryLines)
+        memory.remove(0, memory.size() - cLogMemoryLines + 1);
+    memory.append(ALine);
+    for (const auto& [handle, observer] : LogObservers())
+        observer(ALine);
+    if (sink) {
+        sink->write(ALine.toUtf8() + '\n');
+        sink->flush();
+    }
 }
 
 void LogFmt(const char* AFormat, ...)
 {
-    if (!LogEnabled())
-        return;
     va_list args;
     va_start(args, AFormat);
     const QString line = QString::vasprintf(AFormat, args);
     va_end(args);
     Log(line);
+}
+
+QStringList LoggedLines()
+{
+    const QMutexLocker lock(&gLogMutex);
+    return LogMemory();
+}
+
+void ClearLoggedLines()
+{
+    const QMutexLocker lock(&gLogMutex);
+    LogMemory().clear();
+}
+
+int AddLogObserver(TLogObserver AObserver)
+{
+    const QMutexLocker lock(&gLogMutex);
+    const int handle = gNextLogObserver++;
+    LogObservers().emplace_back(handle, std::move(AObserver));
+    return handle;
+}
+
+void RemoveLogObserver(int AHandle)
+{
+    const QMutexLocker lock(&gLogMutex);
+    std::erase_if(LogObservers(), [AHandle](const auto& AEntry) { return AEntry.first == AHandle; });
 }
 
 void RunSyncTask(std::function<void()> AProc)

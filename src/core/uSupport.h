@@ -81,12 +81,25 @@ void SecureDeleteFile(const QString& AFileName);
 /// ISO 8601 (UTC unless an offset is given) to local time without milliseconds; raises EConvertError.
 [[nodiscard]] QDateTime ISO8601ToLocalDateTime(const QString& AText);
 
-/// The single diagnostic entry point. Records nothing unless QUENOR_LOG names a file; callers never
-/// hand it passwords, keys or key strings.
+/// The single diagnostic entry point. Keeps the last lines of this run in memory (for the settings
+/// dialog's log tab) and appends them to the file QUENOR_LOG names, if any; callers never hand it
+/// passwords, keys or key strings. Safe from any thread.
 void Log(const QString& ALine);
-[[nodiscard]] bool LogEnabled();
-/// printf-style formatting (pass texts through qUtf8Printable); formats only when a sink is enabled.
+/// printf-style formatting (pass texts through qUtf8Printable).
 void LogFmt(const char* AFormat, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
+
+/// How many lines the memory of the log keeps; older ones are dropped.
+inline constexpr int cLogMemoryLines = 1000;
+/// The lines logged in this run that the memory still holds, oldest first.
+[[nodiscard]] QStringList LoggedLines();
+/// Empties the memory of the log; the file is left as it is.
+void ClearLoggedLines();
+/// Receives each new line on the thread that logged it, while the log's lock is held: it must not log
+/// itself and should only hand the line on (to the GUI thread, for instance).
+using TLogObserver = std::function<void(const QString& ALine)>;
+/// Returns the handle for RemoveLogObserver; once that has returned, the observer is called no more.
+[[nodiscard]] int AddLogObserver(TLogObserver AObserver);
+void RemoveLogObserver(int AHandle);
 
 /// Runs the procedure on the main thread after the current event has been handled; returns at once.
 void RunSyncTask(std::function<void()> AProc);

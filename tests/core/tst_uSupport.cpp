@@ -331,6 +331,26 @@ TEST(Support, RunSyncTaskRunsAfterTheCurrentEvent)
     EXPECT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 5000));
 }
 
+TEST(Support, TheLogKeepsTheLastLinesOfThisRunAndTellsItsObservers)
+{
+    ClearLoggedLines();
+    QStringList observed;
+    const int observer = AddLogObserver([&observed](const QString& ALine) { observed << ALine; });
+    for (int i = 0; i < cLogMemoryLines + 50; ++i)
+        LogFmt("Zeile %d", i);
+    RemoveLogObserver(observer);
+    Log(QStringLiteral("nach dem Abmelden"));
+
+    const QStringList lines = LoggedLines();
+    ASSERT_EQ(lines.size(), cLogMemoryLines);
+    EXPECT_EQ(lines.front(), QStringLiteral("Zeile 51"));
+    EXPECT_EQ(lines.back(), QStringLiteral("nach dem Abmelden"));
+    EXPECT_EQ(observed.size(), cLogMemoryLines + 50);
+    EXPECT_FALSE(observed.contains(QStringLiteral("nach dem Abmelden")));
+    ClearLoggedLines();
+    EXPECT_TRUE(LoggedLines().isEmpty());
+}
+
 /// A stand-in `lp` on the PATH: a real process whose run time and exit code the test chooses.
 class ShellExecute : public ::testing::Test
 {

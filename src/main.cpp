@@ -6,6 +6,7 @@
 #include "secure/dDatabase.h"
 #include "secure/uFBCryptPlugIn.h"
 #include "ui/dialogs/fDialogEditDocument.h"
+#include "ui/dialogs/fDialogSettings.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
@@ -219,6 +220,9 @@ int main(int argc, char* argv[])
             result = 1;
         }
         CloseAllWindows();
+        // A connection test still under way was aborted with its window; it ends within moments.
+        if (!WaitForConnectionTests(1000))
+            Log(QStringLiteral("main: a connection test did not end"));
         TfamListContacts::SetClientVersionSource({});
         TfamListBase::SetSortOrderStore(nullptr);
         dmMain = nullptr;

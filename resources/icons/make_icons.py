@@ -42,6 +42,8 @@ glyphs = {
  "add": (ACT, f'<path d="M16 9 V23 M9 16 H23" {S3}/>', "add an entry"),
  "share": (ACT, f'<circle cx="10" cy="16" r="2.5" {F}/><circle cx="22" cy="9" r="2.5" {F}/><circle cx="22" cy="23" r="2.5" {F}/><path d="M10 16 L22 9 M10 16 L22 23" {S}/>', "share"),
  "compose": (ACT, f'<path d="M8 24 L9 19 L19 9 L23 13 L13 23 Z" {S}/><path d="M17 11 L21 15 M8 24 H24" {S}/>', "edit current object"),
+ "server": (NAV, f'<rect x="8" y="7" width="16" height="7" rx="1.5" {S}/><rect x="8" y="18" width="16" height="7" rx="1.5" {S}/><circle cx="12" cy="10.5" r="1.2" {F}/><circle cx="12" cy="21.5" r="1.2" {F}/><path d="M16 14 V18" {S}/>', "server connection"),
+ "info": (NAV, f'<circle cx="16" cy="16" r="9" {S}/><path d="M16 15 V22" {S3}/><circle cx="16" cy="11" r="1.6" {F}/>', "information"),
 }
 for name, (color, glyph, what) in glyphs.items():
     svg = (f'<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'

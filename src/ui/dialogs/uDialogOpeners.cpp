@@ -8,6 +8,7 @@
 #include "fDialogSelectCategories.h"
 #include "fDialogSelectEmailTelephone.h"
 #include "fDialogSelectFolders.h"
+#include "fDialogSettings.h"
 #include "uMessageDialogs.h"
 #include "ui/navigation/fMain.h"
 #include "ui/navigation/uBoldObjects.h"
@@ -74,6 +75,8 @@ void InstallDialogOpeners()
                     AOnClose(AModalResult, static_cast<const TCategory&>(ASelected));
             });
     });
+    SetSettingsDialogShowProc(
+        [](QWidget* AOwner) { TfrmDialogBase::Show<TfrmDialogSettings>(AOwner, QStringLiteral("Einstellungen")); });
     // Before a reset from the lock window every object and selection dialog goes.
     SetCloseAllDialogsProc(&CloseAllDialogs);
 }

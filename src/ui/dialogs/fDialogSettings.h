@@ -1,0 +1,159 @@
+#pragma once
+
+#include "fDialogBase.h"
+
+#include "core/uSettings.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class TControlMover;
+class TFileShareButton;
+class TTransportService;
+
+namespace Ui {
+class TfrmDialogSettings;
+}
+
+/// Tests connection data on a thread of its own with a transport service of its own: log in, log out.
+/// Shares nothing with the window that started it but the result, read after the thread has finished.
+class TTestConnectionThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit TTestConnectionThread(const TConnectionSettings& ASettings, QObject* AOwner = nullptr);
+    ~TTestConnectionThread() override;
+
+    /// Empty after success, else the error text for the user. Valid once the thread has finished.
+    [[nodiscard]] const QString& ResultText() const { return FResultText; }
+    /// Makes a test under way fail soon, whatever the server does; safe from any thread.
+    void Abort();
+
+protected:
+    void run() override;
+
+private:
+    const TConnectionSettings FSettings;
+    const std::shared_ptr<TTransportService> FService;
+    QString FResultText;
+};
+
+/// The application settings and the server connection, a connection test, the log of this run and the
+/// device and version information. The dialog stores nothing itself: leaving it with save dispatches the
+/// changed records (1000 and 1002 for the general settings, 1001 for the connection).
+class TfrmDialogSettings : public TfrmDialogBase
+{
+    Q_OBJECT
+
+public:
+    TfrmDialogSettings(QWidget* AOwner, const QString& ATitle);
+    ~TfrmDialogSettings() override;
+
+    /// A control of "Allgemein" was changed by the user since loading.
+    [[nodiscard]] bool SettingsChanged() const { return FSettingsChanged; }
+    /// A control of "Server" was changed by the user since loading.
+    [[nodiscard]] bool ConnectionChanged() const { return FConnectionChanged; }
+    /// The connection test under way; none when no test runs.
+    [[nodiscard]] TTestConnectionThread* TestConnectionThread() const { return FTestConnectionThread; }
+    [[nodiscard]] TFileShareButton* ShareButton() const { return FShareButton; }
+
+    /// Refills the info list: processor, operating system, architecture, program version, compatible
+    /// servers, picture credit and rights notice.
+    void LoadSysInfoList();
+    /// Closes the share button's menu.
+    void ClosePopups();
+
+    /// A full match of an address with the scheme "http://" or "https://", ignoring case.
+    [[nodiscard]] static bool IsValidUrl(const QString& AText);
+    /// Lower case, every backslash a forward slash.
+    [[nodiscard]] static QString CleanUpServerUrl(const QString& AText);
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void CreateGeneralList();
+    void CreateServerList();
+    void CreateLogList();
+    QListWidgetItem* AddHeader(QListWidget* AListBox, const QString& AText);
+    QListWidgetItem* AddItem(QListWidget* AListBox, const QString& AName, const QString& AText, const QString& ADetail,
+                             const QList<QWidget*>& AControls);
+    QCheckBox* NewSwitch(const QString& AName);
+    QSpinBox* NewSpin(const QString& AName, int AMinimum, int AMaximum);
+    void LayoutLists();
+    void LayoutListBox(QListWidget* AListBox);
+    void LayoutLog();
+    void LayoutTabs();
+    void InstallChangeDetection(QListWidget* AListBox, bool* AFlag);
+
+    void LoadSettings();
+    void SaveSettings();
+    [[nodiscard]] TConnectionSettings ConnectionFromControls() const;
+
+    void actButtonDoneExecute();
+    void actButtonCancelExecute();
+    void actTestServerConnectionExecute();
+    void actSettingsLogClearExecute();
+    void actSettingsLogToEndExecute();
+    void TestConnectionThreadTerminated();
+    void UpdateActions();
+    /// Lets a test under way go: it is aborted, and its result is dropped.
+    void DetachTestConnection();
+
+    void editServerURLTyping();
+    /// Leaving the field: clean-up, and the secure scheme in front of an address without one.
+    void editServerURLExit();
+    void switchHttpsSwitch(bool AChecked);
+    void ApplyServerUrlCleanUp();
+
+    void AddLogLine(const QString& ALine);
+    [[nodiscard]] int LogItemHeight(const QString& AText) const;
+    void RequestLogFile(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction);
+
+    std::unique_ptr<Ui::TfrmDialogSettings> FUi;
+    QWidget* FSettingsForm = nullptr;
+    bool FSettingsChanged = false;
+    bool FConnectionChanged = false;
+    TControlMover* FControlMover = nullptr;
+    TFileShareButton* FShareButton = nullptr;
+    TTestConnectionThread* FTestConnectionThread = nullptr;
+    int FLogObserver = 0;
+    /// Counts the clears of the log list; a line logged before the last clear is not shown.
+    std::atomic<int> FLogGeneration{0};
+
+    QCheckBox* FSwitchSyncOnLogin = nullptr;
+    QCheckBox* FSwitchSyncIntervalEnabled = nullptr;
+    QSpinBox* FSpinSyncInterval = nullptr;
+    QCheckBox* FSwitchSyncWithoutWifi = nullptr;
+    QSpinBox* FSpinLockAppTimeout = nullptr;
+    QCheckBox* FSwitchUseTouchID = nullptr;
+    QCheckBox* FSwitchUseStyle = nullptr;
+    QListWidgetItem* FLbiSyncWithoutWifi = nullptr;
+    QListWidgetItem* FLbiUseTouchID = nullptr;
+
+    QLineEdit* FEditServerURL = nullptr;
+    QCheckBox* FSwitchHttps = nullptr;
+    QSpinBox* FSpinServerPort = nullptr;
+    QLineEdit* FEditUsername = nullptr;
+    QLineEdit* FEditPassword = nullptr;
+    QToolButton* FBtnClearPassword = nullptr;
+    QToolButton* FBtnShowPassword = nullptr;
+    QPushButton* FBtnTestServerConnection = nullptr;
+};
+
+/// Waits until the connection tests of closed settings dialogs have ended (they were aborted when their
+/// dialog went); false on time-out. Called before the program ends.
+[[nodiscard]] bool WaitForConnectionTests(int ATimeoutMs);

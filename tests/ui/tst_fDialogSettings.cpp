@@ -637,16 +637,28 @@ TEST_F(SettingsDialog, TheInfoListNamesDeviceSystemAndVersions)
     EXPECT_EQ(texts[9], QStringLiteral("R44 bis R45"));
 }
 
-TEST_F(SettingsDialog, Screenshots)
+TEST_F(SettingsDialog, EachListIsLaidOutForItsOwnWidth)
 {
     TfrmDialogSettings* dialog = Open();
+    dialog->resize(900, 600);
     for (const char* tab : {"tabSettingsGeneral", "tabSettingsInstances", "tabSettingsLog", "tabSettingsInfo"}) {
         ShowTab(dialog, tab);
         ShootDialog(dialog, QStringLiteral("DialogSettings-") + QString::fromLatin1(tab));
     }
+    // Wide: the edits start right of the texts. The list was laid out while it was hidden behind another tab.
+    auto* address = Find<QLineEdit>(dialog, "editServerURL");
+    ASSERT_GE(Find<QListWidget>(dialog, "lbSettingsServer")->width(), 640);
+    EXPECT_EQ(address->contentsMargins().left(), 300);
+    auto* style = Find<QCheckBox>(dialog, "SwitchUseStyle");
+    EXPECT_GT(style->mapTo(dialog, QPoint()).x(), dialog->width() / 2) << "switches keep to the right";
+
+    // Narrow: the controls go below the texts, at the left.
     dialog->resize(520, 700);
     ShowTab(dialog, "tabSettingsInstances");
+    ASSERT_LT(Find<QListWidget>(dialog, "lbSettingsServer")->width(), 640);
+    EXPECT_EQ(address->contentsMargins().left(), 10);
     ShootDialog(dialog, QStringLiteral("DialogSettings-narrow"));
-    EXPECT_TRUE(dialog->isVisible());
+    ShowTab(dialog, "tabSettingsGeneral");
+    EXPECT_LT(style->mapTo(dialog, QPoint()).x(), dialog->width() / 2);
 }
 } // namespace

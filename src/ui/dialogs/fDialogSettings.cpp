@@ -1,6 +1,7 @@
 #include "fDialogSettings.h"
 
 #include "uMessageDialogs.h"
+#include "uSettingsListBox.h"
 
 #include "app/dMain.h"
 #include "app/uFluxActions.h"
@@ -10,7 +11,6 @@
 #include "device/uControlMover.h"
 #include "device/uFileActions.h"
 #include "device/uShareButton.h"
-#include "net/uTransportService.h"
 #include "ui/login/fPasswordChangeReset.h"
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/uFormLayout.h"
@@ -22,7 +22,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,12 +51,8 @@ constexpr int cToolbarHeight = 48;
 constexpr int cLogItemHeight = 30;
 constexpr int cLogTextSize = 13;
 constexpr int cInfoHeaderHeight = 34;
-constexpr int cSpinWidth = 110;
 constexpr int cTestButtonWidth = 200;
-constexpr int cItemRightMargin = 10;
 constexpr int cPasswordButtonWidth = 28;
-// Below this width the rows of a list box put their controls under the text.
-constexpr int cNarrowListBox = 640;
 constexpr int cCompatibleServerFrom = 44;
 constexpr int cCompatibleServerTo = 45;
 
@@ -65,71 +60,8 @@ const QString cUrlPattern =
     QStringLiteral(R"(^((http|https):\/\/[\w\-_]+(\.[\w\-_]+)?([\w\-\.,@?^=%&amp;:/~\+#]*[\w\-\@?^=%&amp;/~\+#])?)$)");
 const QString cHttp = QStringLiteral("http://");
 const QString cHttps = QStringLiteral("https://");
-const QString cTestFailedHint = QStringLiteral("Prüfen Sie die Verbindungsdaten und ggf. die Proxy-Einstellungen");
 
-/// Connection tests of closed dialogs, aborted and still ending.
-QList<QPointer<TTestConnectionThread>>& DetachedTests()
-{
-    static QList<QPointer<TTestConnectionThread>> tests;
-    return tests;
-}
-
-/// A holder that keeps its control at the start of the room an edit would take.
-QWidget* LeftAligned(QWidget* AControl, const QString& AName)
-{
-    auto* holder = new QWidget;
-    holder->setObjectName(AName);
-    auto* box = new QHBoxLayout(holder);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    AControl->setParent(holder);
-    box->addWidget(AControl);
-    box->addStretch(1);
-    return holder;
-}
-
-bool IsSided(const QWidget* AControl)
-{
-    return AControl->property("sided").toBool();
-}
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------------
-
-TTestConnectionThread::TTestConnectionThread(const TConnectionSettings& ASettings, QObject* AOwner)
-    : QThread(AOwner)
-    , FSettings(ASettings)
-    , FService(std::make_shared<TTransportService>(FSettings, nullptr))
-{}
-
-TTestConnectionThread::~TTestConnectionThread()
-{
-    // Only a finished thread is released; the owner makes sure of that.
-    wait();
-}
-
-void TTestConnectionThread::Abort()
-{
-    FService->Abort();
-}
-
-void TTestConnectionThread::run()
-{
-    const auto failed = [](const QString& AMessage) {
-        return QString::fromLatin1(cServerErrorPrefix) + AMessage + QStringLiteral("\r\n\r\n") + cTestFailedHint;
-    };
-    try {
-        FService->Login();
-        FService->Logout();
-        FResultText.clear();
-    } catch (const Exception& e) {
-        FResultText = failed(e.Message());
-    } catch (const std::exception& e) {
-        FResultText = failed(QString::fromUtf8(e.what()));
-    } catch (...) {
-        FResultText = failed(QStringLiteral("Unbekannter Fehler"));
-    }
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -211,95 +143,42 @@ TfrmDialogSettings::~TfrmDialogSettings()
 // ---------------------------------------------------------------------------------------------------------------
 // Building the lists
 
-QListWidgetItem* TfrmDialogSettings::AddHeader(QListWidget* AListBox, const QString& AText)
-{
-    auto* item = new QListWidgetItem(AText, AListBox);
-    item->setData(cListItemPurposeRole, static_cast<int>(TListItemPurpose::Header));
-    item->setFlags(Qt::ItemIsEnabled);
-    QFont font = AListBox->font();
-    font.setBold(true);
-    item->setFont(font);
-    return item;
-}
-
-QListWidgetItem* TfrmDialogSettings::AddItem(QListWidget* AListBox, const QString& AName, const QString& AText,
-                                             const QString& ADetail, const QList<QWidget*>& AControls)
-{
-    auto* item = new QListWidgetItem(ADetail.isEmpty() ? AText : AText + QLatin1Char('\n') + ADetail, AListBox);
-    item->setData(Qt::UserRole, AName);
-    item->setFlags(Qt::ItemIsEnabled);
-    auto* holder = new QWidget(AListBox);
-    holder->setObjectName(AName);
-    auto* box = new QHBoxLayout(holder);
-    box->setContentsMargins(0, 0, cItemRightMargin, 0);
-    box->setSpacing(8);
-    // Controls that keep to the side stay together at the right end of wide lists (see LayoutLists).
-    if (std::all_of(AControls.begin(), AControls.end(), IsSided))
-        box->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    for (QWidget* control : AControls) {
-        control->setParent(holder);
-        if (IsSided(control))
-            box->addWidget(control, 0, Qt::AlignRight);
-        else
-            box->addWidget(control, 1);
-    }
-    AListBox->setItemWidget(item, holder);
-    return item;
-}
-
-QCheckBox* TfrmDialogSettings::NewSwitch(const QString& AName)
-{
-    auto* sw = new QCheckBox(this);
-    sw->setObjectName(AName);
-    sw->setProperty("styleLookup", QStringLiteral("switchstyle"));
-    sw->setProperty("sided", true);
-    return sw;
-}
-
-QSpinBox* TfrmDialogSettings::NewSpin(const QString& AName, int AMinimum, int AMaximum)
-{
-    auto* spin = new QSpinBox(this);
-    spin->setObjectName(AName);
-    spin->setRange(AMinimum, AMaximum);
-    spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    spin->setFixedWidth(cSpinWidth);
-    spin->setProperty("sided", true);
-    return spin;
-}
-
 void TfrmDialogSettings::CreateGeneralList()
 {
     QListWidget* list = FUi->lbSettingsGeneral;
-    FSwitchSyncOnLogin = NewSwitch(QStringLiteral("switchSyncOnLogin"));
-    FSwitchSyncIntervalEnabled = NewSwitch(QStringLiteral("switchSyncIntervalEnabled"));
+    FSwitchSyncOnLogin = NewSettingsSwitch(this, QStringLiteral("switchSyncOnLogin"));
+    FSwitchSyncIntervalEnabled = NewSettingsSwitch(this, QStringLiteral("switchSyncIntervalEnabled"));
     // At least a minute: an interval of 0 would sync without pause.
-    FSpinSyncInterval = NewSpin(QStringLiteral("spinSyncInterval"), 1, 1440);
-    FSwitchSyncWithoutWifi = NewSwitch(QStringLiteral("switchSyncWithoutWifi"));
-    FSpinLockAppTimeout = NewSpin(QStringLiteral("spinLockAppTimeout"), 1, 60);
-    FSwitchUseTouchID = NewSwitch(QStringLiteral("switchUseTouchID"));
-    FSwitchUseStyle = NewSwitch(QStringLiteral("SwitchUseStyle"));
+    FSpinSyncInterval = NewSettingsSpin(this, QStringLiteral("spinSyncInterval"), 1, 1440);
+    FSwitchSyncWithoutWifi = NewSettingsSwitch(this, QStringLiteral("switchSyncWithoutWifi"));
+    FSpinLockAppTimeout = NewSettingsSpin(this, QStringLiteral("spinLockAppTimeout"), 1, 60);
+    FSwitchUseTouchID = NewSettingsSwitch(this, QStringLiteral("switchUseTouchID"));
+    FSwitchUseStyle = NewSettingsSwitch(this, QStringLiteral("SwitchUseStyle"));
 
-    AddHeader(list, QStringLiteral("Synchronisierung Allgemein"));
-    AddItem(list, QStringLiteral("lbiSyncOnLogin"), QStringLiteral("Synchronisierung beim Anmelden"),
-            QStringLiteral("Nach dem Anmelden wird automatisch eine Synchronisierung gestartet"), {FSwitchSyncOnLogin});
-    AddItem(list, QStringLiteral("lbiSyncInterval"), QStringLiteral("Regelmäßige Synchronisierung alle x Minuten"),
-            QStringLiteral("Führt alle x Minuten eine Synchronisierung durch"),
-            {FSpinSyncInterval, FSwitchSyncIntervalEnabled});
-    FLbiSyncWithoutWifi = AddItem(
+    AddSettingsHeader(list, QStringLiteral("Synchronisierung Allgemein"));
+    AddSettingsItem(list, QStringLiteral("lbiSyncOnLogin"), QStringLiteral("Synchronisierung beim Anmelden"),
+                    QStringLiteral("Nach dem Anmelden wird automatisch eine Synchronisierung gestartet"),
+                    {FSwitchSyncOnLogin});
+    AddSettingsItem(list, QStringLiteral("lbiSyncInterval"),
+                    QStringLiteral("Regelmäßige Synchronisierung alle x Minuten"),
+                    QStringLiteral("Führt alle x Minuten eine Synchronisierung durch"),
+                    {FSpinSyncInterval, FSwitchSyncIntervalEnabled});
+    FLbiSyncWithoutWifi = AddSettingsItem(
         list, QStringLiteral("lbiSyncWithoutWifi"),
         QStringLiteral("Herunterladen von Daten auch über Mobilfunkverbindungen"),
         QStringLiteral("Daten auch herunterladen, wenn kein WLAN verfügbar ist. Kann zusätzliche Kosten verursachen!"),
         {FSwitchSyncWithoutWifi});
-    AddHeader(list, QStringLiteral("App-Verhalten"));
-    AddItem(list, QStringLiteral("lbiLockAppTimeout"), QStringLiteral("Im Hintergrund nach x Minuten sperren"),
-            QStringLiteral("Sperrt die App nach der angegebenen Anzahl Minuten automatisch"), {FSpinLockAppTimeout});
-    FLbiUseTouchID =
-        AddItem(list, QStringLiteral("lbiUseTouchID"), QStringLiteral("Touch-ID zum Entsperren verwenden"),
-                QStringLiteral("Wenn die App aus dem Hintergrund geholt wird, Touch-ID zum Entsperren verwenden"),
-                {FSwitchUseTouchID});
-    AddItem(list, QStringLiteral("lbiUseStyle"), QStringLiteral("Alternativen Stil verwenden"),
-            QStringLiteral("Verwendet einen alternativen Stil für die Darstellung"), {FSwitchUseStyle});
-    AddHeader(list, QString());
+    AddSettingsHeader(list, QStringLiteral("App-Verhalten"));
+    AddSettingsItem(list, QStringLiteral("lbiLockAppTimeout"), QStringLiteral("Im Hintergrund nach x Minuten sperren"),
+                    QStringLiteral("Sperrt die App nach der angegebenen Anzahl Minuten automatisch"),
+                    {FSpinLockAppTimeout});
+    FLbiUseTouchID = AddSettingsItem(
+        list, QStringLiteral("lbiUseTouchID"), QStringLiteral("Touch-ID zum Entsperren verwenden"),
+        QStringLiteral("Wenn die App aus dem Hintergrund geholt wird, Touch-ID zum Entsperren verwenden"),
+        {FSwitchUseTouchID});
+    AddSettingsItem(list, QStringLiteral("lbiUseStyle"), QStringLiteral("Alternativen Stil verwenden"),
+                    QStringLiteral("Verwendet einen alternativen Stil für die Darstellung"), {FSwitchUseStyle});
+    AddSettingsHeader(list, QString());
 }
 
 void TfrmDialogSettings::CreateServerList()
@@ -311,10 +190,10 @@ void TfrmDialogSettings::CreateServerList()
     auto* lblHttps = new QLabel(QStringLiteral("HTTPS"), this);
     lblHttps->setObjectName(QStringLiteral("lblHttps"));
     lblHttps->setProperty("sided", true);
-    FSwitchHttps = NewSwitch(QStringLiteral("switchHttps"));
+    FSwitchHttps = NewSettingsSwitch(this, QStringLiteral("switchHttps"));
     FormatSwitch(FSwitchHttps);
     // The largest port there is; a higher one would make every request fail.
-    FSpinServerPort = NewSpin(QStringLiteral("spinServerPort"), 1, 65535);
+    FSpinServerPort = NewSettingsSpin(this, QStringLiteral("spinServerPort"), 1, 65535);
     FSpinServerPort->setGroupSeparatorShown(false);
     FEditUsername = new QLineEdit(this);
     FEditUsername->setObjectName(QStringLiteral("editUsername"));
@@ -359,18 +238,18 @@ void TfrmDialogSettings::CreateServerList()
     connect(FUi->actTestServerConnection, &QAction::changed, FBtnTestServerConnection,
             [this] { FBtnTestServerConnection->setEnabled(FUi->actTestServerConnection->isEnabled()); });
 
-    AddHeader(list, QStringLiteral("Server-Einstellungen"));
-    AddItem(list, QStringLiteral("lbiServerUrl"), QStringLiteral("Server"), QStringLiteral("Adresse des Servers"),
-            {FEditServerURL, lblHttps, FSwitchHttps});
-    AddItem(list, QStringLiteral("lbiServerPort"), QStringLiteral("Port"), QStringLiteral("Port des Servers"),
-            {LeftAligned(FSpinServerPort, QStringLiteral("layServerPort"))});
-    AddItem(list, QStringLiteral("lbiUsername"), QStringLiteral("Benutzername"), QStringLiteral("Benutzername"),
-            {FEditUsername});
-    AddItem(list, QStringLiteral("lbiPassword"), QStringLiteral("Passwort"), QStringLiteral("Passwort"),
-            {FEditPassword});
-    AddItem(list, QStringLiteral("lbiServerConnection"), QStringLiteral("Serververbindung"), QString(),
-            {LeftAligned(FBtnTestServerConnection, QStringLiteral("layServerConnection"))});
-    AddHeader(list, QString());
+    AddSettingsHeader(list, QStringLiteral("Server-Einstellungen"));
+    AddSettingsItem(list, QStringLiteral("lbiServerUrl"), QStringLiteral("Server"),
+                    QStringLiteral("Adresse des Servers"), {FEditServerURL, lblHttps, FSwitchHttps});
+    AddSettingsItem(list, QStringLiteral("lbiServerPort"), QStringLiteral("Port"), QStringLiteral("Port des Servers"),
+                    {LeftAligned(FSpinServerPort, QStringLiteral("layServerPort"))});
+    AddSettingsItem(list, QStringLiteral("lbiUsername"), QStringLiteral("Benutzername"), QStringLiteral("Benutzername"),
+                    {FEditUsername});
+    AddSettingsItem(list, QStringLiteral("lbiPassword"), QStringLiteral("Passwort"), QStringLiteral("Passwort"),
+                    {FEditPassword});
+    AddSettingsItem(list, QStringLiteral("lbiServerConnection"), QStringLiteral("Serververbindung"), QString(),
+                    {LeftAligned(FBtnTestServerConnection, QStringLiteral("layServerConnection"))});
+    AddSettingsHeader(list, QString());
 
     connect(FEditServerURL, &QLineEdit::textEdited, this, &TfrmDialogSettings::editServerURLTyping);
     connect(FEditServerURL, &QLineEdit::textChanged, this, [this] {
@@ -428,22 +307,6 @@ int TfrmDialogSettings::LogItemHeight(const QString& AText) const
     return std::max(cLogItemHeight, bounds.height() + 8);
 }
 
-void TfrmDialogSettings::LayoutListBox(QListWidget* AListBox)
-{
-    FormatListBox(AListBox);
-    // Narrow lists put the controls below the text at its left; wide ones at the right end of the row.
-    const bool narrow = AListBox->width() < cNarrowListBox;
-    for (int row = 0; row < AListBox->count(); ++row) {
-        QWidget* holder = AListBox->itemWidget(AListBox->item(row));
-        QLayout* box = holder ? holder->layout() : nullptr;
-        QSpacerItem* spacer = box && box->count() > 0 ? box->itemAt(0)->spacerItem() : nullptr;
-        if (!spacer)
-            continue;
-        spacer->changeSize(0, 0, narrow ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Minimum);
-        box->invalidate();
-    }
-}
-
 void TfrmDialogSettings::LayoutLog()
 {
     QListWidget* log = FUi->lvSettingsLog;
@@ -453,8 +316,8 @@ void TfrmDialogSettings::LayoutLog()
 
 void TfrmDialogSettings::LayoutLists()
 {
-    LayoutListBox(FUi->lbSettingsGeneral);
-    LayoutListBox(FUi->lbSettingsServer);
+    LayoutSettingsListBox(FUi->lbSettingsGeneral);
+    LayoutSettingsListBox(FUi->lbSettingsServer);
     LayoutLog();
 }
 
@@ -630,7 +493,7 @@ bool TfrmDialogSettings::eventFilter(QObject* AWatched, QEvent* AEvent)
     // Each list is laid out for its own width, also when it was hidden behind another tab.
     if (AEvent->type() == QEvent::Resize) {
         if (AWatched == FUi->lbSettingsGeneral || AWatched == FUi->lbSettingsServer)
-            LayoutListBox(static_cast<QListWidget*>(AWatched));
+            LayoutSettingsListBox(static_cast<QListWidget*>(AWatched));
         else if (AWatched == FUi->lvSettingsLog)
             LayoutLog();
     }
@@ -713,26 +576,9 @@ void TfrmDialogSettings::DetachTestConnection()
     TTestConnectionThread* thread = std::exchange(FTestConnectionThread, nullptr);
     if (!thread)
         return;
-    // Nobody waits for the result any more: it is dropped, and the thread goes when it has ended.
+    // Nobody waits for the result any more.
     disconnect(thread, nullptr, this, nullptr);
-    thread->Abort();
-    thread->setParent(nullptr);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished())
-        thread->deleteLater();
-    DetachedTests().removeAll(QPointer<TTestConnectionThread>());
-    DetachedTests().append(QPointer<TTestConnectionThread>(thread));
-}
-
-bool WaitForConnectionTests(int ATimeoutMs)
-{
-    const QDeadlineTimer deadline(ATimeoutMs);
-    bool ended = true;
-    for (const QPointer<TTestConnectionThread>& thread : std::as_const(DetachedTests())) {
-        if (thread && !thread->wait(deadline))
-            ended = false;
-    }
-    return ended;
+    ::DetachTestConnection(thread);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -774,7 +620,7 @@ void TfrmDialogSettings::LoadSysInfoList()
     QListWidget* list = FUi->lvSettingsInfo;
     list->clear();
     const auto add = [this, list](const QString& AHeader, const QString& AValue) {
-        QListWidgetItem* header = AddHeader(list, AHeader);
+        QListWidgetItem* header = AddSettingsHeader(list, AHeader);
         header->setSizeHint(QSize(0, cInfoHeaderHeight));
         auto* value = new QListWidgetItem(AValue, list);
         value->setFlags(Qt::ItemIsEnabled);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "fDialogBase.h"
+#include "uTestConnection.h"
 
 #include "core/uSettings.h"
-
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -19,35 +18,10 @@ class QTabWidget;
 class QToolButton;
 class TControlMover;
 class TFileShareButton;
-class TTransportService;
 
 namespace Ui {
 class TfrmDialogSettings;
 }
-
-/// Tests connection data on a thread of its own with a transport service of its own: log in, log out.
-/// Shares nothing with the window that started it but the result, read after the thread has finished.
-class TTestConnectionThread : public QThread
-{
-    Q_OBJECT
-
-public:
-    explicit TTestConnectionThread(const TConnectionSettings& ASettings, QObject* AOwner = nullptr);
-    ~TTestConnectionThread() override;
-
-    /// Empty after success, else the error text for the user. Valid once the thread has finished.
-    [[nodiscard]] const QString& ResultText() const { return FResultText; }
-    /// Makes a test under way fail soon, whatever the server does; safe from any thread.
-    void Abort();
-
-protected:
-    void run() override;
-
-private:
-    const TConnectionSettings FSettings;
-    const std::shared_ptr<TTransportService> FService;
-    QString FResultText;
-};
 
 /// The application settings and the server connection, a connection test, the log of this run and the
 /// device and version information. The dialog stores nothing itself: leaving it with save dispatches the
@@ -88,13 +62,7 @@ private:
     void CreateGeneralList();
     void CreateServerList();
     void CreateLogList();
-    QListWidgetItem* AddHeader(QListWidget* AListBox, const QString& AText);
-    QListWidgetItem* AddItem(QListWidget* AListBox, const QString& AName, const QString& AText, const QString& ADetail,
-                             const QList<QWidget*>& AControls);
-    QCheckBox* NewSwitch(const QString& AName);
-    QSpinBox* NewSpin(const QString& AName, int AMinimum, int AMaximum);
     void LayoutLists();
-    void LayoutListBox(QListWidget* AListBox);
     void LayoutLog();
     void LayoutTabs();
     void InstallChangeDetection(QListWidget* AListBox, bool* AFlag);
@@ -153,7 +121,3 @@ private:
     QToolButton* FBtnShowPassword = nullptr;
     QPushButton* FBtnTestServerConnection = nullptr;
 };
-
-/// Waits until the connection tests of closed settings dialogs have ended (they were aborted when their
-/// dialog went); false on time-out. Called before the program ends.
-[[nodiscard]] bool WaitForConnectionTests(int ATimeoutMs);

@@ -1,0 +1,77 @@
+#include "uTestConnection.h"
+
+#include "core/uExceptions.h"
+#include "net/uTransportService.h"
+
+#include <QDeadlineTimer>
+#include <QList>
+#include <QPointer>
+
+namespace {
+const QString cTestFailedHint = QStringLiteral("Prüfen Sie die Verbindungsdaten und ggf. die Proxy-Einstellungen");
+/// Connection tests of closed dialogs, aborted and still ending.
+QList<QPointer<TTestConnectionThread>>& DetachedTests()
+{
+    static QList<QPointer<TTestConnectionThread>> tests;
+    return tests;
+}
+} // namespace
+
+TTestConnectionThread::TTestConnectionThread(const TConnectionSettings& ASettings, QObject* AOwner)
+    : QThread(AOwner)
+    , FSettings(ASettings)
+    , FService(std::make_shared<TTransportService>(FSettings, nullptr))
+{}
+
+TTestConnectionThread::~TTestConnectionThread()
+{
+    // Only a finished thread is released; the owner makes sure of that.
+    wait();
+}
+
+void TTestConnectionThread::Abort()
+{
+    FService->Abort();
+}
+
+void TTestConnectionThread::run()
+{
+    const auto failed = [](const QString& AMessage) {
+        return QString::fromLatin1(cServerErrorPrefix) + AMessage + QStringLiteral("\r\n\r\n") + cTestFailedHint;
+    };
+    try {
+        FService->Login();
+        FService->Logout();
+        FResultText.clear();
+    } catch (const Exception& e) {
+        FResultText = failed(e.Message());
+    } catch (const std::exception& e) {
+        FResultText = failed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        FResultText = failed(QStringLiteral("Unbekannter Fehler"));
+    }
+}
+
+void DetachTestConnection(TTestConnectionThread* AThread)
+{
+    if (!AThread)
+        return;
+    AThread->Abort();
+    AThread->setParent(nullptr);
+    QObject::connect(AThread, &QThread::finished, AThread, &QObject::deleteLater);
+    if (AThread->isFinished())
+        AThread->deleteLater();
+    DetachedTests().removeAll(QPointer<TTestConnectionThread>());
+    DetachedTests().append(QPointer<TTestConnectionThread>(AThread));
+}
+
+bool WaitForConnectionTests(int ATimeoutMs)
+{
+    const QDeadlineTimer deadline(ATimeoutMs);
+    bool ended = true;
+    for (const QPointer<TTestConnectionThread>& thread : std::as_const(DetachedTests())) {
+        if (thread && !thread->wait(deadline))
+            ended = false;
+    }
+    return ended;
+}

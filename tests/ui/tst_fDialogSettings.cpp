@@ -448,6 +448,7 @@ TEST_P(SettingsDialogConnectionTest, RunsOnItsOwnThreadAndReportsTheOutcome)
         EXPECT_EQ(shown, QStringLiteral("Verbindung erfolgreich."));
     } else {
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Fehler: "))) << shown.toStdString();
+        EXPECT_FALSE(shown.startsWith(QStringLiteral("Fehler: Fehler: "))) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(cTestFailedHint)) << shown.toStdString();
         EXPECT_GT(shown.size(), QStringLiteral("Fehler: ").size() + cTestFailedHint.size());
     }

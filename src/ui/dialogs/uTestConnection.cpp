@@ -37,7 +37,10 @@ void TTestConnectionThread::Abort()
 void TTestConnectionThread::run()
 {
     const auto failed = [](const QString& AMessage) {
-        return QString::fromLatin1(cServerErrorPrefix) + AMessage + QStringLiteral("\r\n\r\n") + cTestFailedHint;
+        // Errors of the server already carry the prefix; it is shown once.
+        const QString prefix = QString::fromLatin1(cServerErrorPrefix);
+        const QString message = AMessage.startsWith(prefix) ? AMessage.mid(prefix.size()) : AMessage;
+        return prefix + message + QStringLiteral("\r\n\r\n") + cTestFailedHint;
     };
     try {
         FService->Login();

@@ -160,7 +160,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     SetApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("Quenor"));
-    QApplication::setDesktopFileName(QStringLiteral("quenor"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quenor.Quenor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenor.svg")));
     LoadQtTranslations(app);
     ProcessCommandLine();

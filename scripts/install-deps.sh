@@ -16,7 +16,7 @@ PACKAGES=(
     qt6-translations-l10n dbus-daemon dbus-session-bus-common
     khard
     cups printer-driver-cups-pdf
-    dpkg-dev file librsvg2-bin desktop-file-utils appstream optipng
+    dpkg-dev file librsvg2-bin desktop-file-utils appstream optipng python3
 )
 
 SUDO=()

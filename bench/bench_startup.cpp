@@ -22,14 +22,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point AStart)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+double Mean(const std::vector<double>& AValues)
+{
+    return AValues.empty() ? 0
+                           : std::accumulate(AValues.begin(), AValues.end(), 0.0) / static_cast<double>(AValues.size());
+}
+
+double Median(std::vector<double> AValues)
+{
+    if (AValues.empty())
+        return 0;
+    const auto middle = AValues.begin() + static_cast<std::ptrdiff_t>(AValues.size() / 2);
+    std::nth_element(AValues.begin(), middle, AValues.end());
+    return *middle;
 }
 
 const QString cPassword = QStringLiteral("Kx7#mPq2!vLw9$zR");
@@ -124,6 +142,36 @@ void BM_ProcessStartToLoginWindow(benchmark::State& AState)
 }
 BENCHMARK(BM_ProcessStartToLoginWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+/// Notices the first paint of the main window, whenever the main window is created.
+class TFirstPaint : public QObject
+{
+public:
+    TFirstPaint() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TFirstPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TFirstPaint(const TFirstPaint&) = delete;
+    TFirstPaint& operator=(const TFirstPaint&) = delete;
+
+    /// Runs the event loop until the main window has been painted; false after 10 s without.
+    bool Wait()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!FPainted && Seconds(start) < 10)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return FPainted;
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::Paint && frmMain && AWatched == frmMain)
+            FPainted = true;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    bool FPainted = false;
+};
+
 void BM_PasswordToMainWindow(benchmark::State& AState)
 {
     const TPreparedFolder folder;
@@ -134,8 +182,8 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
     dmMain = &main;
     TdmResources resources;
     TdmStyle style;
-    double baselineSeconds = 0;
-    double windowSeconds = 0;
+    std::vector<double> baselineSeconds;
+    std::vector<double> windowSeconds;
     for (auto _ : AState) {
         {
             const auto start = std::chrono::steady_clock::now();
@@ -143,23 +191,27 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
             if (!cipher.DecryptGlobalHeader(cPassword, folder.Header))
                 AState.SkipWithError("password refused");
             database.DataDB().Connect(cipher.CEKAsHexString());
-            baselineSeconds += Seconds(start);
+            baselineSeconds.push_back(Seconds(start));
             database.DataDB().Disconnect();
         }
         {
+            TFirstPaint firstPaint;
             auto* login = new TfrmLogin();
             login->show();
+            // The user sees the login window before typing the password.
+            if (!QTest::qWaitForWindowExposed(login))
+                AState.SkipWithError("the login window was not shown");
+            QCoreApplication::processEvents();
             login->findChild<QLineEdit*>(QStringLiteral("edtLogin"))->setText(cPassword);
             auto* button = login->findChild<QPushButton*>(QStringLiteral("btnLogin"));
             const auto start = std::chrono::steady_clock::now();
             QTest::mouseClick(button, Qt::LeftButton);
-            // The layout and first paint the event loop runs next.
-            if (frmMain)
-                frmMain->repaint();
+            // Shown means exposed, laid out and painted once: the event loop runs until the first paint.
+            const bool painted = frmMain && QTest::qWaitForWindowExposed(frmMain) && firstPaint.Wait();
             const double seconds = Seconds(start);
-            if (!frmMain || !frmMain->isVisible())
-                AState.SkipWithError("the main window did not open");
-            windowSeconds += seconds;
+            if (!painted || !frmMain->isVisible())
+                AState.SkipWithError("the main window was not shown");
+            windowSeconds.push_back(seconds);
             AState.SetIterationTime(seconds);
         }
         // Back to a started app for the next round.
@@ -170,13 +222,14 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
         main.SetAppState(TAppState::asStarted);
         TfrmLogin::ResetUnlockHash();
     }
-    const auto iterations = static_cast<double>(AState.iterations());
-    AState.counters["derive_connect_ms"] = baselineSeconds / iterations * 1e3;
-    AState.counters["main_window_ms"] = windowSeconds / iterations * 1e3;
-    AState.counters["ratio_to_derive_connect"] = windowSeconds / baselineSeconds;
+    // Means and, less moved by a busy machine, medians.
+    AState.counters["derive_connect_ms"] = Mean(baselineSeconds) * 1e3;
+    AState.counters["main_window_ms"] = Mean(windowSeconds) * 1e3;
+    AState.counters["ratio_to_derive_connect"] = Mean(windowSeconds) / Mean(baselineSeconds);
+    AState.counters["median_ratio_to_derive_connect"] = Median(windowSeconds) / Median(baselineSeconds);
     dmMain = nullptr;
 }
-BENCHMARK(BM_PasswordToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PasswordToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 

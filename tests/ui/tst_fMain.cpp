@@ -181,6 +181,17 @@ INSTANTIATE_TEST_SUITE_P(Values, MainWindowLastTab,
                                          TLastTabCase{"Unknown", "tabArchive", "tabWorkplace"}),
                          [](const testing::TestParamInfo<TLastTabCase>& AInfo) { return AInfo.param.Label; });
 
+TEST_F(MainWindow, ReturningToTheStoredTabStoresItAgain)
+{
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), QStringLiteral("tabContacts"));
+    TfrmMain& window = ShowWindow();
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_2));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("LASTTAB")), QStringLiteral("tabWorkflow"));
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_4));
+    EXPECT_EQ(CurrentTab(), QStringLiteral("tabContacts"));
+    EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("LASTTAB")), QStringLiteral("tabContacts"));
+}
+
 struct TWidthCase
 {
     const char* Label;

@@ -294,6 +294,7 @@ void TfrmMain::RestoreLastTab()
     if (TMetaDB* store = LastTabStore()) {
         try {
             value = store->GetMetaFieldValue(cLastTabTag);
+            FStoredLastTab = value;
         } catch (const Exception& e) {
             Log(QStringLiteral("TfrmMain.RestoreLastTab: ") + e.Message());
         }
@@ -313,10 +314,13 @@ void TfrmMain::RestoreLastTab()
 void TfrmMain::SaveLastTab()
 {
     TMetaDB* store = LastTabStore();
-    if (!store)
+    const QString tab = FUi->tabControlMain->currentWidget()->objectName();
+    // Each write commits to disk; showing the tab that is stored already needs none.
+    if (!store || tab == FStoredLastTab)
         return;
     try {
-        store->SetMetaFieldValue(cLastTabTag, FUi->tabControlMain->currentWidget()->objectName());
+        store->SetMetaFieldValue(cLastTabTag, tab);
+        FStoredLastTab = tab;
     } catch (const Exception& e) {
         Log(QStringLiteral("TfrmMain.SaveLastTab: ") + e.Message());
     }
@@ -430,6 +434,8 @@ void TfrmMain::LockApp()
 void TfrmMain::ClearForReset()
 {
     FPopupMainMenu->hide();
+    // A reset may take the stored tab with it; the next change writes it again.
+    FStoredLastTab.clear();
     if (CloseAllDialogsProc())
         CloseAllDialogsProc()();
     for (TfrmContextBase* view : ExistingContexts())

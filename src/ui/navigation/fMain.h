@@ -75,6 +75,8 @@ protected:
 private:
     std::unique_ptr<Ui::TfrmMain> FUi;
     TMultiViewMode FMultiViewMode = TMultiViewMode::Panel;
+    /// The tab as last read from or written to the store.
+    QString FStoredLastTab;
     TfrmContextWorkplace* FfrmWorkplace = nullptr;
     TfrmContextWorkflow* FfrmWorkflow = nullptr;
     TfrmContextReference* FfrmReferences = nullptr;

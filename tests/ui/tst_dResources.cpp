@@ -21,7 +21,7 @@ TEST(TdmResources, EveryIndexOfTheTableHasAPicture)
 {
     const TdmResources resources;
     EXPECT_EQ(&TdmResources::Instance(), &resources);
-    EXPECT_EQ(TdmResources::IconIndices().size(), 27u);
+    EXPECT_EQ(TdmResources::IconIndices().size(), 33u);
     for (const int index : TdmResources::IconIndices()) {
         EXPECT_EQ(TdmResources::ImageIndex(index), index);
         const QPixmap pixmap = resources.Pixmap(index, 32);
@@ -32,6 +32,13 @@ TEST(TdmResources, EveryIndexOfTheTableHasAPicture)
             << index;
         EXPECT_FALSE(resources.Icon(index).isNull()) << index;
     }
+}
+
+TEST(TdmResources, ToolbarsAndTabsFindTheirIcons)
+{
+    // Preview, linked objects, print, open, done and cancel: the buttons and tabs that draw them.
+    for (const int index : {13, 15, 33, 47, 64, 65})
+        EXPECT_TRUE(TdmResources::HasIcon(index)) << index;
 }
 
 TEST(TdmResources, NoIconIndexAndUnknownIndicesHaveNoPicture)

@@ -57,8 +57,8 @@ TdmResources& TdmResources::Instance()
 
 const std::vector<int>& TdmResources::IconIndices()
 {
-    static const std::vector<int> indices = {0,  1,  2,  5,  6,  7,  8,  10, 14, 22, 23, 27, 31, 35,
-                                             52, 69, 70, 75, 76, 77, 78, 79, 80, 81, 85, 86, 87};
+    static const std::vector<int> indices = {0,  1,  2,  5,  6,  7,  8,  10, 13, 14, 15, 22, 23, 27, 31, 33, 35,
+                                             47, 52, 64, 65, 69, 70, 75, 76, 77, 78, 79, 80, 81, 85, 86, 87};
     return indices;
 }
 

@@ -5,8 +5,10 @@
 #include "ui/navigation/uScreenshot.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -122,5 +124,30 @@ TEST_F(Style, ScreenshotsAreWrittenOnlyInScreenshotModeNamedByStyle)
     EXPECT_EQ(sterling.size(), QSize(200, 100));
     EXPECT_FALSE(QImage(dir.filePath(QStringLiteral("shots/frmTest-Default.png"))).isNull());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("frmTest-Default.png"))));
+}
+TEST_F(Style, AScreenshotNamesItsVariantAndShowsTheOpenPopupOverTheWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv("QUENOR_SCREENSHOT_DIR", dir.path().toUtf8());
+    FStyle.SetStyle(nullptr, false);
+    QWidget form;
+    form.setAutoFillBackground(true);
+    form.setPalette(QPalette(Qt::white));
+    form.resize(200, 100);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QFrame popup(&form, Qt::Popup);
+    popup.setAutoFillBackground(true);
+    popup.setPalette(QPalette(Qt::red));
+    popup.resize(40, 30);
+    popup.move(form.mapToGlobal(QPoint(150, 60)));
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    ASSERT_TRUE(SaveScreenshot(&form, QStringLiteral("frmTest"), QStringLiteral("200x100-dark")));
+    const QImage image(dir.filePath(QStringLiteral("frmTest-Default-200x100-dark.png")));
+    ASSERT_EQ(image.size(), QSize(200, 100));
+    EXPECT_EQ(image.pixelColor(160, 70), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white));
 }
 } // namespace

@@ -19,6 +19,7 @@
 namespace {
 constexpr int cIconDone = 64;
 constexpr int cIconCancel = 65;
+constexpr int cTitleMargin = 20;
 
 QList<QPointer<TfrmDialogBase>>& Registry()
 {
@@ -123,6 +124,18 @@ void TfrmDialogBase::SetDialogTitle(const QString& ATitle)
     // The toolbar keeps its height of 40 and the title its tool tip, for titles too long to show.
     FUi->toolbarDialog->setFixedHeight(40);
     FUi->lblTitle->setToolTip(ATitle);
+    FitTitle();
+}
+
+void TfrmDialogBase::FitTitle()
+{
+    QLabel* label = FUi->lblTitle;
+    const QString title = windowTitle();
+    const QFontMetrics metrics = label->fontMetrics();
+    // Where the centred title has no room, it stands left in its space; what still does not fit is elided.
+    if (label->contentsRect().width() < metrics.horizontalAdvance(title))
+        label->setContentsMargins(cTitleMargin, 0, cTitleMargin, 0);
+    label->setText(metrics.elidedText(title, Qt::ElideRight, qMax(0, label->contentsRect().width())));
 }
 
 void TfrmDialogBase::ShowModalDialog()
@@ -179,6 +192,7 @@ void TfrmDialogBase::resizeEvent(QResizeEvent* AEvent)
 {
     QDialog::resizeEvent(AEvent);
     CenterToolbarTitle(FUi->toolbarDialog);
+    FitTitle();
 }
 
 void TfrmDialogBase::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)

@@ -70,6 +70,8 @@ private:
     void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
     void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
     void ApplyStyle(bool AUseStyle);
+    /// Fits the title into the toolbar: a narrow window shows it shortened, the whole title in its tool tip.
+    void FitTitle();
 
     std::unique_ptr<Ui::TfrmDialogBase> FUi;
     TCloseDialogProc FOnCloseDialogProc;

@@ -133,7 +133,8 @@ void TfrmContextBase::SetMultiViewMode(TMultiViewMode AMode)
         const int total = qMax(splitter->width(), cPanelWidth * 2);
         splitter->setSizes({FPanelWidth, total - FPanelWidth});
     } else {
-        if (FUi->mvMain->width() > cCollapsedWidth)
+        // The width the user gave the docked pane; a view not yet shown has no width of its own.
+        if (FUi->mvMain->isVisible() && FUi->mvMain->width() > cCollapsedWidth)
             FPanelWidth = FUi->mvMain->width();
         splitter->setHandleWidth(0);
         FUi->mvMain->setFixedWidth(cCollapsedWidth);

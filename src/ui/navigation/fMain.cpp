@@ -384,7 +384,13 @@ void TfrmMain::ShowMainMenu()
     int visible = 0;
     for (int i = 0; i < FListBoxMainMenu->count(); ++i)
         visible += FListBoxMainMenu->item(i)->isHidden() ? 0 : 1;
-    FPopupMainMenu->resize(cPopupWidth, visible * cPopupItemHeight + 2 + 2 * FListBoxMainMenu->frameWidth());
+    // The popup's height follows its visible items, with room for the frames the style gives it.
+    FPopupMainMenu->ensurePolished();
+    FListBoxMainMenu->ensurePolished();
+    const int frames = FPopupMainMenu->height() - FPopupMainMenu->contentsRect().height() +
+                       FPopupMainMenu->layout()->contentsMargins().top() +
+                       FPopupMainMenu->layout()->contentsMargins().bottom() + 2 * FListBoxMainMenu->frameWidth();
+    FPopupMainMenu->resize(cPopupWidth, visible * cPopupItemHeight + frames);
     const QToolButton* button = FUi->btnMainMenu;
     QPoint position = button->mapToGlobal(QPoint(button->width() - FPopupMainMenu->width() - 5, button->height()));
     // A window narrower than the popup keeps the popup's left edge inside the window.

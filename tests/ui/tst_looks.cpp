@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -214,6 +215,35 @@ QStringList LookFaults(QWidget* AWindow)
         const double contrast = TextContrast(picture.copy(crop));
         if (contrast < cMinimumContrast)
             faults << QStringLiteral("%1: contrast %2:1").arg(name).arg(contrast, 0, 'f', 2);
+    }
+    // Controls inside list items stay off the item's own text.
+    for (QListWidget* list : AWindow->findChildren<QListWidget*>()) {
+        if (!list->isVisibleTo(AWindow))
+            continue;
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            QWidget* holder = list->itemWidget(item);
+            if (!holder || item->isHidden() || item->text().isEmpty())
+                continue;
+            const QRect itemRect = list->visualItemRect(item);
+            const int alignment = item->textAlignment() ? item->textAlignment() : int(Qt::AlignLeft | Qt::AlignVCenter);
+            const QRect text =
+                list->fontMetrics().boundingRect(itemRect, alignment, item->text()).adjusted(2, 2, -2, -2);
+            // A holder lays its controls out; anything else is the control itself.
+            const QList<QWidget*> controls =
+                holder->layout() ? holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly) : QList<QWidget*>{holder};
+            for (QWidget* control : controls) {
+                if (control != holder && !control->isVisibleTo(holder))
+                    continue;
+                // A frame draws over its margins; other controls keep them empty.
+                const QRect drawn = qobject_cast<QFrame*>(control) ? control->rect() : control->contentsRect();
+                const QRect placed = drawn.translated(control->mapTo(list->viewport(), QPoint(0, 0)));
+                if (placed.intersects(text))
+                    faults << QStringLiteral("%1 covers the text \"%2\" of its item in %3")
+                                  .arg(Describe(control), item->text().section(QLatin1Char('\n'), 0, 0),
+                                       Describe(list));
+            }
+        }
     }
     return faults;
 }
@@ -531,6 +561,17 @@ INSTANTIATE_TEST_SUITE_P(
                        label->setPalette(palette);
                    },
                    QStringLiteral("contrast")},
+        TFaultCase{"ItemTextCovered",
+                   [](QWidget* W) {
+                       auto* list = new QListWidget(W);
+                       list->setGeometry(0, 0, 300, 120);
+                       auto* item = new QListWidgetItem(QStringLiteral("Bemerkung"), list);
+                       item->setSizeHint(QSize(0, 100));
+                       auto* memo = new QPlainTextEdit;
+                       memo->setObjectName(QStringLiteral("memoTest"));
+                       list->setItemWidget(item, memo);
+                   },
+                   QStringLiteral("memoTest covers the text \"Bemerkung\"")},
         TFaultCase{"ButtonCutOff",
                    [](QWidget* W) {
                        auto* button = new QPushButton(QStringLiteral("Adressbuch-Synchronisierung"), W);

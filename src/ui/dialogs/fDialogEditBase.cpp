@@ -30,6 +30,11 @@ const QDate cZeroDate(1899, 12, 30);
 // The earliest date an edit takes; showing it means "no date".
 const QDate cEmptyDate(100, 1, 1);
 const char* const cLeftMarginProperty = "metaLeftMargin";
+// Where a memo stands in its item: the margins the list box layout gives its controls.
+constexpr int cNarrowMemoLeft = 10;
+constexpr int cNarrowMemoMargin = 32;
+constexpr int cWideMemoLeft = 300;
+constexpr int cWideMemoMargin = 7;
 
 void MakeReadOnly(QWidget* AControl)
 {
@@ -327,9 +332,12 @@ void TfrmDialogEditBase::LayoutMeta()
             const QVariant width = control->property("metaWidth");
             if (width.isValid())
                 control->setFixedWidth(control->contentsMargins().left() + width.toInt());
-            // Scroll areas draw their frame over their margins; their holder keeps the room instead.
+            // Scroll areas draw their frame over their margins, and a frame keeps its own width in them; their
+            // holder keeps the room the layout above gives instead.
             if (qobject_cast<QPlainTextEdit*>(control)) {
-                holder->layout()->setContentsMargins(control->contentsMargins());
+                const int leftMargin = narrow ? cNarrowMemoLeft : (left.isValid() ? left.toInt() : cWideMemoLeft);
+                const int verticalMargin = narrow ? cNarrowMemoMargin : cWideMemoMargin;
+                holder->layout()->setContentsMargins(leftMargin, verticalMargin, 0, verticalMargin);
                 control->setContentsMargins(0, 0, 0, 0);
             }
         }

@@ -19,6 +19,7 @@
 #include "ui/dialogs/fDialogSelectCategories.h"
 #include "ui/dialogs/fDialogSelectEmailTelephone.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
+#include "ui/dialogs/fDialogSettings.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/navigation/uScreenshot.h"
 
@@ -33,6 +34,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -467,6 +469,23 @@ TEST_P(Looks, EveryWindowShowsItsTextsWholeAndReadable)
     Look(frmMain, QStringLiteral("main-menu"));
     Look(frmMain->PopupMainMenu(), QStringLiteral("popup-menu"));
     frmMain->PopupMainMenu()->hide();
+
+    // The settings dialog, each of its tabs.
+    ClickMainMenuItem("lbiMainMenuSettings");
+    QPointer<TfrmDialogSettings> settingsDialog;
+    ASSERT_EVENTUALLY((settingsDialog = frmMain->findChild<TfrmDialogSettings*>()) && settingsDialog->isVisible());
+    Settle(settingsDialog);
+    auto* settingsTabs = settingsDialog->findChild<QTabWidget*>(QStringLiteral("tcSettings"));
+    ASSERT_NE(settingsTabs, nullptr);
+    for (int i = 0; i < settingsTabs->count(); ++i) {
+        QTabBar* bar = settingsTabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        ASSERT_EQ(settingsTabs->currentIndex(), i);
+        QCoreApplication::processEvents();
+        Look(settingsDialog, QStringLiteral("dialog-settings-") + settingsTabs->widget(i)->objectName().mid(11));
+    }
+    QTest::mouseClick(settingsDialog->ButtonCancel(), Qt::LeftButton);
+    ASSERT_EVENTUALLY(!settingsDialog || !settingsDialog->isVisible());
 
     LookAtObject<TfrmDialogEditWorkflow>(3001, {3001, 3002}, QStringLiteral("dialog-workflow"));
     LookAtObject<TfrmDialogEditFollowup>(4001, {4001, 4002}, QStringLiteral("dialog-followup"));

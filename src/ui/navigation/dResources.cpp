@@ -92,6 +92,9 @@ QPixmap TdmResources::Pixmap(int AIndex, int ASize, qreal ADevicePixelRatio) con
 
 QIcon TdmResources::GlyphIcon(const QString& AName) const
 {
+    const auto found = FGlyphs.constFind(AName);
+    if (found != FGlyphs.cend())
+        return found.value();
     InitIconResources();
     QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(AName));
     if (!renderer.isValid())
@@ -105,6 +108,7 @@ QIcon TdmResources::GlyphIcon(const QString& AName) const
         painter.end();
         icon.addPixmap(pixmap);
     }
+    FGlyphs.insert(AName, icon);
     return icon;
 }
 

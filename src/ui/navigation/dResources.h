@@ -31,9 +31,10 @@ public:
     [[nodiscard]] QPixmap Pixmap(int AIndex, int ASize = 32, qreal ADevicePixelRatio = 1.0) const;
     [[nodiscard]] QIcon Icon(int AIndex) const;
     /// A glyph of the style that is no entry of the icon list, such as "compose" for the edit buttons
-    /// (":/icons/<name>.svg"); a null icon for an unknown name.
+    /// (":/icons/<name>.svg"); a null icon for an unknown name. Each glyph is drawn once.
     [[nodiscard]] QIcon GlyphIcon(const QString& AName) const;
 
 private:
     mutable QHash<quint64, QPixmap> FPixmaps;
+    mutable QHash<QString, QIcon> FGlyphs;
 };

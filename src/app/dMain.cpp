@@ -106,12 +106,14 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
     const QString expr = AAction->Expr();
     const QString expr2 = AAction->Expr2();
     const QString guid = AAction->Guid();
+    const bool background = AAction->Background();
     LogFmt("TdmMain.FluxDispatch: %d, %s, %s", type, qUtf8Printable(expr), qUtf8Printable(guid));
 
     switch (type) {
     case cActionSettings:
         FSettings = RecordOf<TFluxSettingsAction>(*AAction).Settings();
         SaveSettingsIfConnected();
+        emit SettingsChanged();
         break;
     case cActionConnectionSettings:
         FConnectionSettings = RecordOf<TFluxConnectionSettingsAction>(*AAction).ConnectionSettings();
@@ -127,18 +129,19 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
             std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(), QString()));
         break;
     default:
-        QueueRequest(type, expr, expr2, guid);
+        QueueRequest(type, expr, expr2, guid, background);
         break;
     }
 }
 
-void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid)
+void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
+                           bool ABackground)
 {
     ++FRequestsUnderWay;
     emit RequestsUnderWayChanged(FRequestsUnderWay);
     // The job holds copies and the shared context, never the dispatcher itself.
     std::shared_ptr<TJobContext> context = FJobs;
-    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid] {
+    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid, ABackground] {
         std::unique_ptr<TEvent> outcome;
         try {
             ITransportServicePtr service;
@@ -157,12 +160,12 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
                                                                           std::move(file->Content), AExpr);
             }
         } catch (const Exception& e) {
-            outcome = std::make_unique<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
+            outcome = std::make_unique<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid, ABackground);
         } catch (const std::exception& e) {
-            outcome = std::make_unique<TStoreErrorEvent>(QString::fromUtf8(e.what()), ACmd, AExpr, AGuid);
+            outcome = std::make_unique<TStoreErrorEvent>(QString::fromUtf8(e.what()), ACmd, AExpr, AGuid, ABackground);
         } catch (...) {
             outcome = std::make_unique<TStoreErrorEvent>(QStringLiteral("Unbekannter Fehler bei der Anfrage."), ACmd,
-                                                         AExpr, AGuid);
+                                                         AExpr, AGuid, ABackground);
         }
         FinishRequest(context, std::move(outcome));
     });
@@ -236,12 +239,18 @@ void TdmMain::SetTransportService(ITransportServicePtr AService)
 
 void TdmMain::SetAppState(TAppState AValue)
 {
+    const TAppState previous = FAppState;
     FAppState = AValue;
-    if (AValue != TAppState::asLoggedIn || TransportService())
-        return;
-    LoadSettingsFromDB();
-    LoadConnectionSettingsFromDB();
-    CreateTransportService();
+    // Unlocking finds the service of the login still there.
+    const bool login = AValue == TAppState::asLoggedIn && !TransportService();
+    if (login) {
+        LoadSettingsFromDB();
+        LoadConnectionSettingsFromDB();
+        CreateTransportService();
+    }
+    emit AppStateChanged(previous, AValue);
+    if (login)
+        emit LoggedIn();
 }
 
 void TdmMain::ResetTransportService()

@@ -87,6 +87,12 @@ public:
 signals:
     /// The number of requests under way changed; windows show a busy indicator from it.
     void RequestsUnderWayChanged(int ACount);
+    /// The state was set (also to the one it had).
+    void AppStateChanged(TAppState APrevious, TAppState ACurrent);
+    /// The user logged in (not: unlocked); settings and connection settings have been loaded.
+    void LoggedIn();
+    /// New app settings (action 1000) were adopted.
+    void SettingsChanged();
 
 private:
     void LoadSettingsFromDB();
@@ -96,7 +102,8 @@ private:
     void SaveSettingsIfConnected();
     void SaveConnectionSettingsIfConnected();
     void StoreSettingsOnShutdown();
-    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid);
+    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
+                      bool ABackground);
     void RequestEnded();
 
     /// What the dispatcher shares with its jobs: the service reference (replaced only on the main thread)

@@ -41,6 +41,10 @@ public:
     /// Identifies the request in log lines only.
     [[nodiscard]] const QString& Guid() const { return FGuid; }
     void SetGuid(const QString& AValue) { FGuid = AValue; }
+    /// A request the program makes on its own (not on a user's action): its failure is reported by the one
+    /// who made it, never shown by the active window.
+    [[nodiscard]] bool Background() const { return FBackground; }
+    void SetBackground(bool AValue) { FBackground = AValue; }
 
 private:
     int32_t FActionType;
@@ -49,6 +53,7 @@ private:
     QObject* FData;
     bool FDataOwner;
     QString FGuid;
+    bool FBackground = false;
 };
 
 /// Local action 1000: new app settings.

@@ -63,14 +63,17 @@ private:
 
 /// The message of a failed background request, with the action type, expression and GUID of that request
 /// so that a window can tell which of its requests failed (0 and empty when no request is named).
+/// Background() marks the failure of a request the program made on its own: windows leave it to its maker.
 class TStoreErrorEvent : public TEvent
 {
 public:
-    explicit TStoreErrorEvent(QString AData, int32_t AActionType = 0, QString AExpr = {}, QString AGuid = {})
+    explicit TStoreErrorEvent(QString AData, int32_t AActionType = 0, QString AExpr = {}, QString AGuid = {},
+                              bool ABackground = false)
         : FData(std::move(AData))
         , FActionType(AActionType)
         , FExpr(std::move(AExpr))
         , FGuid(std::move(AGuid))
+        , FBackground(ABackground)
     {}
 
     [[nodiscard]] std::unique_ptr<TEvent> Clone() const override { return std::make_unique<TStoreErrorEvent>(*this); }
@@ -78,12 +81,14 @@ public:
     [[nodiscard]] int32_t ActionType() const { return FActionType; }
     [[nodiscard]] const QString& Expr() const { return FExpr; }
     [[nodiscard]] const QString& Guid() const { return FGuid; }
+    [[nodiscard]] bool Background() const { return FBackground; }
 
 private:
     QString FData;
     int32_t FActionType;
     QString FExpr;
     QString FGuid;
+    bool FBackground;
 };
 
 /// The UseStyle setting that every window applies.

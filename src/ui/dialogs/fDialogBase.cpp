@@ -198,8 +198,9 @@ void TfrmDialogBase::resizeEvent(QResizeEvent* AEvent)
 void TfrmDialogBase::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
 {
     Log(QStringLiteral("Error: ") + AEvent->Data());
-    // Every open window hears the error; only the one the user works in shows it.
-    if (QApplication::activeWindow() == this)
+    // Every open window hears the error; only the one the user works in shows it, and only for a request
+    // that was not made in the background.
+    if (!AEvent->Background() && QApplication::activeWindow() == this)
         TMessageDialogs::Error(AEvent->Data());
 }
 

@@ -481,8 +481,9 @@ bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 void TfrmMain::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
 {
     Log(QStringLiteral("Error: ") + AEvent->Data());
-    // The active window shows the error, so that it appears once; with none active it is only logged.
-    if (QApplication::activeWindow() == this)
+    // The active window shows the error, so that it appears once; with none active it is only logged. A
+    // request the program made on its own reports its failure itself.
+    if (!AEvent->Background() && QApplication::activeWindow() == this)
         TMessageDialogs::Error(AEvent->Data());
 }
 

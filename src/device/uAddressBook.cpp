@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 // Marks the cards this program writes; only those are ever changed or removed.
@@ -84,6 +87,7 @@ void TVCardAddressBook::Reload()
     FGroups.clear();
     FContacts.clear();
     FGroupOrder.clear();
+    FUnsavedGroups.clear();
     const QDir dir(FFolder);
     if (!dir.exists())
         return;
@@ -144,10 +148,19 @@ void TVCardAddressBook::AddContactToGroup(const QString& AGroupId, const QString
         throw EVCardError(QStringLiteral("Adressbuch-Gruppe nicht gefunden: %1").arg(AGroupId));
     if (it->Members.contains(AContactId))
         return;
-    TGroupCard changed = *it;
-    changed.Members.append(AContactId);
-    WriteGroup(AGroupId, changed);
-    *it = changed;
+    it->Members.append(AContactId);
+    FUnsavedGroups.insert(AGroupId);
+}
+
+void TVCardAddressBook::Flush()
+{
+    // In the order the groups were made, so that a failure leaves the same groups unsaved every time.
+    for (const QString& id : std::as_const(FGroupOrder)) {
+        if (!FUnsavedGroups.contains(id))
+            continue;
+        WriteGroup(id, FGroups.value(id));
+        FUnsavedGroups.remove(id);
+    }
 }
 
 QStringList TVCardAddressBook::ContactsOfGroups(const QStringList& AGroupIds) const
@@ -179,6 +192,7 @@ void TVCardAddressBook::RemoveGroup(const QString& AGroupId)
     RemoveFile(it->File);
     FGroups.erase(it);
     FGroupOrder.removeAll(AGroupId);
+    FUnsavedGroups.remove(AGroupId);
 }
 
 QString TVCardAddressBook::SaveContact(const TAddressBookContact& AContact)
@@ -226,12 +240,19 @@ void TVCardAddressBook::WriteFile(const QString& AFile, const QByteArray& AData)
     // A folder the user chose keeps its permissions; one made here is owner-only.
     if (!EnsurePrivateFolder(FFolder, TExistingFolder::efKeep))
         throw EVCardError(QStringLiteral("Der Adressbuch-Ordner %1 kann nicht angelegt werden.").arg(FFolder));
-    // Written beside the target and renamed over it, so a reader never sees half a card.
-    QSaveFile file(AFile);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(AData) != AData.size() || !file.commit())
-        throw EVCardError(
-            QStringLiteral("Die Adressbuch-Datei %1 kann nicht geschrieben werden: %2").arg(AFile, file.errorString()));
+    // Written beside the target and renamed over it, so a reader never sees half a card. Not synced to the
+    // disk one by one: a sync writes hundreds of cards, and a sync cut short is done again by the next one.
+    QTemporaryFile file(AFile + QStringLiteral(".XXXXXX"));
+    const auto fail = [&](const QString& AReason) {
+        return EVCardError(
+            QStringLiteral("Die Adressbuch-Datei %1 kann nicht geschrieben werden: %2").arg(AFile, AReason));
+    };
+    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(AData) != AData.size() || !file.flush())
+        throw fail(file.errorString());
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(AFile).constData()) != 0)
+        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
 }
 
 void TVCardAddressBook::RemoveFile(const QString& AFile)

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,12 +57,15 @@ class IAddressBook
 public:
     virtual ~IAddressBook() = default;
 
-    /// Reads the book again; nothing is cached across a reload.
+    /// Reads the book again, dropping changes not yet flushed; nothing is cached across a reload.
     virtual void Reload() = 0;
     [[nodiscard]] virtual QList<TAddressBookGroup> Groups() const = 0;
     /// Creates and saves a group; returns its id.
     virtual QString CreateGroup(const QString& AName) = 0;
+    /// The membership may be kept back until Flush.
     virtual void AddContactToGroup(const QString& AGroupId, const QString& AContactId) = 0;
+    /// Saves the memberships kept back.
+    virtual void Flush() = 0;
     /// The contacts that are members of at least one of the groups, each once.
     [[nodiscard]] virtual QStringList ContactsOfGroups(const QStringList& AGroupIds) const = 0;
     virtual void RemoveContact(const QString& AContactId) = 0;
@@ -72,7 +76,9 @@ public:
 
 /// A vCard 4.0 address book in the vdir layout: one .vcf file per contact and per group (a KIND:group card
 /// whose MEMBER lines name its contacts) in one folder, as khard and vdirsyncer read it. Files are written
-/// atomically and owner-only; cards of other makers in the folder are left alone.
+/// atomically and owner-only; cards of other makers in the folder are left alone. A group file is written
+/// when the group is made and on Flush, not for every member added (a sync of n contacts would otherwise
+/// write the group of all of them n times).
 class TVCardAddressBook final : public IAddressBook
 {
 public:
@@ -87,6 +93,7 @@ public:
     [[nodiscard]] QList<TAddressBookGroup> Groups() const override;
     QString CreateGroup(const QString& AName) override;
     void AddContactToGroup(const QString& AGroupId, const QString& AContactId) override;
+    void Flush() override;
     [[nodiscard]] QStringList ContactsOfGroups(const QStringList& AGroupIds) const override;
     void RemoveContact(const QString& AContactId) override;
     void RemoveGroup(const QString& AGroupId) override;
@@ -109,4 +116,6 @@ private:
     QHash<QString, TGroupCard> FGroups; // by id; only groups this book made
     QHash<QString, QString> FContacts;  // id -> file; only contacts this book made
     QStringList FGroupOrder;
+    /// Groups whose members changed since they were written.
+    QSet<QString> FUnsavedGroups;
 };

@@ -5,6 +5,7 @@
 #include "net/uMemTable.h"
 
 #include <QHash>
+#include <QSignalBlocker>
 
 namespace {
 constexpr auto cPerson = "0";
@@ -92,6 +93,77 @@ void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColum
             AContact.Emails.append({kind, value});
     }
 }
+
+void CheckContactTypes(const TMemTable& ATable, int ATypColumn)
+{
+    for (int row = 0; row < ATable.RecordCount(); ++row) {
+        const QString typ = ATable.AsString(row, ATypColumn);
+        if (typ != QLatin1String(cPerson) && typ != QLatin1String(cCompany))
+            throw Exception(QStringLiteral("ContactType-Wert unbekannt: ") + typ);
+    }
+}
+
+/// Saves one contact per run of rows with the same BoldSync_ID; returns their number.
+int SaveContacts(IAddressBook& ABook, const TMemTable& ATable, const TSyncColumns& AColumns,
+                 QHash<QString, QString>& AGroupMap)
+{
+    int count = 0;
+    bool started = false;
+    TPendingContact pending;
+    for (int row = 0; row < ATable.RecordCount(); ++row) {
+        const bool company = ATable.AsString(row, AColumns.Typ) == QLatin1String(cCompany);
+        const QString boldSyncId = ATable.AsString(row, AColumns.BoldSyncId);
+        if (!started || boldSyncId != pending.BoldSyncId) {
+            if (started) {
+                SaveContactWithGroups(ABook, pending, AGroupMap);
+                ++count;
+            }
+            started = true;
+            pending = TPendingContact();
+            pending.BoldSyncId = boldSyncId;
+            SplitDelimitedText(ATable.AsString(row, AColumns.Category), pending.Categories, QLatin1Char(';'), true,
+                               QLatin1Char('"'));
+            TAddressBookContact& contact = pending.Contact;
+            contact.FirstName = ATable.AsString(row, AColumns.FirstName);
+            contact.LastName = ATable.AsString(row, AColumns.LastName);
+            if (company) {
+                contact.JobTitle = ATable.AsString(row, AColumns.APFunction);
+                contact.Organisation =
+                    ATable.AsString(row, AColumns.OKName1) + QLatin1Char(' ') + ATable.AsString(row, AColumns.OKName2);
+                contact.NamePrefix = QStringLiteral("Firma");
+            }
+        }
+        AddRowEntries(ATable, row, AColumns, company, pending.Contact);
+    }
+    if (started) {
+        SaveContactWithGroups(ABook, pending, AGroupMap);
+        ++count;
+    }
+    return count;
+}
+
+/// Restores the table's sort order and lets its views follow it again, however the sync ends.
+class TSortForSync
+{
+public:
+    explicit TSortForSync(TMemTable& ATable)
+        : FTable(ATable)
+        , FBlocker(&ATable)
+        , FIndex(ATable.IndexFieldNames())
+    {
+        // Whatever order the user chose, the rows of one contact must follow each other.
+        FTable.SetIndexFieldNames(QStringLiteral("BoldSync_ID"));
+    }
+    ~TSortForSync() { FTable.SetIndexFieldNames(FIndex); }
+    TSortForSync(const TSortForSync&) = delete;
+    TSortForSync& operator=(const TSortForSync&) = delete;
+
+private:
+    TMemTable& FTable;
+    // The views are not redrawn for the order of the run, which is gone again when they would be.
+    const QSignalBlocker FBlocker;
+    const QString FIndex;
+};
 } // namespace
 
 bool IsAddressBookSupported()
@@ -120,51 +192,30 @@ int ClearSyncedContacts(IAddressBook& ABook, const QString& APrefix)
 
 int SyncContactsToAddressBook(IAddressBook& ABook, const TMemTable& ATable)
 {
-    const TSyncColumns columns(ATable);
     const int rows = ATable.RecordCount();
+    // An empty answer may come without any columns.
+    if (rows == 0)
+        return 0;
+    const TSyncColumns columns(ATable);
     // Checked first: a bad row halfway must not leave the book half rebuilt.
-    for (int row = 0; row < rows; ++row) {
-        const QString typ = ATable.AsString(row, columns.Typ);
-        if (typ != QLatin1String(cPerson) && typ != QLatin1String(cCompany))
-            throw Exception(QStringLiteral("ContactType-Wert unbekannt: ") + typ);
-    }
+    CheckContactTypes(ATable, columns.Typ);
 
     QHash<QString, QString> groupMap;
     for (const TAddressBookGroup& group : ABook.Groups())
         groupMap.insert(group.Name, group.Id);
 
     int count = 0;
-    bool started = false;
-    TPendingContact pending;
-    for (int row = 0; row < rows; ++row) {
-        const bool company = ATable.AsString(row, columns.Typ) == QLatin1String(cCompany);
-        const QString boldSyncId = ATable.AsString(row, columns.BoldSyncId);
-        if (!started || boldSyncId != pending.BoldSyncId) {
-            if (started) {
-                SaveContactWithGroups(ABook, pending, groupMap);
-                ++count;
-            }
-            started = true;
-            pending = TPendingContact();
-            pending.BoldSyncId = boldSyncId;
-            SplitDelimitedText(ATable.AsString(row, columns.Category), pending.Categories, QLatin1Char(';'), true,
-                               QLatin1Char('"'));
-            TAddressBookContact& contact = pending.Contact;
-            contact.FirstName = ATable.AsString(row, columns.FirstName);
-            contact.LastName = ATable.AsString(row, columns.LastName);
-            if (company) {
-                contact.JobTitle = ATable.AsString(row, columns.APFunction);
-                contact.Organisation =
-                    ATable.AsString(row, columns.OKName1) + QLatin1Char(' ') + ATable.AsString(row, columns.OKName2);
-                contact.NamePrefix = QStringLiteral("Firma");
-            }
+    try {
+        count = SaveContacts(ABook, ATable, columns, groupMap);
+    } catch (...) {
+        // The contacts saved so far keep their groups, so that the next clear finds them.
+        try {
+            ABook.Flush();
+        } catch (const std::exception&) {
         }
-        AddRowEntries(ATable, row, columns, company, pending.Contact);
+        throw;
     }
-    if (started) {
-        SaveContactWithGroups(ABook, pending, groupMap);
-        ++count;
-    }
+    ABook.Flush();
     return count;
 }
 
@@ -199,4 +250,20 @@ int SplitDelimitedText(const QString& AText, QStringList& AList, QChar ADelimite
     if (!AText.isEmpty())
         add(entry);
     return static_cast<int>(AList.size());
+}
+
+int SyncAddressBookFromList(IAddressBook& ABook, TMemTable& ATable)
+{
+    ABook.Reload();
+    if (ATable.RecordCount() > 0)
+        CheckContactTypes(ATable, ATable.ColumnIndex(QStringLiteral("Typ")));
+    ClearSyncedContacts(ABook, QLatin1String(cAddressBookGroupPrefix));
+    const TSortForSync sort(ATable);
+    return SyncContactsToAddressBook(ABook, ATable);
+}
+
+int ClearAddressBook(IAddressBook& ABook)
+{
+    ABook.Reload();
+    return ClearSyncedContacts(ABook, QLatin1String(cAddressBookGroupPrefix));
 }

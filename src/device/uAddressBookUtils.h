@@ -22,6 +22,14 @@ int ClearSyncedContacts(IAddressBook& ABook, const QString& APrefix);
 /// leaves the book as it was. Returns the number of contacts created.
 int SyncContactsToAddressBook(IAddressBook& ABook, const TMemTable& ATable);
 
+/// The sync as the sync button and the automatic sync run it: reads the book again, checks every row's Typ,
+/// removes the synced contacts, then copies the rows, those of one BoldSync_ID together, whatever order the
+/// table shows. Afterwards, also after a failure, the table has its order again; its views do not see the
+/// order in between. Returns the number of contacts created. A bad Typ changes nothing.
+int SyncAddressBookFromList(IAddressBook& ABook, TMemTable& ATable);
+/// Reads the book again and removes the synced contacts (groups "Tav_..."); returns their number.
+int ClearAddressBook(IAddressBook& ABook);
+
 /// Splits at ADelimiter except inside AQuote quotes, which are removed (a doubled quote inside quotes stands for
 /// one); entries that begin or end with a blank are trimmed, empty ones dropped when ADropEmpty. Returns the
 /// number of entries.

@@ -305,6 +305,57 @@ TEST_F(TAddressBookTest, UnknownContactTypeChangesNothing)
               QStringLiteral("A A"));
 }
 
+TEST_F(TAddressBookTest, ListSyncWithAnUnknownContactTypeClearsNothing)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))}), 1);
+    const QList<TVCard> before = CardsIn(FFolder);
+    TRow bad = Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"));
+    bad.insert(QStringLiteral("Typ"), QStringLiteral("2"));
+    std::unique_ptr<TMemTable> table =
+        SyncTable({Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B")), bad});
+
+    TVCardAddressBook book(FFolder);
+    EXPECT_THROW_MSG(SyncAddressBookFromList(book, *table), Exception, QStringLiteral("ContactType-Wert unbekannt: 2"));
+
+    EXPECT_EQ(CardsIn(FFolder).size(), before.size());
+    EXPECT_EQ(CardsOfKind(FFolder, QStringLiteral("individual")).first().Text(QStringLiteral("FN")),
+              QStringLiteral("A A"));
+}
+
+TEST_F(TAddressBookTest, ListSyncOfAnAnswerWithoutColumnsRemovesTheSyncedContacts)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))}), 1);
+    TMemTable empty;
+    TVCardAddressBook book(FFolder);
+    EXPECT_EQ(SyncAddressBookFromList(book, empty), 0);
+    EXPECT_TRUE(CardsIn(FFolder).isEmpty());
+}
+
+TEST_F(TAddressBookTest, ListSyncKeepsTheRowsOfAContactTogetherWhateverTheListsOrder)
+{
+    TRow first = Person(QStringLiteral("P1"), QStringLiteral("Anna"), QStringLiteral("Berg"));
+    first.insert(QStringLiteral("AdrCity"), QStringLiteral("Hannover"));
+    TRow second = first;
+    second.insert(QStringLiteral("AdrCity"), QStringLiteral("Zwickau"));
+    TRow other = Person(QStringLiteral("P2"), QStringLiteral("Bernd"), QStringLiteral("Berg"));
+    other.insert(QStringLiteral("AdrCity"), QStringLiteral("Köln"));
+    std::unique_ptr<TMemTable> table = SyncTable({first, second, other});
+    // The list shows the rows by city: Anna's two addresses are no longer next to each other.
+    table->SetIndexFieldNames(QStringLiteral("AdrCity"));
+    table->SetRecNo(1);
+
+    TVCardAddressBook book(FFolder);
+    EXPECT_EQ(SyncAddressBookFromList(book, *table), 2);
+
+    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
+    ASSERT_EQ(contacts.size(), 2);
+    for (const TVCard& card : contacts)
+        EXPECT_EQ(card.All(QStringLiteral("ADR")).size(),
+                  card.Text(QStringLiteral("FN")) == QLatin1String("Anna Berg") ? 2 : 1);
+    EXPECT_EQ(table->IndexFieldNames(), QStringLiteral("AdrCity"));
+    EXPECT_EQ(table->RecNo(), 1);
+}
+
 TEST_F(TAddressBookTest, EmptyPrefixIsRefused)
 {
     TVCardAddressBook book(FFolder);

@@ -1,8 +1,24 @@
 #include "eListContactsSync.h"
 
+#include "device/uAddressBook.h"
+#include "device/uAddressBookUtils.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include <QGuiApplication>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
+/// The wait cursor while the address book is written on the GUI thread.
+class TBusyCursor
+{
+public:
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 TListFrameDef FrameDef()
 {
     TListFrameDef def = TfamListContacts::ContactsDef(QStringLiteral("famListContactsSync"));
@@ -20,6 +36,60 @@ TfamListContactsSync::TfamListContactsSync(QWidget* AParent)
     FBtnAdrBookSync = AddToolButton(QStringLiteral("btnAdrBookSync"), nullptr, 7);
     FBtnAdrBookSync->setText(QStringLiteral("Im Addressbuch kopieren"));
     FBtnAdrBookSync->setToolTip(FBtnAdrBookSync->text());
+    connect(FBtnAdrBookClear, &QToolButton::clicked, this, &TfamListContactsSync::AdrBookClearClick);
+    connect(FBtnAdrBookSync, &QToolButton::clicked, this, &TfamListContactsSync::AdrBookSyncClick);
+}
+
+TfamListContactsSync::~TfamListContactsSync() = default;
+
+IAddressBook& TfamListContactsSync::GetAddressBook()
+{
+    if (!IsAddressBookSupported())
+        throw Exception(QStringLiteral("Der Addressbuch Service wird auf dieser Plattform nicht unterstützt."));
+    // The vCard folder needs no permission beyond the user's own.
+    if (!FAdrBook)
+        FAdrBook = std::make_unique<TVCardAddressBook>(TVCardAddressBook::DefaultFolder());
+    return *FAdrBook;
+}
+
+void TfamListContactsSync::AdrBookSyncClick()
+{
+    const QPointer<TfamListContactsSync> self(this);
+    TMessageDialogs::ConfirmOkCancel(
+        QStringLiteral("Kontakte mit dem Gerät synchronisieren?"), TMsgDlgType::mtConfirmation,
+        [self] {
+            if (!self)
+                return;
+            RunUserAction([self] {
+                int count = 0;
+                {
+                    const TBusyCursor busy;
+                    count = SyncAddressBookFromList(self->GetAddressBook(), *self->MemTable());
+                }
+                TMessageDialogs::Info(QString::number(count) + QStringLiteral(" Kontakte synchronisiert"));
+            });
+        },
+        {});
+}
+
+void TfamListContactsSync::AdrBookClearClick()
+{
+    const QPointer<TfamListContactsSync> self(this);
+    TMessageDialogs::ConfirmOkCancel(
+        QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"), TMsgDlgType::mtConfirmation,
+        [self] {
+            if (!self)
+                return;
+            RunUserAction([self] {
+                int count = 0;
+                {
+                    const TBusyCursor busy;
+                    count = ClearAddressBook(self->GetAddressBook());
+                }
+                TMessageDialogs::Info(QString::number(count) + QStringLiteral(" Kontakte entfernt"));
+            });
+        },
+        {});
 }
 
 void TfamListContactsSync::FillItem(int ARow, TListItemContent& AContent) const

@@ -2,24 +2,36 @@
 
 #include "eListContacts.h"
 
+#include <memory>
+
+class IAddressBook;
 class QToolButton;
 
-/// The contacts to copy into the device's address book. Its two address book buttons are wired by the
-/// address book synchronisation.
+/// The contacts to copy into the device's address book. "Im Addressbuch kopieren" replaces the contacts an
+/// earlier sync made with the rows of the list, "Addressbuch bereinigen" removes them; both ask first.
 class TfamListContactsSync : public TfamListContacts
 {
     Q_OBJECT
 
 public:
     explicit TfamListContactsSync(QWidget* AParent = nullptr);
+    ~TfamListContactsSync() override;
 
     [[nodiscard]] QToolButton* AdrBookClearButton() const { return FBtnAdrBookClear; }
     [[nodiscard]] QToolButton* AdrBookSyncButton() const { return FBtnAdrBookSync; }
+
+    /// The address book, created on first use. Raises "Der Addressbuch Service wird auf dieser Plattform nicht
+    /// unterstützt." where there is none.
+    IAddressBook& GetAddressBook();
 
 protected:
     void FillItem(int ARow, TListItemContent& AContent) const override;
 
 private:
+    void AdrBookSyncClick();
+    void AdrBookClearClick();
+
     QToolButton* FBtnAdrBookClear = nullptr;
     QToolButton* FBtnAdrBookSync = nullptr;
+    std::unique_ptr<IAddressBook> FAdrBook;
 };

@@ -11,11 +11,12 @@
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
 #include "ui/login/uAutoLock.h"
-#include "ui/navigation/eListBase.h"
-#include "ui/navigation/eListContacts.h"
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/dStyle.h"
+#include "ui/navigation/eListBase.h"
+#include "ui/navigation/eListContacts.h"
 #include "ui/navigation/fMain.h"
+#include "ui/navigation/uAddressBookSyncTimer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -214,6 +215,7 @@ int main(int argc, char* argv[])
             TfrmLogin::CreateForms();
             QuitOnTerminationSignals(&app);
             TAutoLock autoLock;
+            TAddressBookSyncTimer addressBookSync;
             result = QApplication::exec();
         } catch (const Exception& e) {
             TMessageDialogs::Error(e.Message());

@@ -1,0 +1,175 @@
+#include "uAddressBookSyncTimer.h"
+
+#include "fContextContact.h"
+
+#include "app/dMain.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uSupport.h"
+#include "device/uAddressBook.h"
+#include "device/uAddressBookUtils.h"
+#include "net/uDatasetStream.h"
+#include "net/uMemTable.h"
+#include "ui/dialogs/uMessageDialogs.h"
+
+#include <algorithm>
+#include <chrono>
+
+TAddressBookSyncTimer::TAddressBookSyncTimer(QObject* AParent)
+    : QObject(AParent)
+{
+    QuenorAssert(dmMain != nullptr, "TAddressBookSyncTimer", "the dispatcher must exist");
+    setObjectName(QStringLiteral("AddressBookSyncTimer"));
+    connect(&FTimer, &QTimer::timeout, this, &TAddressBookSyncTimer::Tick);
+    connect(dmMain, &TdmMain::AppStateChanged, this, &TAddressBookSyncTimer::Rearm);
+    connect(dmMain, &TdmMain::LoggedIn, this, &TAddressBookSyncTimer::LoggedIn);
+    connect(dmMain, &TdmMain::SettingsChanged, this, &TAddressBookSyncTimer::Rearm);
+    dmMain->FluxSubscribe(this, &TAddressBookSyncTimer::OnStoreChangedEvent);
+    dmMain->FluxSubscribe(this, &TAddressBookSyncTimer::OnStoreErrorEvent);
+    Rearm();
+}
+
+TAddressBookSyncTimer::~TAddressBookSyncTimer()
+{
+    if (dmMain)
+        dmMain->FluxUnSubscribe(this);
+}
+
+void TAddressBookSyncTimer::SetMinuteMs(int AMinuteMs)
+{
+    FMinuteMs = std::max(1, AMinuteMs);
+    Rearm();
+}
+
+void TAddressBookSyncTimer::LoggedIn()
+{
+    // Unlocking is no login: the session and the address book stayed as they were while the app was locked.
+    if (dmMain->Settings().SyncOnLogin)
+        SyncNow();
+}
+
+void TAddressBookSyncTimer::Rearm()
+{
+    if (!dmMain || dmMain->AppState() != TAppState::asLoggedIn || !dmMain->Settings().SyncIntervalEnabled) {
+        FTimer.stop();
+        return;
+    }
+    const int minutes = std::clamp(dmMain->Settings().SyncInterval, cMinIntervalMinutes, cMaxIntervalMinutes);
+    const std::chrono::milliseconds interval(static_cast<qint64>(minutes) * FMinuteMs);
+    // Saving other settings does not put the next sync off.
+    if (FTimer.isActive() && FTimer.intervalAsDuration() == interval)
+        return;
+    FTimer.start(interval);
+}
+
+void TAddressBookSyncTimer::Tick()
+{
+    if (dmMain && dmMain->AppState() == TAppState::asLoggedIn)
+        SyncNow();
+}
+
+bool TAddressBookSyncTimer::SyncNow()
+{
+    if (SyncUnderWay() || !dmMain || dmMain->AppState() != TAppState::asLoggedIn || !IsAddressBookSupported())
+        return false;
+    // Before a server is set up there is nothing to fetch, and nothing to complain about either.
+    if (dmMain->ConnectionSettings().Server.trimmed().isEmpty() || !dmMain->TransportService())
+        return false;
+    Log(QStringLiteral("TAddressBookSyncTimer.SyncNow"));
+    if (dmMain->CachedClientVersion() == -1) {
+        // Not logged in to the server yet: any request logs in and so learns the version. The top categories
+        // are a small answer.
+        FVersionRequest = DispatchInBackground(cCmdCategories, QStringLiteral("0"));
+        return true;
+    }
+    DecideSync();
+    return true;
+}
+
+void TAddressBookSyncTimer::DecideSync()
+{
+    const int32_t version = dmMain->CachedClientVersion();
+    if (version < TfrmContextContact::cSyncClientVersion) {
+        Log(QStringLiteral("TAddressBookSyncTimer: the server's client version %1 has no address book sync")
+                .arg(version));
+        emit SyncEnded(-1);
+        return;
+    }
+    FListRequest = DispatchInBackground(cCmdAddressBookSync, QString());
+}
+
+QString TAddressBookSyncTimer::DispatchInBackground(int32_t ACmd, const QString& AExpr)
+{
+    const QString guid = NewGuidString();
+    auto action = std::make_unique<TFluxAction>(guid, ACmd, AExpr);
+    action->SetBackground(true);
+    dmMain->FluxDispatch(std::move(action));
+    return guid;
+}
+
+void TAddressBookSyncTimer::OnStoreChangedEvent(std::unique_ptr<TStoreChangedEvent> AEvent)
+{
+    if (AEvent->ActionType() == cActionDisconnected) {
+        // Requests under way on the old connection fail now; that is no failure of the sync.
+        const bool underWay = SyncUnderWay();
+        FVersionRequest.clear();
+        FListRequest.clear();
+        if (underWay)
+            emit SyncEnded(-1);
+        return;
+    }
+    if (AEvent->Guid().isEmpty())
+        return;
+    if (AEvent->Guid() == FVersionRequest) {
+        FVersionRequest.clear();
+        DecideSync();
+    } else if (AEvent->Guid() == FListRequest) {
+        FListRequest.clear();
+        RunSync(AEvent->Data());
+    }
+}
+
+void TAddressBookSyncTimer::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
+{
+    if (AEvent->Guid().isEmpty() || (AEvent->Guid() != FVersionRequest && AEvent->Guid() != FListRequest))
+        return;
+    FVersionRequest.clear();
+    FListRequest.clear();
+    Fail(AEvent->Data());
+}
+
+void TAddressBookSyncTimer::RunSync(const QByteArray& AAnswer)
+{
+    int count = -1;
+    try {
+        TMemTable table;
+        if (!AAnswer.isEmpty())
+            LoadDatasetStream(AAnswer, table);
+        TVCardAddressBook book(TVCardAddressBook::DefaultFolder());
+        count = SyncAddressBookFromList(book, table);
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const Exception& e) {
+        Fail(e.Message());
+        return;
+    } catch (const std::exception& e) {
+        Fail(QString::fromUtf8(e.what()));
+        return;
+    }
+    Log(QStringLiteral("TAddressBookSyncTimer: %1 Kontakte synchronisiert").arg(count));
+    FFailureShown = false;
+    emit SyncEnded(count);
+}
+
+void TAddressBookSyncTimer::Fail(const QString& AMessage)
+{
+    const QString message =
+        QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: ") + AMessage;
+    Log(message);
+    // A server that is away stays away for a while; one box is enough until a sync works again.
+    if (!FFailureShown) {
+        FFailureShown = true;
+        TMessageDialogs::Error(message);
+    }
+    emit SyncEnded(-1);
+}

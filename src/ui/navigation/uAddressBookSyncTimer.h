@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+
+class TStoreChangedEvent;
+class TStoreErrorEvent;
+
+/// Synchronises the address book on its own, as the settings "Synchronisierung beim Anmelden" (SyncOnLogin:
+/// once after logging in) and "Regelmäßige Synchronisierung alle x Minuten" (SyncIntervalEnabled,
+/// SyncInterval: every x minutes while the app is logged in, not while it is locked) ask. A sync requests the
+/// sync list as the navigation item "Adressbuch-Synchronisierung" does, only from client version 45 on, and
+/// runs the sync button's sync over the answer without asking. The first failure is shown; further ones are
+/// only logged until a sync succeeds again. Follows the dispatcher's state and settings from its creation on.
+class TAddressBookSyncTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int cMinIntervalMinutes = 1;
+    static constexpr int cMaxIntervalMinutes = 1440;
+
+    explicit TAddressBookSyncTimer(QObject* AParent = nullptr);
+    ~TAddressBookSyncTimer() override;
+
+    /// Starts a sync unless one is under way, the app is not logged in, there is no address book or no
+    /// server is set up; true when one was started.
+    bool SyncNow();
+
+    /// The length of one minute of the setting; tests shorten it.
+    void SetMinuteMs(int AMinuteMs);
+    [[nodiscard]] bool TimerActive() const { return FTimer.isActive(); }
+    [[nodiscard]] int IntervalMs() const { return FTimer.interval(); }
+    [[nodiscard]] bool SyncUnderWay() const { return !FVersionRequest.isEmpty() || !FListRequest.isEmpty(); }
+
+signals:
+    /// A sync that was started has ended: the number of contacts created, or -1 when it failed or the
+    /// server does not synchronise address books.
+    void SyncEnded(int ACount);
+
+private:
+    void LoggedIn();
+    /// Starts, restarts or stops the timer by the state and the settings.
+    void Rearm();
+    void Tick();
+    void DecideSync();
+    void RunSync(const QByteArray& AAnswer);
+    void Fail(const QString& AMessage);
+    [[nodiscard]] QString DispatchInBackground(int32_t ACmd, const QString& AExpr);
+    void OnStoreChangedEvent(std::unique_ptr<TStoreChangedEvent> AEvent);
+    void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
+
+    QTimer FTimer;
+    int FMinuteMs = 60 * 1000;
+    /// The Guids of the requests of the sync under way: the one that learns the client version by logging
+    /// in, and the one for the sync list.
+    QString FVersionRequest;
+    QString FListRequest;
+    /// A failure was shown and no sync has succeeded since.
+    bool FFailureShown = false;
+};

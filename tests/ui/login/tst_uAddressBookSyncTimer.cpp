@@ -1,0 +1,273 @@
+// The automatic address book sync: after logging in and every x minutes while logged in, without questions,
+// a failure shown once.
+#include "TestDemoServer.h"
+#include "TestLogin.h"
+
+#include "app/uFluxActions.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "device/uVCard.h"
+#include "ui/navigation/uAddressBookSyncTimer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+namespace {
+constexpr int cMinuteMs = 150;
+const QString cFailure = QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: ");
+
+TSettings SyncSettings(bool AOnLogin, bool AIntervalEnabled, int32_t AInterval = 1)
+{
+    TSettings settings;
+    settings.SyncOnLogin = AOnLogin;
+    settings.SyncIntervalEnabled = AIntervalEnabled;
+    settings.SyncInterval = AInterval;
+    return settings;
+}
+
+/// The program's modules on the demo server with the address book in a folder of the test's own, and the
+/// sync timer following them from the start, its minutes shortened.
+class AddressBookSyncTimer : public TLoginFixture
+{
+protected:
+    void SetUp() override
+    {
+        TLoginFixture::SetUp();
+        ASSERT_TRUE(FServer.Running());
+        ASSERT_TRUE(FBookDir.isValid());
+        FBookFolder = FBookDir.filePath(QStringLiteral("contacts/Quenor"));
+        qputenv("QUENOR_ADDRESSBOOK_DIR", FBookFolder.toUtf8());
+    }
+
+    /// The timer as the program has it from its start on, its minutes shortened.
+    void StartTimer(int AMinuteMs = cMinuteMs)
+    {
+        FTimer = std::make_unique<TAddressBookSyncTimer>();
+        FTimer->SetMinuteMs(AMinuteMs);
+        FEnded = std::make_unique<QSignalSpy>(FTimer.get(), &TAddressBookSyncTimer::SyncEnded);
+    }
+
+    void TearDown() override
+    {
+        FEnded.reset();
+        FTimer.reset();
+        if (dmMain)
+            dmMain->WaitForJobs(cWaitMs);
+        TLoginFixture::TearDown();
+        qunsetenv("QUENOR_ADDRESSBOOK_DIR");
+    }
+
+    /// The settings and the server before the login, as a user who set them up earlier has them.
+    void Configure(const TSettings& ASettings, int APort)
+    {
+        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, ASettings));
+        TConnectionSettings connection;
+        connection.Server = QStringLiteral("http://127.0.0.1");
+        connection.Port = APort;
+        connection.Username = QStringLiteral("demo");
+        connection.Password = QStringLiteral("demo");
+        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    }
+
+    /// The first login through the windows, the settings and the server set just before it.
+    void LogIn(const TSettings& ASettings, int APort)
+    {
+        StartTimer();
+        CreatePassword(cGoodPassword);
+        Configure(ASettings, APort);
+        EnterPassword(cGoodPassword);
+        ASSERT_NE(frmMain, nullptr);
+        ASSERT_EVENTUALLY(frmMain->isVisible());
+    }
+
+    /// A login in a new run of the program, with the settings and the server stored in the one before.
+    void LogInWithStoredSettings(const TSettings& ASettings, int APort)
+    {
+        CreateAndLogIn();
+        Configure(ASettings, APort);
+        StopModules();
+        StartModules();
+        StartTimer();
+        TfrmLogin::CreateForms();
+        EnterPassword(cGoodPassword);
+        ASSERT_NE(frmMain, nullptr);
+        ASSERT_EVENTUALLY(frmMain->isVisible());
+    }
+
+    void LockAndUnlock()
+    {
+        TfrmLogin::ShowLockDialog();
+        EXPECT_FALSE(FTimer->TimerActive());
+        EnterPassword(cGoodPassword);
+        EXPECT_EVENTUALLY(frmMain->isVisible());
+    }
+
+    [[nodiscard]] int SyncedCards() const
+    {
+        int count = 0;
+        const QDir dir(FBookFolder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            for (const TVCard& card : ReadVCards(file.readAll()))
+                count += card.Text(QStringLiteral("KIND")) == QLatin1String("individual") ? 1 : 0;
+        }
+        return count;
+    }
+
+    [[nodiscard]] int Ended(qsizetype AIndex) const { return FEnded->at(AIndex).at(0).toInt(); }
+
+    TDemoServerProcess FServer;
+    QTemporaryDir FBookDir;
+    QString FBookFolder;
+    std::unique_ptr<TAddressBookSyncTimer> FTimer;
+    std::unique_ptr<QSignalSpy> FEnded;
+};
+
+struct TLoginCase
+{
+    const char* Name;
+    bool SyncOnLogin;
+};
+
+class AddressBookSyncOnLogin : public AddressBookSyncTimer, public testing::WithParamInterface<TLoginCase>
+{
+};
+
+TEST_P(AddressBookSyncOnLogin, RunsOnceAfterLoggingInWithoutAQuestion)
+{
+    LogInWithStoredSettings(SyncSettings(GetParam().SyncOnLogin, false), FServer.Port());
+    EXPECT_FALSE(FTimer->TimerActive());
+    if (GetParam().SyncOnLogin) {
+        ASSERT_EVENTUALLY(FEnded->size() == 1);
+        EXPECT_GT(Ended(0), 0);
+        EXPECT_EQ(SyncedCards(), Ended(0));
+    } else {
+        EXPECT_FALSE(FTimer->SyncUnderWay());
+        ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(SyncedCards(), 0);
+    }
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
+        << TMessageDialogs::ShownMessages().join(u'|').toStdString();
+
+    // Unlocking is no new login.
+    LockAndUnlock();
+    EXPECT_FALSE(FTimer->SyncUnderWay());
+    EXPECT_EQ(FEnded->size(), GetParam().SyncOnLogin ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AddressBookSyncOnLogin,
+                         testing::Values(TLoginCase{"On", true}, TLoginCase{"Off", false}),
+                         [](const testing::TestParamInfo<TLoginCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(AddressBookSyncTimer, SynchronisesEveryIntervalWhileLoggedInButNotWhileLocked)
+{
+    LogIn(SyncSettings(false, true, 1), FServer.Port());
+    EXPECT_TRUE(FTimer->TimerActive());
+    EXPECT_EQ(FTimer->IntervalMs(), cMinuteMs);
+    ASSERT_EVENTUALLY(FEnded->size() >= 2);
+    EXPECT_GT(Ended(0), 0);
+    EXPECT_EQ(Ended(1), Ended(0));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
+        << TMessageDialogs::ShownMessages().join(u'|').toStdString();
+
+    LockAndUnlock();
+    EXPECT_TRUE(FTimer->TimerActive());
+    // A second sync replaced the contacts of the first.
+    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    EXPECT_EVENTUALLY(!FTimer->SyncUnderWay());
+    EXPECT_EQ(SyncedCards(), Ended(0));
+}
+
+struct TFailureCase
+{
+    const char* Name;
+    bool ServerReachable;
+    bool FolderBlocked;
+    /// What the shown message says after the common beginning.
+    const char* Reason;
+};
+
+class AddressBookSyncFailure : public AddressBookSyncTimer, public testing::WithParamInterface<TFailureCase>
+{
+};
+
+TEST_P(AddressBookSyncFailure, IsShownOnceUntilASyncSucceeds)
+{
+    const TFailureCase& c = GetParam();
+    if (c.FolderBlocked) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(FBookFolder).path()));
+        QFile blocker(FBookFolder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    // Nothing listens on port 1 of the loopback: every connection is refused.
+    LogIn(SyncSettings(false, true, 1), c.ServerReachable ? FServer.Port() : 1);
+
+    ASSERT_EVENTUALLY(FEnded->size() >= 3);
+    for (qsizetype i = 0; i < FEnded->size(); ++i)
+        EXPECT_EQ(Ended(i), -1);
+    // Neither the main window nor any later failure shows another box.
+    const QStringList shown = TMessageDialogs::ShownMessages();
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.first().startsWith(cFailure)) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(QString::fromUtf8(c.Reason))) << shown.first().toStdString();
+
+    if (!c.FolderBlocked)
+        return;
+    // Once a sync works again, the next failure is shown again.
+    ASSERT_TRUE(QFile::remove(FBookFolder));
+    ASSERT_EVENTUALLY(Ended(FEnded->size() - 1) > 0);
+    QFile blocker(FBookFolder);
+    ASSERT_TRUE(QDir(FBookFolder).removeRecursively());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, AddressBookSyncFailure,
+                         testing::Values(TFailureCase{"ServerUnreachable", false, false, ""},
+                                         TFailureCase{"FolderBlocked", true, true, "Der Adressbuch-Ordner"}),
+                         [](const testing::TestParamInfo<TFailureCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+struct TIntervalCase
+{
+    const char* Name;
+    bool Enabled;
+    int32_t Minutes;
+    /// The timer's interval in minutes; 0: no timer.
+    int ExpectedMinutes;
+};
+
+class AddressBookSyncInterval : public AddressBookSyncTimer, public testing::WithParamInterface<TIntervalCase>
+{
+};
+
+TEST_P(AddressBookSyncInterval, FollowsTheSettings)
+{
+    const TIntervalCase& c = GetParam();
+    StartTimer(60 * 1000);
+    Configure(SyncSettings(false, false), FServer.Port());
+    dmMain->SetAppState(TAppState::asLoggedIn);
+    EXPECT_FALSE(FTimer->TimerActive());
+
+    dmMain->FluxDispatch(
+        std::make_unique<TFluxSettingsAction>(cActionSettings, SyncSettings(false, c.Enabled, c.Minutes)));
+
+    EXPECT_EQ(FTimer->TimerActive(), c.ExpectedMinutes > 0);
+    if (c.ExpectedMinutes > 0) {
+        EXPECT_EQ(FTimer->IntervalMs(), c.ExpectedMinutes * 60 * 1000);
+    }
+    EXPECT_FALSE(FTimer->SyncUnderWay());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AddressBookSyncInterval,
+                         testing::Values(TIntervalCase{"Off", false, 10, 0}, TIntervalCase{"TenMinutes", true, 10, 10},
+                                         TIntervalCase{"ZeroIsOneMinute", true, 0, 1},
+                                         TIntervalCase{"OneDayAtMost", true, 100000, 1440}),
+                         [](const testing::TestParamInfo<TIntervalCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+} // namespace

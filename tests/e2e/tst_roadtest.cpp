@@ -9,6 +9,7 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uEventBus.h"
 #include "ui/navigation/eListBase.h"
+#include "ui/navigation/uScreenshot.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -116,6 +117,12 @@ protected:
         ASSERT_NE(list, nullptr) << ACase.List;
         EXPECT_TRUE(list->isVisible());
         EXPECT_EVENTUALLY(list->MemTable()->rowCount() > 0);
+        // In screenshot mode every filled list is a picture of the main window (the README's come from here).
+        if (!ScreenshotDir().isEmpty()) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(SaveScreenshot(
+                frmMain, QStringLiteral("main-%1-%2").arg(QLatin1String(ACase.Tab), QLatin1String(ACase.Item))));
+        }
     }
 
     void UseDemoServer(int APort)

@@ -1,5 +1,6 @@
 #include "app/dMain.h"
 #include "app/uSortOrderStore.h"
+#include "app/uWindowStateStore.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
@@ -17,13 +18,13 @@
 #include "ui/navigation/eListContacts.h"
 #include "ui/navigation/fMain.h"
 #include "ui/navigation/uAddressBookSyncTimer.h"
+#include "ui/navigation/uLocalization.h"
+#include "ui/navigation/uWindowState.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTranslator>
 
 #include <csignal>
 #include <memory>
@@ -72,19 +73,6 @@ void ProcessCommandLine()
     parser.addPositionalArgument(QStringLiteral("localdata"), QStringLiteral("Lokale Daten im aktuellen Ordner."),
                                  QStringLiteral("[localdata]"));
     parser.process(arguments);
-}
-
-// Qt's own texts (buttons, context menus, file dialogs) in German, like everything else the user sees.
-void LoadQtTranslations(QCoreApplication& AApp)
-{
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase_de", "qt_de"}) {
-        auto* translator = new QTranslator(&AApp);
-        if (translator->load(QString::fromLatin1(name), folder))
-            QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
-    }
 }
 
 // A second start asks this instance to come forward: the main window, or while locked or not yet logged in
@@ -154,7 +142,7 @@ int main(int argc, char* argv[])
     if (AsksForInformationOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
         SetApplicationNames();
-        LoadQtTranslations(core);
+        InstallGermanTranslations(core);
         ProcessCommandLine();
         return 0;
     }
@@ -163,9 +151,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quenor"));
     QApplication::setDesktopFileName(QStringLiteral("org.quenor.Quenor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenor.svg")));
-    LoadQtTranslations(app);
+    InstallGermanTranslations(app);
+    SetGermanLocale();
     ProcessCommandLine();
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 
     // A second start only brings the running instance forward.
     if (IsAlreadyRunning()) {
@@ -185,6 +173,8 @@ int main(int argc, char* argv[])
         // What the list frames need from below, handed in rather than looked up by them.
         TDataDBSortOrderStore sortOrders(database.get());
         TfamListBase::SetSortOrderStore(&sortOrders);
+        TDataDBWindowStateStore windowStates(database.get());
+        SetWindowStateStore(&windowStates);
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
         // Every list opens its objects in these dialogs.
         InstallDialogOpeners();
@@ -227,6 +217,7 @@ int main(int argc, char* argv[])
             Log(QStringLiteral("main: a connection test did not end"));
         TfamListContacts::SetClientVersionSource({});
         TfamListBase::SetSortOrderStore(nullptr);
+        SetWindowStateStore(nullptr);
         dmMain = nullptr;
     }
     SetErrorReporter({});

@@ -53,6 +53,8 @@ TShareButton::TShareButton(QWidget* AOwner)
     setObjectName(QStringLiteral("btnShare"));
     setProperty("styleLookup", QStringLiteral("actiontoolbutton"));
     setToolTip(QStringLiteral("Teilen"));
+    setAccessibleName(QStringLiteral("Teilen"));
+    setAccessibleDescription(QStringLiteral("Öffnen, Speichern oder Drucken des Dokuments"));
     setIcon(TdmResources::Instance().GlyphIcon(QStringLiteral("share")));
     setAutoRaise(true);
     setFixedWidth(ToolButtonWidth(width()));

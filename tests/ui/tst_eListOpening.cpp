@@ -20,6 +20,7 @@
 #include "uDemoData.h"
 
 #include <QComboBox>
+#include <QTest>
 
 #include <optional>
 
@@ -110,6 +111,24 @@ TEST_F(ListFrameOpening, EditActionOpensLikeAClick)
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Workflow);
     EXPECT_EQ(FOpened[0].BoldId, frame.MemTable()->AsInteger(1, 0));
     EXPECT_EQ(FOpened[0].BoldIds.size(), frame.MemTable()->RecordCount());
+}
+
+TEST_F(ListFrameOpening, EnterOpensTheCurrentRowLikeAClick)
+{
+    TfamListWorkflows frame;
+    frame.Render(DemoDataAnswer(cCmdWorkflowInbox, {}), {});
+    frame.ListView()->setCurrentIndex(QModelIndex());
+    QTest::keyClick(frame.ListView(), Qt::Key_Return);
+    EXPECT_TRUE(FOpened.empty()) << "no current row, nothing to open";
+    frame.ListView()->setCurrentIndex(frame.MemTable()->index(1, 0));
+
+    QTest::keyClick(frame.ListView(), Qt::Key_Return);
+    QTest::keyClick(frame.ListView(), Qt::Key_Enter, Qt::KeypadModifier);
+
+    ASSERT_EQ(FOpened.size(), 2u);
+    EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Workflow);
+    EXPECT_EQ(FOpened[0].BoldId, frame.MemTable()->AsInteger(1, 0));
+    EXPECT_EQ(FOpened[1].BoldId, FOpened[0].BoldId);
 }
 
 struct TFollowupCase

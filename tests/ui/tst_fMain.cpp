@@ -439,4 +439,62 @@ TEST_F(MainWindow, StyleChangesArriveAsEvents)
     EXPECT_EQ(FStyle.StyleName(), QStringLiteral("Default"));
     EXPECT_EQ(window.property("styleName").toString(), QStringLiteral("Default"));
 }
+enum class TShortcutListWay
+{
+    F1,
+    MenuEntry,
+    MenuByKeys,
+};
+
+class MainWindowShortcutList : public MainWindow, public testing::WithParamInterface<TShortcutListWay>
+{
+};
+
+TEST_P(MainWindowShortcutList, NamesTheKeysOfTheProgram)
+{
+    TfrmMain& window = ShowWindow();
+    auto* menu = window.findChild<QListWidget*>(QStringLiteral("ListBoxMainMenu"));
+    QListWidgetItem* entry = window.MainMenuItem(QStringLiteral("lbiMainMenuShortcuts"));
+    ASSERT_NE(entry, nullptr);
+    switch (GetParam()) {
+    case TShortcutListWay::F1:
+        QTest::keySequence(&window, QKeySequence(Qt::Key_F1));
+        break;
+    case TShortcutListWay::MenuEntry:
+        ClickButton(QStringLiteral("btnMainMenu"));
+        ClickItem(menu, entry);
+        break;
+    case TShortcutListWay::MenuByKeys:
+        QTest::keySequence(&window, QKeySequence(Qt::ALT | Qt::Key_M));
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return window.PopupMainMenu()->isVisible(); }, cWaitMs));
+        while (menu->currentItem() != entry && menu->currentRow() < menu->count() - 1)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        break;
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+    EXPECT_FALSE(window.PopupMainMenu()->isVisible());
+    const QString text = TMessageDialogs::ShownMessages().constFirst();
+    for (const char* key : {"F1", "Strg+1", "Strg+Bild auf", "Alt+M", "Alt+Links", "Bild ab", "Esc", "Eingabe"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
+}
+
+std::string ShortcutWayName(const testing::TestParamInfo<TShortcutListWay>& AInfo)
+{
+    switch (AInfo.param) {
+    case TShortcutListWay::F1:
+        return "F1";
+    case TShortcutListWay::MenuEntry:
+        return "MenuEntry";
+    case TShortcutListWay::MenuByKeys:
+        return "MenuByKeys";
+    }
+    return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowShortcutList,
+                         testing::Values(TShortcutListWay::F1, TShortcutListWay::MenuEntry,
+                                         TShortcutListWay::MenuByKeys),
+                         ShortcutWayName);
 } // namespace

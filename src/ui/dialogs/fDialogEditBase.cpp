@@ -10,6 +10,7 @@
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/uFormLayout.h"
+#include "ui/navigation/uWindowState.h"
 
 #include "ui_fDialogEditBase.h"
 
@@ -65,6 +66,7 @@ TfrmDialogEditBase::TfrmDialogEditBase(QWidget* AOwner)
     Toolbar()->layout()->addWidget(FUi->LayoutNavigation);
     FUi->btnNavigationPrev->setDefaultAction(FUi->actNavigationPrev);
     FUi->btnNavigationNext->setDefaultAction(FUi->actNavigationNext);
+    FUi->editNavigationPos->setAccessibleName(QStringLiteral("Position in der Liste"));
     FUi->btnNavigationPrev->setArrowType(Qt::LeftArrow);
     FUi->btnNavigationNext->setArrowType(Qt::RightArrow);
     FUi->actNavigationPrev->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
@@ -82,6 +84,8 @@ TfrmDialogEditBase::TfrmDialogEditBase(QWidget* AOwner)
             RequestTabData(FUi->tabControlEdit->widget(AIndex), false);
     });
 
+    // Each kind of object dialog opens next time in the size the user gave it.
+    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
     TEventBus::Default().Subscribe(this, &TfrmDialogEditBase::OnStoreChange);
 }
 
@@ -104,6 +108,7 @@ void TfrmDialogEditBase::Open(int32_t ABoldId, const QList<int32_t>& ABoldIdList
     SetOnCloseDialogProc(std::move(ACallback));
     UpdateNavigationActions();
     FormatTabControl(FUi->tabControlEdit);
+    RestoreWindowSize(this, objectName());
     CenterOverOwner();
     show();
     raise();
@@ -223,6 +228,10 @@ QListWidgetItem* TfrmDialogEditBase::AddMetaItem(const QString& AText, const QSt
     box->setSpacing(0);
     for (QWidget* control : AControls) {
         control->setParent(holder);
+        // The item's text is the control's label; a screen reader reads it with the control.
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        if (control->accessibleName().isEmpty() && (!button || button->text().isEmpty()))
+            control->setAccessibleName(AText);
         const bool sided = qobject_cast<QDateEdit*>(control) || qobject_cast<QCheckBox*>(control) ||
                            qobject_cast<QToolButton*>(control);
         if (sided)

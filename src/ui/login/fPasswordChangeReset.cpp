@@ -61,6 +61,10 @@ void ConnectPasswordEditButtons(QLineEdit* AEdit, QAbstractButton* AClear, QAbst
     InitLoginResources();
     // The eye is drawn, so that it shows without a colour emoji font; the button keeps its text for screen readers.
     AShow->setIcon(QIcon(QStringLiteral(":/login/eye.svg")));
+    // Their texts are symbols; a screen reader says what they do instead.
+    AClear->setAccessibleName(QStringLiteral("Eingabe löschen"));
+    AShow->setAccessibleName(QStringLiteral("Kennwort anzeigen"));
+    AShow->setAccessibleDescription(QStringLiteral("Zeigt das Kennwort im Klartext, solange der Knopf gedrückt ist"));
     QObject::connect(AClear, &QAbstractButton::clicked, AEdit, [AEdit] {
         AEdit->clear();
         AEdit->setFocus();

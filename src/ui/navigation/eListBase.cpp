@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QSet>
@@ -138,6 +139,7 @@ TfamListBase::TfamListBase(QWidget* AParent, TListFrameDef ADef)
     connect(FListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& ACurrent) { CurrentItemChanged(ACurrent); });
     connect(FListView, &QAbstractItemView::clicked, this, &TfamListBase::ItemClicked);
+    FListView->installEventFilter(this);
 
     ApplyDeclaredColumns();
     FLayoutFilters->hide();
@@ -368,6 +370,18 @@ void TfamListBase::ItemClicked()
         else
             EditCurrentObject();
     });
+}
+
+bool TfamListBase::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == FListView && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(AEvent)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FListView->currentIndex().isValid()) {
+            ItemClicked();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(AWatched, AEvent);
 }
 
 void TfamListBase::UpdateActions()

@@ -114,6 +114,8 @@ protected:
     /// Runs the work of a user action; a failure is shown in an error box instead of leaving the event loop.
     /// A programming error (EAssertionFailed) is not shown: it passes on as the assertion it is.
     static void RunUserAction(const std::function<void()>& AProc);
+    /// Enter in the list opens the current row, as a click on it does.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     void BuildToolbar();

@@ -11,7 +11,9 @@
 #include "dStyle.h"
 #include "eListBase.h"
 #include "secure/dDatabase.h"
+#include "uWindowState.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@ constexpr int cNarrowPane = 100;
 constexpr int cPanelWidth = 300;
 constexpr int cCollapsedWidth = 40;
 constexpr int cSplitterWidth = 5;
+constexpr int cMaxPanelWidth = 4000;
 
 const QString cSubMenuTagFormat = QStringLiteral("SUBMENUITEM_%1_%2");
 
@@ -91,6 +94,10 @@ TfrmContextBase::TfrmContextBase(QWidget* AParent)
     FUi->splitterMultiview->setStretchFactor(0, 0);
     FUi->splitterMultiview->setStretchFactor(1, 1);
     FUi->splitterMultiview->setSizes({cPanelWidth, 1000});
+    connect(FUi->splitterMultiview, &QSplitter::splitterMoved, this, [this] {
+        if (FMode == TMultiViewMode::Panel)
+            FPanelWidth = FUi->splitterMultiview->sizes().value(0, FPanelWidth);
+    });
     connect(FUi->lbMenu, &QListWidget::itemClicked, this, &TfrmContextBase::RunItem);
     connect(FUi->btnMultiViewShow, &QToolButton::clicked, this, [this] { ShowPane(!PaneShown()); });
     SetMultiViewMode(TMultiViewMode::Panel);
@@ -143,6 +150,21 @@ void TfrmContextBase::SetMultiViewMode(TMultiViewMode AMode)
         FUi->lbMenu->hide();
     }
     UpdatePaneControls();
+}
+
+void TfrmContextBase::RestorePanelWidth()
+{
+    if (!RestoreWindowValue(objectName() + QStringLiteral("PanelWidth"), cCollapsedWidth, cMaxPanelWidth, FPanelWidth))
+        return;
+    if (FMode == TMultiViewMode::Panel) {
+        QSplitter* splitter = FUi->splitterMultiview;
+        splitter->setSizes({FPanelWidth, qMax(0, qMax(splitter->width(), cPanelWidth * 2) - FPanelWidth)});
+    }
+}
+
+void TfrmContextBase::SavePanelWidth() const
+{
+    SaveWindowValue(objectName() + QStringLiteral("PanelWidth"), FPanelWidth);
 }
 
 bool TfrmContextBase::PaneShown() const
@@ -242,6 +264,10 @@ QLineEdit* TfrmContextBase::CreateSearchEdit()
     edit->setMaxLength(cMaxSearchLength);
     edit->setPlaceholderText(QStringLiteral("Suchbegriff"));
     edit->setClearButtonEnabled(true);
+    edit->setAccessibleName(QStringLiteral("Suchbegriff"));
+    // Qt's clear button shows only its icon; a screen reader needs its name.
+    for (QAbstractButton* button : edit->findChildren<QAbstractButton*>())
+        button->setAccessibleName(QStringLiteral("Suchbegriff löschen"));
     edit->setMinimumHeight(30);
     return edit;
 }

@@ -57,6 +57,10 @@ public:
     /// In navigation-pane mode slides the pane over the data area (true) or collapses it to its button.
     void ShowPane(bool AShow);
     [[nodiscard]] bool PaneShown() const;
+    /// The width of the docked navigation pane; the user's last one is kept between runs under the view's name.
+    [[nodiscard]] int PanelWidth() const { return FPanelWidth; }
+    void RestorePanelWidth();
+    void SavePanelWidth() const;
 
     [[nodiscard]] QListWidget* MenuListBox() const;
     /// The fixed navigation item of the component name (lbiInbox, ...); nullptr when the view has none.

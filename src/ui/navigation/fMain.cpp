@@ -15,6 +15,7 @@
 #include "secure/dDatabase.h"
 #include "uFormLayout.h"
 #include "uScreenshot.h"
+#include "uWindowState.h"
 #include "ui/dialogs/uMessageDialogs.h"
 
 #include <QApplication>
@@ -37,6 +38,26 @@ const QString cLastTabTag = QStringLiteral("LASTTAB");
 constexpr int cPopupWidth = 250;
 constexpr int cPopupItemHeight = 44;
 constexpr int cNarrowButton = 100;
+
+// The keys of the program as the help shows them; kept beside the shortcuts they describe.
+const char* const cShortcutHelp =
+    "<p><b>Hauptfenster</b></p><table cellspacing=\"4\">"
+    "<tr><td>F1</td><td>Diese Übersicht der Tastenkürzel</td></tr>"
+    "<tr><td>Strg+1 bis Strg+4</td><td>Arbeitsplatz, Workflow, Aktenplan, Kontakte</td></tr>"
+    "<tr><td>Strg+Bild auf / Strg+Bild ab</td><td>Vorheriger / nächster Bereich</td></tr>"
+    "<tr><td>Alt+M</td><td>Menü öffnen</td></tr>"
+    "<tr><td>Tab / Umschalt+Tab</td><td>Nächstes / vorheriges Bedienelement</td></tr>"
+    "<tr><td>Pfeiltasten</td><td>In der Navigation und in Listen wählen</td></tr>"
+    "<tr><td>Eingabe</td><td>Gewählten Eintrag der Navigation oder Liste öffnen</td></tr>"
+    "<tr><td>Esc</td><td>Eingeblendete Navigation oder Menü schließen</td></tr></table>"
+    "<p><b>Dialoge</b></p><table cellspacing=\"4\">"
+    "<tr><td>Alt+Links / Alt+Rechts</td><td>Vorheriges / nächstes Element der Liste</td></tr>"
+    "<tr><td>Bild auf / Bild ab</td><td>Vorheriges / nächstes Element der Liste</td></tr>"
+    "<tr><td>Eingabe</td><td>Auswahl übernehmen (Fertig)</td></tr>"
+    "<tr><td>Esc</td><td>Dialog schließen oder abbrechen</td></tr></table>"
+    "<p><b>Anmeldung</b></p><table cellspacing=\"4\">"
+    "<tr><td>Eingabe</td><td>Anmelden</td></tr>"
+    "<tr><td>Alt+Z</td><td>App-Kennwort zurücksetzen / Daten löschen</td></tr></table>";
 
 std::function<void(QWidget*)>& SettingsDialogProc()
 {
@@ -155,14 +176,18 @@ TfrmMain::TfrmMain(QWidget* AParent)
     CreateShortcuts();
     TdmStyle::Instance().SetStyle(this, dmMain->Settings().UseStyle);
     MainMenuItem(QStringLiteral("lbiMainMenuDebugDialog"))->setHidden(true);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (!RestoreWindowGeometry(this, objectName()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
     Log(QStringLiteral("TfrmMain.FormCreate end"));
 }
 
 TfrmMain::~TfrmMain()
 {
     Log(QStringLiteral("TfrmMain.FormDestroy begin"));
+    // Deleted while shown (the program ends): no hide event reaches this class any more.
+    if (isVisible())
+        SaveWindowState();
     if (dmMain)
         dmMain->FluxUnSubscribe(this);
     if (frmMain == this)
@@ -195,6 +220,7 @@ void TfrmMain::CreatePopupMainMenu()
                  {"lbiMainMenuChangePassword", "Passwort ändern", 8},
                  {"lbiMainMenuLockApp", "App sperren", 10},
                  {"lbiMainMenuSwitchNavigationPane", "Navigationsleiste ein/aus", 27},
+                 {"lbiMainMenuShortcuts", "Tastenkürzel", 5},
                  {"lbiMainMenuDebugDialog", "Debug-Dialog", 5}};
     for (const auto& entry : items) {
         auto* item = new QListWidgetItem(resources.Icon(entry.Icon), QString::fromUtf8(entry.Text), FListBoxMainMenu);
@@ -214,6 +240,10 @@ void TfrmMain::CreateShortcuts()
     auto* right = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
     right->setObjectName(QStringLiteral("actChangeTabRight"));
     connect(right, &QShortcut::activated, this, &TfrmMain::ChangeTabRight);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("actShowShortcuts"));
+    connect(help, &QShortcut::activated, this, &TfrmMain::ShowShortcuts);
+    FUi->btnMainMenu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
     for (int i = 0; i < FUi->tabControlMain->count(); ++i) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + i)), this);
         QWidget* tab = FUi->tabControlMain->widget(i);
@@ -263,6 +293,21 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
     Log(QStringLiteral("TfrmMain.FormClose begin"));
     QMainWindow::closeEvent(AEvent);
     Log(QStringLiteral("TfrmMain.FormClose end"));
+}
+
+void TfrmMain::hideEvent(QHideEvent* AEvent)
+{
+    QMainWindow::hideEvent(AEvent);
+    // Closing and locking both hide the window, while the data database is still open.
+    if (!AEvent->spontaneous())
+        SaveWindowState();
+}
+
+void TfrmMain::SaveWindowState() const
+{
+    SaveWindowGeometry(this, objectName());
+    for (const TfrmContextBase* view : ExistingContexts())
+        view->SavePanelWidth();
 }
 
 void TfrmMain::SetNavigationMode(TMultiViewMode AMode)
@@ -345,6 +390,7 @@ template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolBut
         AView = new TView(this);
         AView->hide();
         AView->SetMultiViewMode(FMultiViewMode);
+        AView->RestorePanelWidth();
         EmbedForm(ATab, AView);
     }
     SaveLastTab();
@@ -420,12 +466,20 @@ void TfrmMain::MainMenuClick(QListWidgetItem* AItem)
         });
     } else if (name == QLatin1String("lbiMainMenuLockApp")) {
         LockApp();
+    } else if (name == QLatin1String("lbiMainMenuShortcuts")) {
+        ShowShortcuts();
     } else if (name == QLatin1String("lbiMainMenuSwitchNavigationPane")) {
         SetNavigationMode(FMultiViewMode == TMultiViewMode::Panel ? TMultiViewMode::NavigationPane
                                                                   : TMultiViewMode::Panel);
         for (TfrmContextBase* view : ExistingContexts())
             view->SetMultiViewMode(FMultiViewMode);
     }
+}
+
+void TfrmMain::ShowShortcuts()
+{
+    FPopupMainMenu->hide();
+    RunSyncTask([] { TMessageDialogs::Info(QString::fromUtf8(cShortcutHelp)); });
 }
 
 void TfrmMain::LockApp()

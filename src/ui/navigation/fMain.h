@@ -50,6 +50,8 @@ public:
     /// Sets the navigation mode from the width again, as after every unlock.
     void AfterUnlock();
     void LockApp();
+    /// The list of the program's keys (F1, and an entry of the main menu).
+    void ShowShortcuts();
 
     [[nodiscard]] TMultiViewMode MultiViewMode() const { return FMultiViewMode; }
     [[nodiscard]] TfrmContextWorkplace* ContextWorkplace() const { return FfrmWorkplace; }
@@ -70,6 +72,7 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
+    void hideEvent(QHideEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
@@ -87,6 +90,8 @@ private:
     QLabel* FLblStatusBarRight = nullptr;
     QProgressBar* FBusy = nullptr;
 
+    /// Keeps the geometry and the navigation pane widths for the next run.
+    void SaveWindowState() const;
     void CreatePopupMainMenu();
     void CreateShortcuts();
     void FormShow();

@@ -8,6 +8,9 @@
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/uScreenshot.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -37,6 +40,34 @@ double PasswordRating(const QString& APassword)
                   : static_cast<double>(TCipherData::PassphraseQuality(APassword));
 }
 
+/// Ctrl+H in a password edit works the eye button, which the Tab key skips.
+class TShowPasswordKey : public QObject
+{
+public:
+    TShowPasswordKey(QLineEdit* AEdit, QAbstractButton* AShow)
+        : QObject(AEdit)
+        , FShow(AShow)
+    {
+        AEdit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override
+    {
+        if (AEvent->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(AEvent);
+            if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
+                FShow->toggle();
+                return true;
+            }
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    QAbstractButton* FShow;
+};
+
 void SetFontSize(QWidget* AWidget, int APointSize)
 {
     QFont font = AWidget->font();
@@ -64,7 +95,9 @@ void ConnectPasswordEditButtons(QLineEdit* AEdit, QAbstractButton* AClear, QAbst
     // Their texts are symbols; a screen reader says what they do instead.
     AClear->setAccessibleName(QStringLiteral("Eingabe löschen"));
     AShow->setAccessibleName(QStringLiteral("Kennwort anzeigen"));
-    AShow->setAccessibleDescription(QStringLiteral("Zeigt das Kennwort im Klartext, solange der Knopf gedrückt ist"));
+    AShow->setAccessibleDescription(QStringLiteral("Zeigt das Kennwort im Klartext, solange der Knopf gedrückt ist "
+                                                   "(Strg+H im Eingabefeld)"));
+    new TShowPasswordKey(AEdit, AShow);
     QObject::connect(AClear, &QAbstractButton::clicked, AEdit, [AEdit] {
         AEdit->clear();
         AEdit->setFocus();

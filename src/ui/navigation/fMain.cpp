@@ -57,6 +57,7 @@ const char* const cShortcutHelp =
     "<tr><td>Esc</td><td>Dialog schließen oder abbrechen</td></tr></table>"
     "<p><b>Anmeldung</b></p><table cellspacing=\"4\">"
     "<tr><td>Eingabe</td><td>Anmelden</td></tr>"
+    "<tr><td>Strg+H</td><td>Kennwort anzeigen / verbergen</td></tr>"
     "<tr><td>Alt+Z</td><td>App-Kennwort zurücksetzen / Daten löschen</td></tr></table>";
 
 std::function<void(QWidget*)>& SettingsDialogProc()

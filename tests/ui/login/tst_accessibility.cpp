@@ -1,5 +1,5 @@
 // Every window reachable from the start: each button that shows only an icon or a symbol carries a German
-// accessible name, so that a screen reader says what it does.
+// accessible name, so that a screen reader says what it does. The password windows work from the keyboard.
 #include "TestLogin.h"
 
 #include "ui/dialogs/fDialogEditAddress.h"
@@ -140,5 +140,98 @@ TEST_P(Accessibility, EveryButtonHasASpokenName)
 
 INSTANTIATE_TEST_SUITE_P(Windows, Accessibility, testing::ValuesIn(cWindowCases),
                          [](const testing::TestParamInfo<TWindowCase>& AInfo) { return AInfo.param.Name; });
+
+/// The widgets the Tab key visits from AFirst on, once round.
+QStringList TabChain(QWidget* AWindow, QWidget* AFirst)
+{
+    QStringList chain;
+    QWidget* widget = AFirst;
+    do {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(AWindow) && widget->isEnabled())
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != AFirst && chain.size() < 50);
+    return chain;
+}
+
+struct TTabCase
+{
+    const char* Name;
+    TLoginResetMode Mode;
+    bool Lock;
+    QStringList Chain;
+};
+
+void PrintTo(const TTabCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TabOrder : public TLoginFixture, public testing::WithParamInterface<TTabCase>
+{
+};
+
+TEST_P(TabOrder, FollowsTheForm)
+{
+    CreateAndLogIn();
+    QWidget* window = nullptr;
+    if (GetParam().Lock) {
+        TfrmLogin::ShowLockDialog();
+        window = TfrmLogin::CurrentLoginWindow();
+    } else {
+        TfrmLogin::ShowPasswordChangeDialog(GetParam().Mode);
+        window = TfrmLogin::CurrentPasswordWindow();
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_EVENTUALLY(window->isVisible());
+    auto* first = window->findChild<QWidget*>(GetParam().Chain.constFirst());
+    ASSERT_NE(first, nullptr);
+
+    EXPECT_EQ(TabChain(window, first), GetParam().Chain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, TabOrder,
+    testing::Values(TTabCase{"LockWindow",
+                             TLoginResetMode::ChangePassword,
+                             true,
+                             {QStringLiteral("edtLogin"), QStringLiteral("btnLogin"),
+                              QStringLiteral("btnResetPassword")}},
+                    TTabCase{"ChangePassword",
+                             TLoginResetMode::ChangePassword,
+                             false,
+                             {QStringLiteral("edtAppPasswordOld"), QStringLiteral("edtAppPasswordNew"),
+                              QStringLiteral("edtAppPasswordNew2"), QStringLiteral("btnAppPasswordChange"),
+                              QStringLiteral("btnAppPasswordCancel")}},
+                    TTabCase{"ResetPassword",
+                             TLoginResetMode::ResetPassword,
+                             false,
+                             {QStringLiteral("edtAppPasswordNew"), QStringLiteral("edtAppPasswordNew2"),
+                              QStringLiteral("btnAppPasswordChange"), QStringLiteral("btnAppPasswordCancel")}}),
+    [](const testing::TestParamInfo<TTabCase>& AInfo) { return AInfo.param.Name; });
+
+class PasswordKeys : public TLoginFixture
+{
+};
+
+TEST_F(PasswordKeys, CtrlHShowsAndHidesThePassword)
+{
+    CreateAndLogIn();
+    TfrmLogin::ShowLockDialog();
+    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    ASSERT_NE(login, nullptr);
+    auto* edit = Child<QLineEdit>(login, "edtLogin");
+    auto* eye = Child<QAbstractButton>(login, "btnShowPassword");
+    Type(login, "edtLogin", QStringLiteral("geheim"));
+
+    QTest::keyClick(edit, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+    EXPECT_TRUE(eye->isChecked());
+    EXPECT_EQ(edit->text(), QStringLiteral("geheim")) << "the key is no input";
+
+    QTest::keyClick(edit, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(eye->isChecked());
+}
 
 } // namespace

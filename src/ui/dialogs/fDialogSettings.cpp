@@ -192,6 +192,7 @@ void TfrmDialogSettings::CreateServerList()
     lblHttps->setProperty("sided", true);
     FSwitchHttps = NewSettingsSwitch(this, QStringLiteral("switchHttps"));
     FormatSwitch(FSwitchHttps);
+    FSwitchHttps->setAccessibleName(QStringLiteral("HTTPS"));
     // The largest port there is; a higher one would make every request fail.
     FSpinServerPort = NewSettingsSpin(this, QStringLiteral("spinServerPort"), 1, 65535);
     FSpinServerPort->setGroupSeparatorShown(false);

@@ -2,6 +2,7 @@
 
 #include "ui/navigation/uFormLayout.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QListWidget>
@@ -49,6 +50,12 @@ QListWidgetItem* AddSettingsItem(QListWidget* AListBox, const QString& AName, co
         box->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     for (QWidget* control : AControls) {
         control->setParent(holder);
+        // The row's text labels its controls for a screen reader.
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        if (control->accessibleName().isEmpty() && (!button || button->text().isEmpty())) {
+            control->setAccessibleName(AText);
+            control->setAccessibleDescription(ADetail);
+        }
         if (IsSided(control))
             box->addWidget(control, 0, Qt::AlignRight);
         else

@@ -11,6 +11,7 @@
 #include "ui/dialogs/fDialogSelectCategories.h"
 #include "ui/dialogs/fDialogSelectEmailTelephone.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
+#include "ui/dialogs/fDialogSettings.h"
 
 #include <QAbstractButton>
 #include <QStackedWidget>
@@ -102,6 +103,10 @@ const TWindowCase cWindowCases[] = {
      [](QWidget* AMain) -> QWidget* {
          return TfrmDialogSelectEmailTelephone::Show(AMain, QStringLiteral("E-Mail"), TEmailTelephoneType::PersonEMail,
                                                      1);
+     }},
+    {"SettingsDialog",
+     [](QWidget* AMain) -> QWidget* {
+         return TfrmDialogBase::Show<TfrmDialogSettings>(AMain, QStringLiteral("Einstellungen"));
      }},
     {"LockWindow",
      [](QWidget*) -> QWidget* {

@@ -1,9 +1,10 @@
-// The main window's geometry, its navigation pane widths and the sizes of the object dialogs come back in the
+// The main window's geometry, its navigation pane widths and the sizes of the dialogs come back in the
 // next run, kept in the encrypted data database; what is stored for another screen, or broken, gives defaults.
 #include "MainWindowFixture.h"
 
 #include "app/uWindowStateStore.h"
 #include "ui/dialogs/fDialogEditWorkflow.h"
+#include "ui/dialogs/fDialogSettings.h"
 #include "ui/navigation/uWindowState.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+
+#include <functional>
 
 namespace {
 
@@ -190,28 +193,40 @@ INSTANTIATE_TEST_SUITE_P(Screens, GeometryOfAnotherScreen,
                                          TOtherScreen{"LargerThanTheScreen", QRect(0, 0, 6000, 4000)}),
                          [](const testing::TestParamInfo<TOtherScreen>& AInfo) { return AInfo.param.Name; });
 
-class DialogSize : public WindowState
+struct TDialogKind
+{
+    const char* Name;
+    const char* ObjectName;
+    std::function<QWidget*(QWidget* AOwner)> Open;
+};
+
+void PrintTo(const TDialogKind& AKind, std::ostream* AOut)
+{
+    *AOut << AKind.Name;
+}
+
+class DialogSize : public WindowState, public testing::WithParamInterface<TDialogKind>
 {
 protected:
-    TfrmDialogEditWorkflow* OpenDialog()
+    QWidget* OpenDialog()
     {
-        auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(FWindow.get(), 1, {1});
+        QWidget* dialog = GetParam().Open(FWindow.get());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         return dialog;
     }
 
-    static void CloseDialog(TfrmDialogEditWorkflow* ADialog)
+    static void CloseDialog(QWidget* ADialog)
     {
-        QPointer<TfrmDialogEditWorkflow> dialog(ADialog);
+        QPointer<QWidget> dialog(ADialog);
         QTest::keyClick(ADialog, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isNull(); }, cWaitMs));
     }
 };
 
-TEST_F(DialogSize, ObjectDialogOpensInItsLastSize)
+TEST_P(DialogSize, OpensInItsLastSize)
 {
     Reopen();
-    TfrmDialogEditWorkflow* dialog = OpenDialog();
+    QWidget* dialog = OpenDialog();
     dialog->resize(520, 410);
     ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->size() == QSize(520, 410); }, cWaitMs));
     CloseDialog(dialog);
@@ -222,11 +237,11 @@ TEST_F(DialogSize, ObjectDialogOpensInItsLastSize)
     CloseDialog(dialog);
 }
 
-TEST_F(DialogSize, BrokenOrTooLargeSizesGiveTheDefault)
+TEST_P(DialogSize, BrokenOrTooLargeSizesGiveTheDefault)
 {
     Reopen();
     SetWindowStateStore(nullptr);
-    TfrmDialogEditWorkflow* dialog = OpenDialog();
+    QWidget* dialog = OpenDialog();
     const QSize standard = dialog->size();
     CloseDialog(dialog);
     SetWindowStateStore(FStore.get());
@@ -235,13 +250,25 @@ TEST_F(DialogSize, BrokenOrTooLargeSizesGiveTheDefault)
 
     for (const QByteArray& value :
          {QByteArray("12x"), QByteArray("x"), QByteArray("-5x-5"), QByteArray("12x12"), tooLarge}) {
-        StoreRaw(QStringLiteral("frmDialogEditWorkflow"), Encoded(value));
-        SetWindowStateStore(FStore.get());
+        StoreRaw(QString::fromLatin1(GetParam().ObjectName), Encoded(value));
         dialog = OpenDialog();
         EXPECT_EQ(dialog->size(), standard) << value.toStdString();
         // Closing keeps the size again; the next round writes its own value first.
         CloseDialog(dialog);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DialogSize,
+                         testing::Values(TDialogKind{"ObjectDialog", "frmDialogEditWorkflow",
+                                                     [](QWidget* AOwner) -> QWidget* {
+                                                         return TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(
+                                                             AOwner, 1, {1});
+                                                     }},
+                                         TDialogKind{"SettingsDialog", "frmDialogSettings",
+                                                     [](QWidget* AOwner) -> QWidget* {
+                                                         return TfrmDialogBase::Show<TfrmDialogSettings>(
+                                                             AOwner, QStringLiteral("Einstellungen"));
+                                                     }}),
+                         [](const testing::TestParamInfo<TDialogKind>& AInfo) { return AInfo.param.Name; });
 
 } // namespace

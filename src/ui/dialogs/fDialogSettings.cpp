@@ -15,6 +15,7 @@
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/uFormLayout.h"
 #include "ui/navigation/uScreenshot.h"
+#include "ui/navigation/uWindowState.h"
 
 #include "ui_fDialogSettings.h"
 
@@ -129,6 +130,9 @@ TfrmDialogSettings::TfrmDialogSettings(QWidget* AOwner, const QString& ATitle)
     InstallChangeDetection(FUi->lbSettingsGeneral, &FSettingsChanged);
     InstallChangeDetection(FUi->lbSettingsServer, &FConnectionChanged);
     UpdateActions();
+    // The dialog opens next time in the size the user gave it.
+    RestoreWindowSize(this, objectName());
+    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
 }
 
 TfrmDialogSettings::~TfrmDialogSettings()

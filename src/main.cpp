@@ -26,8 +26,14 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,9 +109,21 @@ void QuitSignalHandler(int)
     [[maybe_unused]] const ssize_t written = ::write(gSignalSocket[0], &byte, sizeof(byte));
 }
 
-// The database engine takes SIGTERM and SIGINT for itself and then leaves the process running, so a session
-// that ends (or Ctrl+C) would not end the program. Both end the event loop instead, which stores the settings
-// and closes the databases on the way out. Installed after the engine has loaded.
+// The database engine takes SIGTERM and SIGINT for itself whenever it attaches a database (and then shuts itself
+// down under the program's feet, which leaves the closing of the data database hanging), so a session that ends
+// (or Ctrl+C) would not end the program. Both end the event loop instead, which stores the settings and closes
+// the databases on the way out. The handlers are installed after the engine has loaded and again after each
+// login, once the data database is attached.
+void InstallQuitSignalHandlers()
+{
+    struct sigaction action = {};
+    action.sa_handler = QuitSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
 void QuitOnTerminationSignals(QObject* AOwner)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalSocket) != 0)
@@ -117,13 +135,43 @@ void QuitOnTerminationSignals(QObject* AOwner)
         [[maybe_unused]] const ssize_t read = ::read(gSignalSocket[1], &byte, sizeof(byte));
         QCoreApplication::quit();
     });
-    struct sigaction action = {};
-    action.sa_handler = QuitSignalHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    InstallQuitSignalHandlers();
 }
+
+// Everything is stored and committed before the databases close on the way out. The engine has been seen not to
+// return from closing the data database of a process that ends, so the program ends a few seconds later anyway
+// rather than keep running without a window.
+class TExitWatchdog
+{
+public:
+    TExitWatchdog(std::chrono::milliseconds ALimit, int AExitCode)
+        : FThread([this, ALimit, AExitCode] {
+            std::unique_lock lock(FMutex);
+            if (FCondition.wait_for(lock, ALimit, [this] { return FDone; }))
+                return;
+            Log(QStringLiteral("main: the databases did not close in time, the program ends without waiting"));
+            std::fflush(nullptr);
+            ::_exit(AExitCode);
+        })
+    {}
+    ~TExitWatchdog()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FCondition.notify_all();
+        FThread.join();
+    }
+    TExitWatchdog(const TExitWatchdog&) = delete;
+    TExitWatchdog& operator=(const TExitWatchdog&) = delete;
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FCondition;
+    bool FDone = false;
+    std::thread FThread;
+};
 
 void CloseAllWindows()
 {
@@ -165,6 +213,7 @@ int main(int argc, char* argv[])
     SetActivationHandler(ActivateWindow);
 
     int result = 0;
+    std::optional<TExitWatchdog> exitWatchdog;
     {
         // The data modules, in this order; they are released in reverse order at the end of the block.
         auto database = std::make_unique<TdmDatabase>();
@@ -204,6 +253,7 @@ int main(int argc, char* argv[])
         try {
             TfrmLogin::CreateForms();
             QuitOnTerminationSignals(&app);
+            QObject::connect(main.get(), &TdmMain::LoggedIn, &app, [] { InstallQuitSignalHandlers(); });
             TAutoLock autoLock;
             TAddressBookSyncTimer addressBookSync;
             result = QApplication::exec();
@@ -212,6 +262,7 @@ int main(int argc, char* argv[])
             result = 1;
         }
         CloseAllWindows();
+        exitWatchdog.emplace(std::chrono::seconds(5), result);
         // A connection test still under way was aborted with its window; it ends within moments.
         if (!WaitForConnectionTests(1000))
             Log(QStringLiteral("main: a connection test did not end"));
@@ -222,5 +273,6 @@ int main(int argc, char* argv[])
     }
     SetErrorReporter({});
     FinalizeFBCryptPlugIn();
+    exitWatchdog.reset();
     return result;
 }

@@ -7,6 +7,7 @@
 #include "ui/login/uAutoLock.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
 
@@ -153,6 +154,12 @@ TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
     CreateAndLogIn();
     TAutoLock autoLock;
     EXPECT_TRUE(autoLock.WatchesSession());
+    // The program's match rules go to the bus without waiting for it; a call answered on the same connection
+    // comes back only after the bus has taken them, so the desktop's signal cannot overtake them.
+    ASSERT_TRUE(QDBusConnection::sessionBus()
+                    .interface()
+                    ->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"))
+                    .isValid());
 
     QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
     ASSERT_TRUE(desktop.isConnected());

@@ -32,7 +32,8 @@ trap 'rm -rf "$SHOTS"' EXIT
 targets=()
 for entry in "${TESTS[@]}"; do targets+=("$(basename "${entry%% *}")"); done
 cmake --build "$BUILD_DIR" --target "${targets[@]}"
-export QT_QPA_PLATFORM=offscreen QUENOR_SCREENSHOT_DIR="$SHOTS"
+# German dates and numbers, as the program shows them.
+export QT_QPA_PLATFORM=offscreen QUENOR_SCREENSHOT_DIR="$SHOTS" LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8
 for entry in "${TESTS[@]}"; do
     read -r test filter <<<"$entry"
     "$BUILD_DIR/$test" --gtest_filter="$filter" >"$SHOTS/test.log" 2>&1 || { cat "$SHOTS/test.log"; exit 1; }

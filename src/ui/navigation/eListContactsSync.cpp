@@ -54,42 +54,36 @@ IAddressBook& TfamListContactsSync::GetAddressBook()
 
 void TfamListContactsSync::AdrBookSyncClick()
 {
-    const QPointer<TfamListContactsSync> self(this);
-    TMessageDialogs::ConfirmOkCancel(
-        QStringLiteral("Kontakte mit dem Gerät synchronisieren?"), TMsgDlgType::mtConfirmation,
-        [self] {
-            if (!self)
-                return;
-            RunUserAction([self] {
-                int count = 0;
-                {
-                    const TBusyCursor busy;
-                    count = SyncAddressBookFromList(self->GetAddressBook(), *self->MemTable());
-                }
-                TMessageDialogs::Info(QString::number(count) + QStringLiteral(" Kontakte synchronisiert"));
-            });
-        },
-        {});
+    ConfirmAndWrite(
+        QStringLiteral("Kontakte mit dem Gerät synchronisieren?"), QStringLiteral(" Kontakte synchronisiert"),
+        [](TfamListContactsSync& AList) { return SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable()); });
 }
 
 void TfamListContactsSync::AdrBookClearClick()
 {
+    ConfirmAndWrite(QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"),
+                    QStringLiteral(" Kontakte entfernt"),
+                    [](TfamListContactsSync& AList) { return ClearAddressBook(AList.GetAddressBook()); });
+}
+
+void TfamListContactsSync::ConfirmAndWrite(const QString& AQuestion, const QString& ACountText,
+                                           std::function<int(TfamListContactsSync&)> AWrite)
+{
     const QPointer<TfamListContactsSync> self(this);
-    TMessageDialogs::ConfirmOkCancel(
-        QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"), TMsgDlgType::mtConfirmation,
-        [self] {
-            if (!self)
-                return;
-            RunUserAction([self] {
-                int count = 0;
-                {
-                    const TBusyCursor busy;
-                    count = ClearAddressBook(self->GetAddressBook());
-                }
-                TMessageDialogs::Info(QString::number(count) + QStringLiteral(" Kontakte entfernt"));
-            });
-        },
-        {});
+    TMessageDialogs::ConfirmOkCancel(AQuestion, TMsgDlgType::mtConfirmation,
+                                     [self, ACountText, AWrite = std::move(AWrite)] {
+                                         if (!self)
+                                             return;
+                                         RunUserAction([self, ACountText, AWrite] {
+                                             int count = 0;
+                                             {
+                                                 const TBusyCursor busy;
+                                                 count = AWrite(*self);
+                                             }
+                                             TMessageDialogs::Info(QString::number(count) + ACountText);
+                                         });
+                                     },
+                                     {});
 }
 
 void TfamListContactsSync::FillItem(int ARow, TListItemContent& AContent) const

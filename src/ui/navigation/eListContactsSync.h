@@ -2,6 +2,7 @@
 
 #include "eListContacts.h"
 
+#include <functional>
 #include <memory>
 
 class IAddressBook;
@@ -30,6 +31,9 @@ protected:
 private:
     void AdrBookSyncClick();
     void AdrBookClearClick();
+    /// Asks, then writes the address book with a wait cursor and tells how many contacts it wrote.
+    void ConfirmAndWrite(const QString& AQuestion, const QString& ACountText,
+                         std::function<int(TfamListContactsSync&)> AWrite);
 
     QToolButton* FBtnAdrBookClear = nullptr;
     QToolButton* FBtnAdrBookSync = nullptr;

@@ -109,21 +109,9 @@ void QuitSignalHandler(int)
     [[maybe_unused]] const ssize_t written = ::write(gSignalSocket[0], &byte, sizeof(byte));
 }
 
-// The database engine takes SIGTERM and SIGINT for itself whenever it attaches a database (and then shuts itself
-// down under the program's feet, which leaves the closing of the data database hanging), so a session that ends
-// (or Ctrl+C) would not end the program. Both end the event loop instead, which stores the settings and closes
-// the databases on the way out. The handlers are installed after the engine has loaded and again after each
-// login, once the data database is attached.
-void InstallQuitSignalHandlers()
-{
-    struct sigaction action = {};
-    action.sa_handler = QuitSignalHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
+// The database engine takes SIGTERM and SIGINT for itself and then leaves the process running, so a session
+// that ends (or Ctrl+C) would not end the program. Both end the event loop instead, which stores the settings
+// and closes the databases on the way out. Installed after the engine has loaded.
 void QuitOnTerminationSignals(QObject* AOwner)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalSocket) != 0)
@@ -135,7 +123,12 @@ void QuitOnTerminationSignals(QObject* AOwner)
         [[maybe_unused]] const ssize_t read = ::read(gSignalSocket[1], &byte, sizeof(byte));
         QCoreApplication::quit();
     });
-    InstallQuitSignalHandlers();
+    struct sigaction action = {};
+    action.sa_handler = QuitSignalHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 // Everything is stored and committed before the databases close on the way out. The engine has been seen not to
@@ -253,7 +246,6 @@ int main(int argc, char* argv[])
         try {
             TfrmLogin::CreateForms();
             QuitOnTerminationSignals(&app);
-            QObject::connect(main.get(), &TdmMain::LoggedIn, &app, [] { InstallQuitSignalHandlers(); });
             TAutoLock autoLock;
             TAddressBookSyncTimer addressBookSync;
             result = QApplication::exec();

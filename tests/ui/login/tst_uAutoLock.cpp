@@ -151,6 +151,11 @@ class SessionLock : public AutoLock, public testing::WithParamInterface<TScreenS
 TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
 {
     ASSERT_FALSE(TPrivateSessionBus::Address.isEmpty()) << "dbus-daemon did not start";
+    // The desktop's screen saver is on the bus before the program starts, as on a real desktop: the program then
+    // learns its owner when it connects, instead of from a name change that may come after the signal.
+    QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
+    ASSERT_TRUE(desktop.isConnected());
+    ASSERT_TRUE(desktop.registerService(QString::fromLatin1(GetParam().Service)));
     CreateAndLogIn();
     TAutoLock autoLock;
     EXPECT_TRUE(autoLock.WatchesSession());
@@ -158,12 +163,9 @@ TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
     // comes back only after the bus has taken them, so the desktop's signal cannot overtake them.
     ASSERT_TRUE(QDBusConnection::sessionBus()
                     .interface()
-                    ->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"))
-                    .isValid());
+                    ->isServiceRegistered(QString::fromLatin1(GetParam().Service))
+                    .value());
 
-    QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
-    ASSERT_TRUE(desktop.isConnected());
-    ASSERT_TRUE(desktop.registerService(QString::fromLatin1(GetParam().Service)));
     QDBusMessage signal =
         QDBusMessage::createSignal(QString::fromLatin1(GetParam().Path), QString::fromLatin1(GetParam().Interface),
                                    QStringLiteral("ActiveChanged"));

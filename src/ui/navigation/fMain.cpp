@@ -154,6 +154,10 @@ TfrmMain::TfrmMain(QWidget* AParent)
 
     FLblStatusBarLeft = new QLabel(FUi->StatusBar1);
     FLblStatusBarLeft->setObjectName(QStringLiteral("lblStatusBarLeft"));
+    // The label takes what room is left; a long notice never widens the window.
+    FLblStatusBarLeft->setMinimumWidth(0);
+    FLblStatusBarLeft->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FLblStatusBarLeft->installEventFilter(this);
     FBusy = new QProgressBar(FUi->StatusBar1);
     FBusy->setObjectName(QStringLiteral("prgBusy"));
     FBusy->setRange(0, 0);
@@ -509,8 +513,25 @@ void TfrmMain::SetRequestsUnderWay(int ACount)
     FBusy->setToolTip(QStringLiteral("Anfragen in Arbeit: %1").arg(ACount));
 }
 
+void TfrmMain::ShowStatusNotice(const QString& AText)
+{
+    FStatusNotice = AText;
+    FLblStatusBarLeft->setToolTip(AText);
+    FLblStatusBarLeft->setAccessibleName(AText);
+    FitStatusNotice();
+}
+
+void TfrmMain::FitStatusNotice()
+{
+    const QFontMetrics metrics = FLblStatusBarLeft->fontMetrics();
+    FLblStatusBarLeft->setText(metrics.elidedText(FStatusNotice, Qt::ElideRight,
+                                                  qMax(0, FLblStatusBarLeft->contentsRect().width())));
+}
+
 bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (AWatched == FLblStatusBarLeft && AEvent->type() == QEvent::Resize)
+        FitStatusNotice();
     if (AWatched == FUi->tabControlMain && AEvent->type() == QEvent::Gesture) {
         auto* gestures = static_cast<QGestureEvent*>(AEvent);
         if (auto* swipe = static_cast<QSwipeGesture*>(gestures->gesture(Qt::SwipeGesture))) {

@@ -67,6 +67,10 @@ public:
     void ChangeTabRight();
     /// Shows how many requests run; the busy indicator is visible while there is one.
     void SetRequestsUnderWay(int ACount);
+    /// A notice of work that runs on its own, in the status bar until it is replaced; empty clears it. Too
+    /// long a notice is shortened with "…" and stands whole in its tool tip.
+    void ShowStatusNotice(const QString& AText);
+    [[nodiscard]] QString StatusNotice() const { return FStatusNotice; }
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -89,9 +93,11 @@ private:
     QLabel* FLblStatusBarLeft = nullptr;
     QLabel* FLblStatusBarRight = nullptr;
     QProgressBar* FBusy = nullptr;
+    QString FStatusNotice;
 
     /// Keeps the geometry and the navigation pane widths for the next run.
     void SaveWindowState() const;
+    void FitStatusNotice();
     void CreatePopupMainMenu();
     void CreateShortcuts();
     void FormShow();

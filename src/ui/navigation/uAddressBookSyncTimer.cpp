@@ -1,6 +1,7 @@
 #include "uAddressBookSyncTimer.h"
 
 #include "fContextContact.h"
+#include "fMain.h"
 
 #include "app/dMain.h"
 #include "app/uStoreEvents.h"
@@ -10,7 +11,6 @@
 #include "device/uAddressBookUtils.h"
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
-#include "ui/dialogs/uMessageDialogs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -157,7 +157,8 @@ void TAddressBookSyncTimer::RunSync(const QByteArray& AAnswer)
         return;
     }
     Log(QStringLiteral("TAddressBookSyncTimer: %1 Kontakte synchronisiert").arg(count));
-    FFailureShown = false;
+    if (frmMain)
+        frmMain->ShowStatusNotice(QString());
     emit SyncEnded(count);
 }
 
@@ -166,10 +167,9 @@ void TAddressBookSyncTimer::Fail(const QString& AMessage)
     const QString message =
         QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: ") + AMessage;
     Log(message);
-    // A server that is away stays away for a while; one box is enough until a sync works again.
-    if (!FFailureShown) {
-        FFailureShown = true;
-        TMessageDialogs::Error(message);
-    }
+    // Work the user did not start never interrupts with a box (which could also stand over the lock window):
+    // the failure stays in the status bar until a sync works again.
+    if (frmMain)
+        frmMain->ShowStatusNotice(message);
     emit SyncEnded(-1);
 }

@@ -14,8 +14,9 @@ class TStoreErrorEvent;
 /// once after logging in) and "Regelmäßige Synchronisierung alle x Minuten" (SyncIntervalEnabled,
 /// SyncInterval: every x minutes while the app is logged in, not while it is locked) ask. A sync requests the
 /// sync list as the navigation item "Adressbuch-Synchronisierung" does, only from client version 45 on, and
-/// runs the sync button's sync over the answer without asking. The first failure is shown; further ones are
-/// only logged until a sync succeeds again. Follows the dispatcher's state and settings from its creation on.
+/// runs the sync button's sync over the answer without asking. A failure is logged and stands in the main
+/// window's status bar until a sync succeeds again. Follows the dispatcher's state and settings from its
+/// creation on.
 class TAddressBookSyncTimer : public QObject
 {
     Q_OBJECT
@@ -60,6 +61,4 @@ private:
     /// in, and the one for the sync list.
     QString FVersionRequest;
     QString FListRequest;
-    /// A failure was shown and no sync has succeeded since.
-    bool FFailureShown = false;
 };

@@ -1,15 +1,17 @@
 // The automatic address book sync: after logging in and every x minutes while logged in, without questions,
-// a failure shown once.
+// a failure standing in the status bar.
 #include "TestDemoServer.h"
 #include "TestLogin.h"
 
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "device/uVCard.h"
+#include "ui/navigation/fMain.h"
 #include "ui/navigation/uAddressBookSyncTimer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 
 namespace {
@@ -193,7 +195,7 @@ class AddressBookSyncFailure : public AddressBookSyncTimer, public testing::With
 {
 };
 
-TEST_P(AddressBookSyncFailure, IsShownOnceUntilASyncSucceeds)
+TEST_P(AddressBookSyncFailure, StandsInTheStatusBarUntilASyncSucceeds)
 {
     const TFailureCase& c = GetParam();
     if (c.FolderBlocked) {
@@ -207,22 +209,34 @@ TEST_P(AddressBookSyncFailure, IsShownOnceUntilASyncSucceeds)
     ASSERT_EVENTUALLY(FEnded->size() >= 3);
     for (qsizetype i = 0; i < FEnded->size(); ++i)
         EXPECT_EQ(Ended(i), -1);
-    // Neither the main window nor any later failure shows another box.
-    const QStringList shown = TMessageDialogs::ShownMessages();
-    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
-    EXPECT_TRUE(shown.first().startsWith(cFailure)) << shown.first().toStdString();
-    EXPECT_TRUE(shown.first().contains(QString::fromUtf8(c.Reason))) << shown.first().toStdString();
+    // Work the user did not start shows no box, neither for the first failure nor for later ones.
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
+        << TMessageDialogs::ShownMessages().join(u'|').toStdString();
+    const QString notice = frmMain->StatusNotice();
+    EXPECT_TRUE(notice.startsWith(cFailure)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QString::fromUtf8(c.Reason))) << notice.toStdString();
+    auto* label = frmMain->findChild<QLabel*>(QStringLiteral("lblStatusBarLeft"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->toolTip(), notice);
+    EXPECT_FALSE(label->text().isEmpty());
+    // However long the notice, the window still shrinks to a narrow width, the notice shortened.
+    frmMain->resize(500, frmMain->height());
+    EXPECT_EVENTUALLY(frmMain->width() == 500);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
 
     if (!c.FolderBlocked)
         return;
-    // Once a sync works again, the next failure is shown again.
+    // Once a sync works again, the notice goes; the next failure brings it back.
     ASSERT_TRUE(QFile::remove(FBookFolder));
     ASSERT_EVENTUALLY(Ended(FEnded->size() - 1) > 0);
+    EXPECT_TRUE(frmMain->StatusNotice().isEmpty());
+    EXPECT_TRUE(label->text().isEmpty());
     QFile blocker(FBookFolder);
     ASSERT_TRUE(QDir(FBookFolder).removeRecursively());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 2);
+    EXPECT_EVENTUALLY(frmMain->StatusNotice().startsWith(cFailure));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, AddressBookSyncFailure,

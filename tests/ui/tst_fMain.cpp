@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QProgressBar>
 
 namespace {
@@ -399,17 +400,19 @@ TEST_F(MainWindow, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
     EXPECT_EQ(Menu(QStringLiteral("tabWorkflow"))->selectedItems().size(), 0);
 }
 
-TEST_F(MainWindow, ClearForResetEmptiesTheListsOfEveryView)
+TEST_F(MainWindow, ClearForResetEmptiesTheListsOfEveryViewAndTheStatusBar)
 {
     int closed = 0;
     SetCloseAllDialogsProc([&closed] { ++closed; });
     TfrmMain& window = ShowWindow();
     ClickItem(QStringLiteral("tabReferences"), QStringLiteral("lbiFavorites"));
     ASSERT_TRUE(WaitForRows(window.ContextReferences()->Lists().front()));
+    window.ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: x"));
     window.ClearForReset();
     SetCloseAllDialogsProc({});
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(window.ContextReferences()->Lists().front()->MemTable()->RecordCount(), 0);
+    EXPECT_TRUE(Find<QLabel>(QStringLiteral("lblStatusBarLeft"))->text().isEmpty());
     // An answer still under way for the emptied list is not shown any more.
     ClickButton(QStringLiteral("btnMainContacts"));
     EXPECT_EQ(window.ContextContacts()->ListContacts()->MemTable()->RecordCount(), 0);

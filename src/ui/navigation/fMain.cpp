@@ -505,6 +505,7 @@ void TfrmMain::ClearForReset()
         CloseAllDialogsProc()();
     for (TfrmContextBase* view : ExistingContexts())
         view->ClearLists();
+    ShowStatusNotice(QString());
 }
 
 void TfrmMain::SetRequestsUnderWay(int ACount)

@@ -4,6 +4,7 @@
 
 #include "app/uWindowStateStore.h"
 #include "ui/dialogs/fDialogEditWorkflow.h"
+#include "ui/dialogs/fDialogSelectFolders.h"
 #include "ui/dialogs/fDialogSettings.h"
 #include "ui/navigation/uWindowState.h"
 
@@ -268,6 +269,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DialogSize,
                                                      [](QWidget* AOwner) -> QWidget* {
                                                          return TfrmDialogBase::Show<TfrmDialogSettings>(
                                                              AOwner, QStringLiteral("Einstellungen"));
+                                                     }},
+                                         TDialogKind{"SelectionDialog", "frmDialogSelectFolders",
+                                                     [](QWidget* AOwner) -> QWidget* {
+                                                         return TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
+                                                             AOwner, QStringLiteral("Ordner wählen"));
                                                      }}),
                          [](const testing::TestParamInfo<TDialogKind>& AInfo) { return AInfo.param.Name; });
 

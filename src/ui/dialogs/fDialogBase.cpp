@@ -8,6 +8,7 @@
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/uFormLayout.h"
+#include "ui/navigation/uWindowState.h"
 
 #include "ui_fDialogBase.h"
 
@@ -141,6 +142,9 @@ void TfrmDialogBase::FitTitle()
 void TfrmDialogBase::ShowModalDialog()
 {
     setWindowModality(Qt::ApplicationModal);
+    // Each kind of selection dialog opens next time in the size the user gave it.
+    RestoreWindowSize(this, objectName());
+    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
     CenterOverOwner();
     show();
     raise();

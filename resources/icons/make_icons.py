@@ -50,6 +50,7 @@ glyphs = {
  "compose": (ACT, f'<path d="M8 24 L9 19 L19 9 L23 13 L13 23 Z" {S}/><path d="M17 11 L21 15 M8 24 H24" {S}/>', "edit current object"),
  "server": (NAV, f'<rect x="8" y="7" width="16" height="7" rx="1.5" {S}/><rect x="8" y="18" width="16" height="7" rx="1.5" {S}/><circle cx="12" cy="10.5" r="1.2" {F}/><circle cx="12" cy="21.5" r="1.2" {F}/><path d="M16 14 V18" {S}/>', "server connection"),
  "info": (NAV, f'<circle cx="16" cy="16" r="9" {S}/><path d="M16 15 V22" {S3}/><circle cx="16" cy="11" r="1.6" {F}/>', "information"),
+ "keyboard": (ACT, f'<rect x="5" y="10" width="22" height="13" rx="2" {S}/><path d="M9 14 H9.1 M12.5 14 H12.6 M16 14 H16.1 M19.5 14 H19.6 M23 14 H23.1 M10.5 17 H10.6 M14 17 H14.1 M17.5 17 H17.6 M21 17 H21.1 M12 20 H20" {S}/>', "keyboard shortcuts"),
 }
 for name, (color, glyph, what) in glyphs.items():
     svg = (f'<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'

@@ -232,6 +232,7 @@ void TfrmMain::CreatePopupMainMenu()
         item->setData(cNavigationNameRole, QString::fromLatin1(entry.Name));
         item->setSizeHint(QSize(0, cPopupItemHeight));
     }
+    MainMenuItem(QStringLiteral("lbiMainMenuShortcuts"))->setIcon(resources.GlyphIcon(QStringLiteral("keyboard")));
     MainMenuItem(QStringLiteral("lbiMainMenuSettings"))
         ->setFlags(SettingsDialogProc() ? Qt::ItemIsEnabled : Qt::NoItemFlags);
     connect(FListBoxMainMenu, &QListWidget::itemClicked, this, &TfrmMain::MainMenuClick);

@@ -131,9 +131,9 @@ void QuitOnTerminationSignals(QObject* AOwner)
     sigaction(SIGINT, &action, nullptr);
 }
 
-// Everything is stored and committed before the databases close on the way out. The engine has been seen not to
-// return from closing the data database of a process that ends, so the program ends a few seconds later anyway
-// rather than keep running without a window.
+// Everything is stored and committed before the databases close on the way out. Should the engine still not
+// return from closing a database (it once spun for ever over a stale errno), the program ends a few seconds
+// later anyway rather than keep running without a window.
 class TExitWatchdog
 {
 public:

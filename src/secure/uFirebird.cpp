@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,15 @@
 using namespace Firebird;
 
 namespace {
+
+// The engine (3.0) opens its shared files (lock table, monitoring) on attaching and detaching, and retries the
+// fstat that follows for as long as errno reads "interrupted", without looking at whether that fstat failed.
+// An EINTR left in errno by an earlier call of the thread (a signal arriving during the event loop's poll)
+// makes it spin for ever, so these calls start with errno cleared.
+void ClearStaleErrno()
+{
+    errno = 0;
+}
 
 constexpr unsigned cCharSetUTF8 = 4;
 constexpr unsigned cSQLDialect = 3;
@@ -305,6 +315,7 @@ TFBConnection::~TFBConnection()
         return;
     IStatus* raw = FImpl->Master->getStatus();
     CheckStatusWrapper quiet(raw);
+    ClearStaleErrno();
     FImpl->Attachment->detach(&quiet);
     if (quiet.getState() & IStatus::STATE_ERRORS)
         FImpl->Attachment->release();
@@ -349,6 +360,7 @@ void TFBConnection::Open()
         TReleaser<IProvider> provider{master->getDispatcher()};
         const unsigned dpbLength = dpb->getBufferLength(&status);
         const unsigned char* dpbBuffer = dpb->getBuffer(&status);
+        ClearStaleErrno();
         FImpl->Attachment = FParams.CreateDatabase
                                 ? provider->createDatabase(&status, fileName.constData(), dpbLength, dpbBuffer)
                                 : provider->attachDatabase(&status, fileName.constData(), dpbLength, dpbBuffer);
@@ -366,6 +378,7 @@ void TFBConnection::Close()
         return;
     TStatus status(FImpl->Master);
     try {
+        ClearStaleErrno();
         FImpl->Attachment->detach(&status);
         FImpl->Attachment = nullptr;
     } catch (const FbException& e) {

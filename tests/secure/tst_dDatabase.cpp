@@ -6,15 +6,19 @@
 #include "TestDatabases.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <ibase.h>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,6 +312,54 @@ TEST_F(TDatabaseTest, DataDatabaseIsEncryptedAndOpensOnlyWithItsKey)
     Data().Disconnect();
     Data().Connect(cKey);
     EXPECT_EQ(Data().GetMetaVersion(), 1);
+}
+
+// A signal that interrupted some earlier call of the thread leaves EINTR in errno; the event loop carries on
+// and later closes the databases on its way out. Closing must still end (it once spun for ever in the engine).
+// The closing runs in a process of its own, which is ended when it does not finish in time.
+TEST_F(TDatabaseTest, ClosingEndsWithAnInterruptedCallLeftInErrno)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUENOR_TEST_FOLDER"), FFolder.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=TDatabaseTest.DISABLED_CloseWithAnInterruptedCallLeftInErrno")});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QByteArray output = child.readAll();
+    ASSERT_TRUE(ended) << "closing the databases did not end\n" << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(TDatabaseTest, DISABLED_CloseWithAnInterruptedCallLeftInErrno)
+{
+    const QString folder = qEnvironmentVariable("QUENOR_TEST_FOLDER");
+    ASSERT_FALSE(folder.isEmpty()) << "runs only as the child of ClosingEndsWithAnInterruptedCallLeftInErrno";
+    TDatabaseConfig config = FDatabase->Config();
+    FDatabase.reset();
+    config.DataFolder = folder + QLatin1Char('/');
+    FDatabase = std::make_unique<TdmDatabase>(config);
+    Meta().CreateDatabase();
+    Meta().Connect();
+    Data().CreateDatabase(cKey);
+    Data().Connect(cKey);
+    Data().SetMetaFieldValue(QStringLiteral("LASTTAB"), QStringLiteral("tabWorkplace"));
+    EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("LASTTAB"), QString()), QStringLiteral("tabWorkplace"));
+
+    errno = EINTR;
+    Data().Disconnect();
+    errno = EINTR;
+    Meta().Disconnect();
+    errno = EINTR;
+    FDatabase.reset();
 }
 
 TEST_F(TDatabaseTest, TheKeyStringIsHandedOutInABufferTheCallerCanWipe)

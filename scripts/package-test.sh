@@ -208,10 +208,11 @@ if command -v python3 >/dev/null; then
     # Every page but the header is encrypted: not even the engine's own table names are readable.
     grep -q 'RDB\$RELATIONS' "$WORK/home/data/Tav/Quenor/quenormeta.fdb" || fail "the meta database looks unusual"
     ! grep -q 'RDB\$RELATIONS' "$DATA_DB" || fail "the data database is not encrypted"
-    # After a login the program still ends on SIGTERM, within moments.
+    # After a login the program still ends on SIGTERM, within moments: before its exit watchdog (5 s) would
+    # end it, so the databases really closed.
     kill "$APP_PID"
-    for _ in $(seq 200); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$APP_PID" 2>/dev/null && fail "after a login the installed quenor did not end within 20 s of SIGTERM"
+    for _ in $(seq 40); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$APP_PID" 2>/dev/null && fail "after a login the installed quenor did not end within 4 s of SIGTERM"
     wait "$APP_PID" 2>/dev/null || true
     APP_PID=""
     echo "package-test: the installed quenor took a new app password, created its encrypted database and logged in"

@@ -463,7 +463,11 @@ TEST_P(Looks, EveryWindowShowsItsTextsWholeAndReadable)
                                                                              : TMultiViewMode::Panel);
     LookAtContext("tabWorkflow", "lbiInbox", "famListWorkflows", QStringLiteral("main-workflow"));
     LookAtContext("tabReferences", "lbiFavorites", "famListFolderObjects", QStringLiteral("main-references"));
+    // A failed automatic sync stands in the status bar, shortened where the window is narrow.
+    frmMain->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: "
+                                             "Der Server ist nicht erreichbar (Verbindung abgelehnt)."));
     LookAtContext("tabContacts", "lbiFavorites", "famListContacts", QStringLiteral("main-contacts"));
+    frmMain->ShowStatusNotice(QString());
     Click(frmMain, "btnMainMenu");
     ASSERT_EVENTUALLY(frmMain->PopupMainMenu()->isVisible());
     Look(frmMain, QStringLiteral("main-menu"));

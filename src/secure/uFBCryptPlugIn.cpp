@@ -6,6 +6,7 @@
 #include <firebird/Interface.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -229,6 +230,9 @@ void FinalizeFBCryptPlugIn()
     IStatus* raw = master->getStatus();
     CheckStatusWrapper quiet(raw);
     IProvider* provider = master->getDispatcher();
+    // Shutting down detaches what is still attached; like every detach it must not start with a stale EINTR
+    // in errno, on which the engine's shared-file code would spin.
+    errno = 0;
     provider->shutdown(&quiet, 0, fb_shutrsn_app_stopped);
     provider->release();
     raw->dispose();

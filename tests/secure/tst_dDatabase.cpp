@@ -9,9 +9,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <ibase.h>

@@ -527,8 +527,8 @@ void TfrmMain::ShowStatusNotice(const QString& AText)
 void TfrmMain::FitStatusNotice()
 {
     const QFontMetrics metrics = FLblStatusBarLeft->fontMetrics();
-    FLblStatusBarLeft->setText(metrics.elidedText(FStatusNotice, Qt::ElideRight,
-                                                  qMax(0, FLblStatusBarLeft->contentsRect().width())));
+    FLblStatusBarLeft->setText(
+        metrics.elidedText(FStatusNotice, Qt::ElideRight, qMax(0, FLblStatusBarLeft->contentsRect().width())));
 }
 
 bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)

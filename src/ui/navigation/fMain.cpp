@@ -157,7 +157,6 @@ TfrmMain::TfrmMain(QWidget* AParent)
     // The label takes what room is left; a long notice never widens the window.
     FLblStatusBarLeft->setMinimumWidth(0);
     FLblStatusBarLeft->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    FLblStatusBarLeft->setContentsMargins(6, 0, 6, 0);
     FLblStatusBarLeft->installEventFilter(this);
     FBusy = new QProgressBar(FUi->StatusBar1);
     FBusy->setObjectName(QStringLiteral("prgBusy"));

@@ -45,6 +45,11 @@ bool IsShareFileCommand(int32_t ACmd)
 {
     return ACmd >= cCmdDocumentFileSave && ACmd <= cCmdDocumentFileShare;
 }
+
+bool IsLocalAction(int32_t AType)
+{
+    return AType >= cActionSettings && AType <= cActionDisconnected;
+}
 } // namespace
 
 TdmMain::TdmMain(QObject* AOwner)
@@ -102,21 +107,22 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
 {
     if (!AAction)
         return;
-    const int32_t type = AAction->ActionType();
-    const QString expr = AAction->Expr();
-    const QString expr2 = AAction->Expr2();
-    const QString guid = AAction->Guid();
-    const bool background = AAction->Background();
-    LogFmt("TdmMain.FluxDispatch: %d, %s, %s", type, qUtf8Printable(expr), qUtf8Printable(guid));
+    LogFmt("TdmMain.FluxDispatch: %d, %s, %s", AAction->ActionType(), qUtf8Printable(AAction->Expr()),
+           qUtf8Printable(AAction->Guid()));
+    QuenorAssert(IsLocalAction(AAction->ActionType()), "TdmMain.FluxDispatch", "a server command needs an asker");
+    RunLocalAction(*AAction);
+}
 
-    switch (type) {
+void TdmMain::RunLocalAction(const TFluxAction& AAction)
+{
+    switch (AAction.ActionType()) {
     case cActionSettings:
-        FSettings = RecordOf<TFluxSettingsAction>(*AAction).Settings();
+        FSettings = RecordOf<TFluxSettingsAction>(AAction).Settings();
         SaveSettingsIfConnected();
         emit SettingsChanged();
         break;
     case cActionConnectionSettings:
-        FConnectionSettings = RecordOf<TFluxConnectionSettingsAction>(*AAction).ConnectionSettings();
+        FConnectionSettings = RecordOf<TFluxConnectionSettingsAction>(AAction).ConnectionSettings();
         SaveConnectionSettingsIfConnected();
         ResetTransportService();
         CreateTransportService();
@@ -129,20 +135,54 @@ void TdmMain::FluxDispatch(std::unique_ptr<TFluxAction> AAction)
             std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(), QString()));
         break;
     default:
-        QueueRequest(type, expr, expr2, guid, background);
         break;
     }
 }
 
-void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
-                           bool ABackground)
+QString TdmMain::Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, TAnswerProc AOnAnswer,
+                         TRequestErrorProc AOnError)
 {
-    ++FRequestsUnderWay;
-    emit RequestsUnderWayChanged(FRequestsUnderWay);
+    QuenorAssert(AAction != nullptr, "TdmMain.Request", "no action");
+    if (AAction->Guid().isEmpty())
+        AAction->SetGuid(NewGuidString());
+    const int32_t type = AAction->ActionType();
+    const QString expr = AAction->Expr();
+    const QString guid = AAction->Guid();
+    LogFmt("TdmMain.Request: %d, %s, %s", type, qUtf8Printable(expr), qUtf8Printable(guid));
+    QuenorAssert(!FPending.contains(guid), "TdmMain.Request", "a request GUID was used twice");
+    FPending.insert(guid, TPendingRequest{type, expr, AAction->Expr2(), QPointer<QObject>(AAsker), std::move(AOnAnswer),
+                                          std::move(AOnError)});
+
+    if (!IsLocalAction(type)) {
+        FPending[guid].Counted = true;
+        ++FRequestsUnderWay;
+        emit RequestsUnderWayChanged(FRequestsUnderWay);
+        QueueRequest(type, expr, AAction->Expr2(), guid);
+        return guid;
+    }
+    // A local action fails the way a server request does: its asker hears of it, nothing is thrown through
+    // the event loop. The outcome follows later, as a server's does, so the asker never sees it before
+    // Request has returned.
+    std::shared_ptr<const TEvent> outcome;
+    try {
+        RunLocalAction(*AAction);
+        outcome = std::make_shared<TStoreChangedEvent>(type, expr, AAction->Expr2(), QByteArray(), guid);
+    } catch (const Exception& e) {
+        if (dynamic_cast<const EAssertionFailed*>(&e))
+            throw;
+        outcome = std::make_shared<TStoreErrorEvent>(e.Message(), type, expr, guid);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, guid, outcome] { Deliver(guid, outcome); }, Qt::QueuedConnection);
+    return guid;
+}
+
+void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid)
+{
     // The job holds copies and the shared context, never the dispatcher itself.
     std::shared_ptr<TJobContext> context = FJobs;
-    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid, ABackground] {
-        std::unique_ptr<TEvent> outcome;
+    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid] {
+        std::shared_ptr<const TEvent> outcome;
         try {
             ITransportServicePtr service;
             {
@@ -154,42 +194,72 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
             QByteArray answer;
             service->RequestBlob(ACmd, ACmd == cCmdBriefcaseTabDocuments ? AExpr2 : AExpr, answer);
             if (!IsShareFileCommand(ACmd)) {
-                outcome = std::make_unique<TStoreChangedEvent>(ACmd, AExpr, AExpr2, std::move(answer), AGuid);
+                outcome = std::make_shared<TStoreChangedEvent>(ACmd, AExpr, AExpr2, std::move(answer), AGuid);
             } else if (std::optional<TDatasetFile> file = ReadDatasetFile(answer)) {
-                outcome = std::make_unique<TStoreShareButtonChangedEvent>(ACmd, file->Name, file->Extension,
-                                                                          std::move(file->Content), AExpr);
+                outcome = std::make_shared<TStoreShareButtonChangedEvent>(ACmd, file->Name, file->Extension,
+                                                                          std::move(file->Content), AExpr, AGuid);
+            } else {
+                // The asker waits for the file; it must learn that none comes.
+                throw Exception(QStringLiteral("Das Dokument enthält keine Datei."));
             }
         } catch (const Exception& e) {
-            outcome = std::make_unique<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid, ABackground);
+            outcome = std::make_shared<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
         } catch (const std::exception& e) {
-            outcome = std::make_unique<TStoreErrorEvent>(QString::fromUtf8(e.what()), ACmd, AExpr, AGuid, ABackground);
+            outcome = std::make_shared<TStoreErrorEvent>(QString::fromUtf8(e.what()), ACmd, AExpr, AGuid);
         } catch (...) {
-            outcome = std::make_unique<TStoreErrorEvent>(QStringLiteral("Unbekannter Fehler bei der Anfrage."), ACmd,
-                                                         AExpr, AGuid, ABackground);
+            outcome = std::make_shared<TStoreErrorEvent>(QStringLiteral("Unbekannter Fehler bei der Anfrage."), ACmd,
+                                                         AExpr, AGuid);
         }
-        FinishRequest(context, std::move(outcome));
+        FinishRequest(context, AGuid, std::move(outcome));
     });
 }
 
-void TdmMain::FinishRequest(const std::shared_ptr<TJobContext>& AContext, std::unique_ptr<TEvent> AOutcome)
+void TdmMain::FinishRequest(const std::shared_ptr<TJobContext>& AContext, const QString& AGuid,
+                            std::shared_ptr<const TEvent> AOutcome)
 {
-    // Held while posting, so the dispatcher cannot go away between the check and the post.
+    // Held while queueing, so the dispatcher cannot go away between the check and the call; a call queued
+    // to a dispatcher that goes away later is dropped with it.
     const QMutexLocker lock(&AContext->Mutex);
     TdmMain* owner = AContext->Owner;
     if (!owner)
         return;
-    if (AOutcome)
-        PostEvent(std::move(AOutcome));
-    // Queued after the outcome's deliveries, so a window sees the answer before the count drops; dropped
-    // with the dispatcher.
     QMetaObject::invokeMethod(
-        owner, [owner] { owner->RequestEnded(); }, Qt::QueuedConnection);
+        owner, [owner, AGuid, AOutcome] { owner->Deliver(AGuid, AOutcome); }, Qt::QueuedConnection);
 }
 
-void TdmMain::RequestEnded()
+void TdmMain::Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome)
 {
-    --FRequestsUnderWay;
-    emit RequestsUnderWayChanged(FRequestsUnderWay);
+    const auto pending = FPending.constFind(AGuid);
+    if (pending == FPending.cend())
+        return;
+    const TPendingRequest request = *pending;
+    FPending.erase(pending);
+    const auto* error = dynamic_cast<const TStoreErrorEvent*>(AOutcome.get());
+    if (error)
+        Log(QStringLiteral("TdmMain.Request failed: ") + AGuid + QStringLiteral(", ") + error->Data());
+    // The asker sees its outcome before the count of requests under way drops.
+    if (request.Asker) {
+        try {
+            if (error) {
+                if (request.OnError)
+                    request.OnError(*error);
+            } else if (const auto* answer = dynamic_cast<const TStoreChangedEvent*>(AOutcome.get())) {
+                if (request.OnAnswer)
+                    request.OnAnswer(*answer);
+            }
+        } catch (const EAssertionFailed&) {
+            throw;
+        } catch (const Exception& e) {
+            ReportError(e.Message());
+        }
+    } else {
+        LogFmt("TdmMain.Deliver: the asker of %s is gone", qUtf8Printable(AGuid));
+    }
+    emit RequestFinished(request.Cmd, request.Expr, request.Expr2, error != nullptr);
+    if (request.Counted) {
+        --FRequestsUnderWay;
+        emit RequestsUnderWayChanged(FRequestsUnderWay);
+    }
 }
 
 bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)

@@ -4,11 +4,15 @@
 #include "core/uSettings.h"
 #include "net/uAppInterfaces.h"
 #include "uFluxActions.h"
+#include "uStoreEvents.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,10 +49,17 @@ public:
     explicit TdmMain(QObject* AOwner = nullptr);
     ~TdmMain() override;
 
-    /// Takes ownership of the action and frees it before returning, in every case. Local actions are
-    /// handled here, so their events reach main-thread subscribers before this returns; anything else runs
-    /// as a job on the private pool.
+    /// Carries out a local action (1000-1003) at once; its program-wide events reach main-thread subscribers
+    /// before this returns, and a failure raises. Server commands go through Request, which names the asker.
     void FluxDispatch(std::unique_ptr<TFluxAction> AAction);
+
+    /// Dispatches the action for AAsker and returns the request's GUID (the action's own, or a new one).
+    /// Exactly one of the two callbacks runs later on the GUI thread, matched by that GUID: with the answer
+    /// or with the error, and neither once the asker is gone. A server command runs as a job on the private
+    /// pool; a local action runs at once, and its outcome (an empty answer, or the error it raised) follows
+    /// in the same way. Without an error callback a failure is only logged.
+    QString Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, TAnswerProc AOnAnswer,
+                    TRequestErrorProc AOnError);
 
     template <typename TEv, typename TSub>
     void FluxSubscribe(TSub* ASubscriber, void (TSub::*AMethod)(std::unique_ptr<TEv>))
@@ -93,6 +104,8 @@ signals:
     void LoggedIn();
     /// New app settings (action 1000) were adopted.
     void SettingsChanged();
+    /// A request has ended and its asker, if still there, has had its outcome; for log views and tests.
+    void RequestFinished(int32_t ACmd, const QString& AExpr, const QString& AExpr2, bool AFailed);
 
 private:
     void LoadSettingsFromDB();
@@ -102,9 +115,21 @@ private:
     void SaveSettingsIfConnected();
     void SaveConnectionSettingsIfConnected();
     void StoreSettingsOnShutdown();
-    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
-                      bool ABackground);
-    void RequestEnded();
+    void RunLocalAction(const TFluxAction& AAction);
+    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid);
+    /// Hands the outcome of the request to its asker, if it is still there, and counts the request as ended.
+    void Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome);
+
+    struct TPendingRequest
+    {
+        int32_t Cmd = 0;
+        QString Expr;
+        QString Expr2;
+        QPointer<QObject> Asker;
+        TAnswerProc OnAnswer;
+        TRequestErrorProc OnError;
+        bool Counted = false;
+    };
 
     /// What the dispatcher shares with its jobs: the service reference (replaced only on the main thread)
     /// and the dispatcher itself, cleared when it goes, after which jobs post nothing.
@@ -116,9 +141,9 @@ private:
         /// Dropped services whose logout is still running on the pool.
         std::vector<ITransportServicePtr> LoggingOut;
     };
-    /// Posts the outcome of a request (none for an empty file answer) and reports its end to the dispatcher,
-    /// unless the dispatcher is gone.
-    static void FinishRequest(const std::shared_ptr<TJobContext>& AContext, std::unique_ptr<TEvent> AOutcome);
+    /// Queues the outcome of a request to the dispatcher on the GUI thread, unless the dispatcher is gone.
+    static void FinishRequest(const std::shared_ptr<TJobContext>& AContext, const QString& AGuid,
+                              std::shared_ptr<const TEvent> AOutcome);
 
     TAppState FAppState = TAppState::asStarted;
     std::unique_ptr<TCipherData> FCipher;
@@ -126,6 +151,7 @@ private:
     TSettings FSettings;
     TConnectionSettings FConnectionSettings;
     std::shared_ptr<TJobContext> FJobs;
+    QHash<QString, TPendingRequest> FPending;
     int FRequestsUnderWay = 0;
 };
 

@@ -38,13 +38,9 @@ public:
     void SetData(QObject* AValue) { FData = AValue; }
     [[nodiscard]] bool DataOwner() const { return FDataOwner; }
     void SetDataOwner(bool AValue) { FDataOwner = AValue; }
-    /// Identifies the request in log lines only.
+    /// Identifies the request: its outcome reaches the asker by it, and log lines name it.
     [[nodiscard]] const QString& Guid() const { return FGuid; }
     void SetGuid(const QString& AValue) { FGuid = AValue; }
-    /// A request the program makes on its own (not on a user's action): its failure is reported by the one
-    /// who made it, never shown by the active window.
-    [[nodiscard]] bool Background() const { return FBackground; }
-    void SetBackground(bool AValue) { FBackground = AValue; }
 
 private:
     int32_t FActionType;
@@ -53,7 +49,6 @@ private:
     QObject* FData;
     bool FDataOwner;
     QString FGuid;
-    bool FBackground = false;
 };
 
 /// Local action 1000: new app settings.

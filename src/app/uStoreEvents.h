@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 /// The answer to a server command, or a local notification such as 1003 (disconnected).
 class TStoreChangedEvent : public TEvent
@@ -36,14 +37,14 @@ private:
     QByteArray FData;
 };
 
-/// A file fetched for a share button (commands 36 to 39). Expr is the request's expression (the document's
-/// Bold_ID), so a dialog can tell whose file arrived; Expr2 and Guid stay empty.
+/// A file fetched for a share button (commands 36 to 39); Expr is the request's expression (the document's
+/// Bold_ID).
 class TStoreShareButtonChangedEvent : public TStoreChangedEvent
 {
 public:
     TStoreShareButtonChangedEvent(int32_t AType, QString AName, QString AFileExt, QByteArray AFileData,
-                                  QString AExpr = {})
-        : TStoreChangedEvent(AType, std::move(AExpr), {}, std::move(AFileData), {})
+                                  QString AExpr = {}, QString AGuid = {})
+        : TStoreChangedEvent(AType, std::move(AExpr), {}, std::move(AFileData), std::move(AGuid))
         , FName(std::move(AName))
         , FFileExt(std::move(AFileExt))
     {}
@@ -61,19 +62,16 @@ private:
     QString FFileExt;
 };
 
-/// The message of a failed background request, with the action type, expression and GUID of that request
-/// so that a window can tell which of its requests failed (0 and empty when no request is named).
-/// Background() marks the failure of a request the program made on its own: windows leave it to its maker.
+/// The message of a failed request, with the action type, expression and GUID of that request (0 and empty
+/// when no request is named).
 class TStoreErrorEvent : public TEvent
 {
 public:
-    explicit TStoreErrorEvent(QString AData, int32_t AActionType = 0, QString AExpr = {}, QString AGuid = {},
-                              bool ABackground = false)
+    explicit TStoreErrorEvent(QString AData, int32_t AActionType = 0, QString AExpr = {}, QString AGuid = {})
         : FData(std::move(AData))
         , FActionType(AActionType)
         , FExpr(std::move(AExpr))
         , FGuid(std::move(AGuid))
-        , FBackground(ABackground)
     {}
 
     [[nodiscard]] std::unique_ptr<TEvent> Clone() const override { return std::make_unique<TStoreErrorEvent>(*this); }
@@ -81,14 +79,12 @@ public:
     [[nodiscard]] int32_t ActionType() const { return FActionType; }
     [[nodiscard]] const QString& Expr() const { return FExpr; }
     [[nodiscard]] const QString& Guid() const { return FGuid; }
-    [[nodiscard]] bool Background() const { return FBackground; }
 
 private:
     QString FData;
     int32_t FActionType;
     QString FExpr;
     QString FGuid;
-    bool FBackground;
 };
 
 /// The UseStyle setting that every window applies.
@@ -108,3 +104,8 @@ public:
 private:
     bool FData;
 };
+
+/// What the asker of a request receives: the answer (a TStoreShareButtonChangedEvent for the file commands,
+/// an empty answer for a local action that worked) or the failure.
+using TAnswerProc = std::function<void(const TStoreChangedEvent& AAnswer)>;
+using TRequestErrorProc = std::function<void(const TStoreErrorEvent& AError)>;

@@ -5,6 +5,7 @@
 #include "uPrinterSupport.h"
 
 #include "app/dMain.h"
+#include "app/uRequestTracker.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
@@ -336,54 +337,70 @@ void TFileShareButton::EndAction()
 TFluxShareButton::TFluxShareButton(QWidget* AOwner, TRequestInfoProc AOnRequestInfo)
     : TShareButton(AOwner)
     , FOnRequestInfo(std::move(AOnRequestInfo))
-{}
+{
+    QuenorAssert(dmMain != nullptr, "TFluxShareButton", "no dispatcher");
+    FRequests = std::make_unique<TRequestTracker>(*dmMain, this);
+}
+
+TFluxShareButton::~TFluxShareButton() = default;
 
 void TFluxShareButton::RequestFile(int32_t AActionType)
 {
-    // Every click fetches the file anew, also when an earlier request never got its answer.
+    // Every click fetches the file anew; the answer to an earlier request that never came is dropped.
     DeleteTempFile();
     FBoldID = FOnRequestInfo ? FOnRequestInfo() : QString();
     FRequestedType = AActionType;
-    if (FBoldID.isEmpty())
+    if (FBoldID.isEmpty()) {
+        FRequests->ForgetAll();
         return;
-    dmMain->FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), AActionType, FBoldID));
+    }
+    FRequests->Ask(
+        QStringLiteral("file"), AActionType, FBoldID, [this](const TStoreChangedEvent& AAnswer) { TakeFile(AAnswer); },
+        [this](const TStoreErrorEvent& AError) {
+            RequestFailed();
+            ReportError(AError.Data());
+        });
 }
 
-bool TFluxShareButton::TakeAnswer(int32_t AActionType, const QByteArray& AStream, const QString& AFileDesc,
-                                  const QString& AFileExt, const QString& AExpr)
+void TFluxShareButton::TakeFile(const TStoreChangedEvent& AAnswer)
 {
-    if (FBoldID.isEmpty() || AExpr != FBoldID || AActionType != FRequestedType)
-        return false;
+    const auto* file = dynamic_cast<const TStoreShareButtonChangedEvent*>(&AAnswer);
+    QuenorAssert(file != nullptr, "TFluxShareButton.TakeFile", "a file command answered without a file");
     FFileArrived = true;
-    FFileDesc = AFileDesc;
-    FFileName = QStringLiteral("x") + AFileExt;
-    FStream = AStream;
-    return true;
+    FFileDesc = file->Name();
+    FFileName = QStringLiteral("x") + file->FileExt();
+    FStream = file->Data();
+    switch (file->ActionType()) {
+    case cCmdDocumentFileSave:
+        SaveAction();
+        break;
+    case cCmdDocumentFileOpen:
+        OpenAction();
+        break;
+    case cCmdDocumentFilePrint:
+        PrintAction();
+        break;
+    case cCmdDocumentFileShare:
+        ShareAction();
+        break;
+    default:
+        EndAction();
+        break;
+    }
 }
 
-bool TFluxShareButton::OpenAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                                  const QString& AExpr)
+void TFluxShareButton::OpenAction()
 {
-    if (!TakeAnswer(cCmdDocumentFileOpen, AStream, AFileDesc, AFileExt, AExpr))
-        return false;
     ActionExecute(actOpen());
-    return true;
 }
 
-bool TFluxShareButton::SaveAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                                  const QString& AExpr)
+void TFluxShareButton::SaveAction()
 {
-    if (!TakeAnswer(cCmdDocumentFileSave, AStream, AFileDesc, AFileExt, AExpr))
-        return false;
     ActionExecute(actSave());
-    return true;
 }
 
-bool TFluxShareButton::ShareAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                                   const QString& AExpr)
+void TFluxShareButton::ShareAction()
 {
-    if (!TakeAnswer(cCmdDocumentFileShare, AStream, AFileDesc, AFileExt, AExpr))
-        return false;
     try {
         DoShareAction();
     } catch (const Exception& e) {
@@ -391,14 +408,10 @@ bool TFluxShareButton::ShareAction(const QByteArray& AStream, const QString& AFi
     }
     // Sharing is not offered: the button only returns to idle.
     EndAction();
-    return true;
 }
 
-bool TFluxShareButton::PrintAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                                   const QString& AExpr)
+void TFluxShareButton::PrintAction()
 {
-    if (!TakeAnswer(cCmdDocumentFilePrint, AStream, AFileDesc, AFileExt, AExpr))
-        return false;
     try {
         // The print copy lies owner-only in the temporary folder under the display name and is wiped
         // when the action ends.
@@ -408,16 +421,14 @@ bool TFluxShareButton::PrintAction(const QByteArray& AStream, const QString& AFi
     } catch (const Exception& e) {
         EndAction();
         TMessageDialogs::Error(e.Message());
-        return true;
+        return;
     }
     ActionExecute(actPrint());
-    return true;
 }
 
-void TFluxShareButton::RequestFailed(int32_t AActionType, const QString& AExpr)
+void TFluxShareButton::RequestFailed()
 {
-    if (!FBoldID.isEmpty() && AExpr == FBoldID && AActionType == FRequestedType)
-        EndAction();
+    EndAction();
 }
 
 void TFluxShareButton::DoOpenAction()

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class THamburgerMenu;
+class TRequestTracker;
+class TStoreChangedEvent;
 
 /// A toolbar button whose menu "Datei..." opens a file with the desktop's program for its type, saves a
 /// copy into the file system or prints it. Where the file comes from is up to the subclass.
@@ -106,9 +109,8 @@ private:
     TRequestFileInfoProc FOnRequestFileInfo;
 };
 
-/// Fetches the file from the server: a click dispatches the request for the Bold_ID its owner names, and
-/// the answer, handed over by the owner, runs the action. The button acts only on the answer to its own
-/// request (same command, same Bold_ID); every other answer is ignored.
+/// Fetches the file from the server: a click asks for the file of the Bold_ID its owner names, and the answer
+/// to that request, which reaches this button only, runs the action.
 class TFluxShareButton : public TShareButton
 {
     Q_OBJECT
@@ -118,17 +120,7 @@ public:
     using TRequestInfoProc = std::function<QString()>;
 
     TFluxShareButton(QWidget* AOwner, TRequestInfoProc AOnRequestInfo);
-
-    /// The answers of commands 36 (save), 37 (open), 38 (print) and 39 (share), AExpr being the request's
-    /// Bold_ID. Each yields whether the button took the file.
-    bool SaveAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt, const QString& AExpr);
-    bool OpenAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt, const QString& AExpr);
-    bool PrintAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                     const QString& AExpr);
-    bool ShareAction(const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                     const QString& AExpr);
-    /// The request for this Bold_ID and command failed: the button waits no longer.
-    void RequestFailed(int32_t AActionType, const QString& AExpr);
+    ~TFluxShareButton() override;
 
     /// The Bold_ID of the request in flight; empty while the button waits for no answer.
     [[nodiscard]] const QString& BoldID() const { return FBoldID; }
@@ -146,9 +138,17 @@ protected:
 
 private:
     void RequestFile(int32_t AActionType);
-    bool TakeAnswer(int32_t AActionType, const QByteArray& AStream, const QString& AFileDesc, const QString& AFileExt,
-                    const QString& AExpr);
+    /// The answer of commands 36 (save), 37 (open), 38 (print) or 39 (share) runs the action asked for.
+    void TakeFile(const TStoreChangedEvent& AAnswer);
+    void SaveAction();
+    void OpenAction();
+    void PrintAction();
+    void ShareAction();
+    /// The request failed: the button waits no longer.
+    void RequestFailed();
     void WipePrintCopy();
+
+    std::unique_ptr<TRequestTracker> FRequests;
 
     QString FBoldID;
     int32_t FRequestedType = 0;

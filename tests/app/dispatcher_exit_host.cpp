@@ -26,7 +26,7 @@ int main(int argc, char* argv[])
     auto* main = new TdmMain();
     main->SetTransportService(std::make_shared<TTransportService>(settings, main));
     for (int i = 0; i < 3; ++i)
-        main->FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), cCmdWorkflowInbox, QString()));
+        main->Request(std::make_unique<TFluxAction>(NewGuidString(), cCmdWorkflowInbox, QString()), main, {}, {});
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);

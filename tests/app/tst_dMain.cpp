@@ -22,10 +22,28 @@
 namespace {
 constexpr int cWaitMs = 10000;
 
-/// Collects every store event the dispatcher posts on the program's bus.
+/// Asks the dispatcher and collects the outcomes of its requests, and every store event the dispatcher posts
+/// on the program's bus.
 class TListener : public QObject
 {
 public:
+    /// Asks as this listener: the outcome is recorded as the bus events were.
+    void Ask(TdmMain& AMain, std::unique_ptr<TFluxAction> AAction)
+    {
+        AMain.Request(
+            std::move(AAction), this,
+            [this](const TStoreChangedEvent& AAnswer) {
+                if (const auto* file = dynamic_cast<const TStoreShareButtonChangedEvent*>(&AAnswer))
+                    Shared.push_back(std::make_unique<TStoreShareButtonChangedEvent>(*file));
+                else
+                    Changed.push_back(std::make_unique<TStoreChangedEvent>(AAnswer));
+            },
+            [this](const TStoreErrorEvent& AError) {
+                Errors.push_back(AError.Data());
+                ErrorEvents.push_back(std::make_unique<TStoreErrorEvent>(AError));
+            });
+    }
+
     TListener()
     {
         TEventBus& bus = TEventBus::Default();
@@ -64,9 +82,10 @@ TConnectionSettings DemoSettings(int APort, const QString& APassword = QStringLi
     return settings;
 }
 
-std::unique_ptr<TFluxAction> Request(int32_t ACmd, const QString& AExpr, const QString& AExpr2 = {})
+std::unique_ptr<TFluxAction> Request(int32_t ACmd, const QString& AExpr, const QString& AExpr2 = {},
+                                     const QString& AGuid = QStringLiteral("GUID-1"))
 {
-    auto action = std::make_unique<TFluxAction>(QStringLiteral("GUID-1"), ACmd, AExpr);
+    auto action = std::make_unique<TFluxAction>(AGuid, ACmd, AExpr);
     action->SetExpr2(AExpr2);
     return action;
 }
@@ -98,7 +117,7 @@ TEST_F(Dispatcher, DisconnectedIsAnEmptyChangeWithoutGuid)
 
 TEST_F(Dispatcher, RequestWithoutTransportServiceFailsAsExactlyOneErrorEvent)
 {
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     EXPECT_TRUE(FListener.Errors.isEmpty()) << "a request never answers synchronously";
     ASSERT_TRUE(FMain.WaitForJobs(cWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !FListener.Errors.isEmpty(); }, cWaitMs));
@@ -112,7 +131,7 @@ TEST_F(Dispatcher, ErrorEventNamesTheFailedRequest)
     auto action =
         std::make_unique<TFluxAction>(QStringLiteral("GUID-7"), cCmdFolderObjectsOfFolder, QStringLiteral("5001"));
     action->SetExpr2(QStringLiteral("zweiter"));
-    FMain.FluxDispatch(std::move(action));
+    FListener.Ask(FMain, std::move(action));
     ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
     ASSERT_EQ(FListener.ErrorEvents.size(), 1u);
     const TStoreErrorEvent& error = *FListener.ErrorEvents[0];
@@ -129,7 +148,7 @@ TEST_F(Dispatcher, CountsRequestsUnderWayAndDropsTheCountOnlyAfterTheOutcome)
     QObject::connect(&FMain, &TdmMain::RequestsUnderWayChanged, &FMain,
                      [&](int) { outcomesWhenCounted.push_back(FListener.Outcomes()); });
     for (int i = 0; i < 3; ++i)
-        FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString::number(i)));
+        FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString::number(i), {}, QStringLiteral("GUID-%1").arg(i)));
     EXPECT_EQ(FMain.RequestsUnderWay(), 3);
     ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
 
@@ -200,7 +219,7 @@ protected:
 TEST_F(DispatcherWithServer, AnswerCarriesCommandExpressionsGuidAndBytes)
 {
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
-    FMain.FluxDispatch(Request(cCmdContactsSearch, QStringLiteral(" Müller ")));
+    FListener.Ask(FMain, Request(cCmdContactsSearch, QStringLiteral(" Müller ")));
     WaitForAnswers(1);
     ASSERT_EQ(FListener.Changed.size(), 1u);
     const TStoreChangedEvent& event = *FListener.Changed[0];
@@ -217,7 +236,7 @@ TEST_F(DispatcherWithServer, AnswerCarriesCommandExpressionsGuidAndBytes)
 TEST_F(DispatcherWithServer, RegisterTabDocumentsSendsTheSecondExpression)
 {
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
-    FMain.FluxDispatch(Request(cCmdBriefcaseTabDocuments, QStringLiteral("5001"), QStringLiteral("6001")));
+    FListener.Ask(FMain, Request(cCmdBriefcaseTabDocuments, QStringLiteral("5001"), QStringLiteral("6001")));
     WaitForAnswers(1);
     ASSERT_EQ(FListener.Changed.size(), 1u);
     EXPECT_EQ(FListener.Changed[0]->Expr(), QStringLiteral("5001"));
@@ -232,7 +251,7 @@ TEST_F(DispatcherWithServer, ServerErrorBecomesOneErrorEvent)
 {
     FMain.SetTransportService(
         std::make_shared<TTransportService>(DemoSettings(FServer.Port(), QStringLiteral("falsch"))));
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     WaitForAnswers(0, 1);
     ASSERT_EQ(FListener.Errors.size(), 1);
     EXPECT_TRUE(FListener.Errors[0].startsWith(QStringLiteral("Fehler: "))) << FListener.Errors[0].toStdString();
@@ -260,7 +279,7 @@ TEST_P(RequestOutcome, EveryRequestEndsOnceWithTheRightEvent)
     const TOutcomeCase& c = GetParam();
     if (c.WithService)
         FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
-    FMain.FluxDispatch(Request(c.Command, QString::fromUtf8(c.Expr)));
+    FListener.Ask(FMain, Request(c.Command, QString::fromUtf8(c.Expr)));
     ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
     // Nothing further arrives once the request has ended.
     QCoreApplication::processEvents();
@@ -280,24 +299,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TOutcomeCase{"ServerError", 99, "", true, 0, 0, 1},
                       TOutcomeCase{"NoService", cCmdDocumentFileSave, "6001", false, 0, 0, 1},
                       TOutcomeCase{"ShareFile", cCmdDocumentFileOpen, "6001", true, 0, 1, 0},
-                      TOutcomeCase{"EmptyShareAnswer", cCmdDocumentFileSave, "999999", true, 0, 0, 0}),
+                      TOutcomeCase{"EmptyShareAnswer", cCmdDocumentFileSave, "999999", true, 0, 0, 1}),
     [](const ::testing::TestParamInfo<TOutcomeCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(DispatcherWithServer, ShareFileEventsTellWhoseFileArrived)
 {
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
-    FMain.FluxDispatch(Request(cCmdDocumentFileSave, QStringLiteral("6001")));
-    FMain.FluxDispatch(Request(cCmdDocumentFilePrint, QStringLiteral("6002")));
+    FListener.Ask(FMain, Request(cCmdDocumentFileSave, QStringLiteral("6001"), {}, QStringLiteral("GUID-1")));
+    FListener.Ask(FMain, Request(cCmdDocumentFilePrint, QStringLiteral("6002"), {}, QStringLiteral("GUID-2")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
     ASSERT_EQ(FListener.Shared.size(), 2u);
     std::map<QString, const TStoreShareButtonChangedEvent*> byExpr;
     for (const auto& event : FListener.Shared) {
         byExpr[event->Expr()] = event.get();
-        EXPECT_TRUE(event->Guid().isEmpty());
         EXPECT_FALSE(event->Data().isEmpty());
     }
     ASSERT_EQ(byExpr.size(), 2u);
     EXPECT_EQ(byExpr[QStringLiteral("6001")]->ActionType(), cCmdDocumentFileSave);
+    EXPECT_EQ(byExpr[QStringLiteral("6001")]->Guid(), QStringLiteral("GUID-1"));
+    EXPECT_EQ(byExpr[QStringLiteral("6002")]->Guid(), QStringLiteral("GUID-2"));
     EXPECT_EQ(byExpr[QStringLiteral("6002")]->ActionType(), cCmdDocumentFilePrint);
     EXPECT_NE(byExpr[QStringLiteral("6001")]->Name(), byExpr[QStringLiteral("6002")]->Name());
 }
@@ -305,7 +325,7 @@ TEST_F(DispatcherWithServer, ShareFileEventsTellWhoseFileArrived)
 TEST_F(DispatcherWithServer, NewConnectionSettingsAnnounceOneDisconnectAndReplaceTheService)
 {
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     WaitForAnswers(1);
     const ITransportServicePtr before = FMain.TransportService();
     FListener.Changed.clear();
@@ -319,7 +339,7 @@ TEST_F(DispatcherWithServer, NewConnectionSettingsAnnounceOneDisconnectAndReplac
     EXPECT_NE(FMain.TransportService(), before);
 
     FListener.Changed.clear();
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     WaitForAnswers(1);
     ASSERT_EQ(FListener.Changed.size(), 1u);
     EXPECT_EQ(FListener.Changed[0]->ActionType(), cCmdWorkflowInbox);
@@ -330,7 +350,7 @@ TEST_F(DispatcherWithServer, ALogoutThatFailsDoesNotKeepTheOldServiceOrTheOldSet
     auto first = std::make_unique<TDemoServerProcess>();
     ASSERT_TRUE(first->Running());
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(first->Port())));
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     WaitForAnswers(1);
     const ITransportServicePtr before = FMain.TransportService();
     // The server with the session goes away: the logout cannot reach it.
@@ -346,7 +366,7 @@ TEST_F(DispatcherWithServer, ALogoutThatFailsDoesNotKeepTheOldServiceOrTheOldSet
     EXPECT_NE(FMain.TransportService(), before);
 
     FListener.Changed.clear();
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     WaitForAnswers(1);
     ASSERT_EQ(FListener.Changed.size(), 1u);
     EXPECT_EQ(FListener.Changed[0]->ActionType(), cCmdWorkflowInbox);
@@ -366,7 +386,7 @@ TEST_F(Dispatcher, DisconnectReturnsAtOnceWhileTheServerKeepsSilent)
     ASSERT_TRUE(server.isListening());
     QSignalSpy connected(&server, &QTcpServer::newConnection);
     FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(server.serverPort())));
-    FMain.FluxDispatch(Request(cCmdWorkflowInbox, QString()));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString()));
     ASSERT_TRUE(connected.wait(cWaitMs)) << "the request never reached the server";
     ASSERT_EQ(FMain.RequestsUnderWay(), 1);
 

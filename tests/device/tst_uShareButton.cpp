@@ -64,43 +64,6 @@ QByteArray DemoFile(int AId)
     return MakeDemoPdf(document.Name, document.Pages, document.Kind == Demo::TFileKind::PdfNoPrint);
 }
 
-/// Hands the share answers to the buttons, as the document dialog does.
-class TShareRouter : public QObject
-{
-public:
-    explicit TShareRouter(QList<TFluxShareButton*> AButtons)
-        : FButtons(std::move(AButtons))
-    {
-        TEventBus::Default().Subscribe(this, &TShareRouter::OnShareEvent);
-    }
-    ~TShareRouter() override { TEventBus::Default().Unsubscribe(this); }
-
-    int Answers = 0;
-
-private:
-    void OnShareEvent(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent)
-    {
-        ++Answers;
-        for (TFluxShareButton* button : FButtons) {
-            switch (AEvent->ActionType()) {
-            case cCmdDocumentFileSave:
-                button->SaveAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
-                break;
-            case cCmdDocumentFileOpen:
-                button->OpenAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
-                break;
-            case cCmdDocumentFilePrint:
-                button->PrintAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
-    QList<TFluxShareButton*> FButtons;
-};
-
 class ShareButton : public testing::Test
 {
 protected:
@@ -181,7 +144,6 @@ TEST_F(ShareButton, MenuOffersOpenSaveAndPrintBelowItsHeader)
 TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
 {
     TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
-    TShareRouter router({&button});
     button.actOpen()->trigger();
     EXPECT_EQ(button.BoldID(), QString::number(cInvoice));
     ASSERT_TRUE(WaitForOpened(1));
@@ -214,7 +176,6 @@ TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
 TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
 {
     auto* button = new TFluxShareButton(&FOwner, [] { return QString::number(cOffer); });
-    TShareRouter router({button});
     button->actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     const QString copy = button->TempFileName();
@@ -233,7 +194,6 @@ TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
 TEST_F(ShareButton, SaveWritesTheFileAndNeverOverwrites)
 {
     TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
-    TShareRouter router({&button});
     const QString target = FDir.filePath(QStringLiteral("Kopie.pdf"));
     QString proposed, filter;
     TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString& AFilter) {
@@ -282,7 +242,6 @@ class SharePrint : public ShareButton, public testing::WithParamInterface<TPrint
 TEST_P(SharePrint, PrintsTheServersPdfThroughQPrinter)
 {
     TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
-    TShareRouter router({&button});
     const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
     QString printCopy;
     TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
@@ -326,7 +285,6 @@ INSTANTIATE_TEST_SUITE_P(Jobs, SharePrint,
 TEST_F(ShareButton, ProtectedPdfIsRefused)
 {
     TFluxShareButton button(&FOwner, [] { return QString::number(cProtected); });
-    TShareRouter router({&button});
     bool dialogShown = false;
     TPrinterSupport::SetPrintDialogProc([&](QPrinter&) { return dialogShown = true; });
     button.actPrint()->trigger();
@@ -341,10 +299,8 @@ TEST_F(ShareButton, OnlyTheButtonThatAskedActsOnTheAnswer)
 {
     TFluxShareButton first(&FOwner, [] { return QString::number(cInvoice); });
     TFluxShareButton second(&FOwner, [] { return QString::number(cOffer); });
-    TShareRouter router({&first, &second});
     first.actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
-    EXPECT_EQ(router.Answers, 1);
     EXPECT_TRUE(second.BoldID().isEmpty());
     EXPECT_TRUE(second.TempFileName().isEmpty());
 
@@ -352,14 +308,10 @@ TEST_F(ShareButton, OnlyTheButtonThatAskedActsOnTheAnswer)
     first.actOpen()->trigger();
     second.actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(3));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router.Answers == 3; }, cWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
     EXPECT_EQ(first.TempFileName(), GetTempDataPath() + QStringLiteral("Rechnung 2024-117.pdf"));
     EXPECT_EQ(second.TempFileName(), GetTempDataPath() + QStringLiteral("Angebot Stadtwerke.pdf"));
     EXPECT_EQ(Opened().size(), 3);
-
-    // An answer for a Bold_ID nobody asked for is ignored.
-    EXPECT_FALSE(
-        first.OpenAction(DemoFile(cOffer), QStringLiteral("Fremd"), QStringLiteral(".pdf"), QString::number(cOffer)));
 }
 
 /// A file that already lies on the device.

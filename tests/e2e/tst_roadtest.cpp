@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStackedWidget>
@@ -25,22 +26,29 @@ constexpr auto cPortEnv = "QUENOR_ROADTEST_PORT";
 constexpr int cNavigationNameRole = Qt::UserRole + 1;
 constexpr int cKeptLockTimeout = 25;
 
-/// Every answer and error on the bus, as the windows receive them.
+/// Every request the dispatcher has ended, as the windows received their outcomes.
 class TBusRecorder : public QObject
 {
 public:
-    TBusRecorder()
+    void Watch(TdmMain* AMain)
     {
-        TEventBus::Default().Subscribe(this, &TBusRecorder::OnStoreChange);
-        TEventBus::Default().Subscribe(this, &TBusRecorder::OnStoreError);
+        if (!AMain || AMain == FWatched)
+            return;
+        FWatched = AMain;
+        connect(AMain, &TdmMain::RequestFinished, this,
+                [this](int32_t ACmd, const QString&, const QString&, bool AFailed) {
+                    if (AFailed)
+                        Errors << QString::number(ACmd);
+                    else
+                        Answers << ACmd;
+                });
     }
-    ~TBusRecorder() override { TEventBus::Default().Unsubscribe(this); }
-
-    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent) { Answers << AEvent->ActionType(); }
-    void OnStoreError(std::unique_ptr<TStoreErrorEvent> AEvent) { Errors << AEvent->Data(); }
 
     QList<int32_t> Answers;
     QStringList Errors;
+
+private:
+    QPointer<TdmMain> FWatched;
 };
 
 struct TNavigationCase
@@ -109,6 +117,7 @@ protected:
         SCOPED_TRACE(ACase.Item);
         Click(frmMain, ACase.ContextButton);
         ASSERT_EVENTUALLY(CurrentContext() && CurrentContext()->objectName() == QLatin1String(ACase.Tab));
+        FRecorder.Watch(dmMain);
         FRecorder.Answers.clear();
         ClickItem(ACase.Item);
         ASSERT_EVENTUALLY(FRecorder.Answers.contains(ACase.Command) || !FRecorder.Errors.isEmpty());

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/dMain.h"
+#include "core/uSupport.h"
 #include "net/uMemTable.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
@@ -59,6 +60,8 @@ protected:
         dmMain = FMain.get();
         FMain->SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));
         TMessageDialogs::SetNextAnswers({});
+        // As the program does: a failure a window does not show itself is shown as a message.
+        SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
     }
 
     void TearDown() override
@@ -69,6 +72,7 @@ protected:
         dmMain = nullptr;
         FMain.reset();
         FDatabase.reset();
+        SetErrorReporter({});
         TMessageDialogs::ResetTestSeam();
     }
 

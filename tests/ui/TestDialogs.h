@@ -36,7 +36,8 @@ inline void PrintTo(const TSeenRequest& ARequest, std::ostream* AOut)
     *AOut << ARequest.Command << "(" << ARequest.Expr.toStdString() << "," << ARequest.Expr2.toStdString() << ")";
 }
 
-/// Records every answer on the program's bus.
+/// Records every request the dispatcher has answered (its asker has had the answer), and the disconnects
+/// announced on the program's bus.
 class TStoreListener : public QObject
 {
 public:
@@ -46,6 +47,14 @@ public:
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
     {
         Seen.append({AEvent->ActionType(), AEvent->Expr(), AEvent->Expr2()});
+    }
+    void Watch(TdmMain& AMain)
+    {
+        connect(&AMain, &TdmMain::RequestFinished, this,
+                [this](int32_t ACmd, const QString& AExpr, const QString& AExpr2, bool AFailed) {
+                    if (!AFailed)
+                        Seen.append({ACmd, AExpr, AExpr2});
+                });
     }
     [[nodiscard]] bool HasSeen(const TSeenRequest& ARequest) const { return Seen.contains(ARequest); }
 
@@ -57,10 +66,24 @@ public:
 class DialogTest : public testing::Test
 {
 protected:
+    /// AServerArguments go to the demo server (e.g. --delay for late answers).
+    explicit DialogTest(const QStringList& AServerArguments = {})
+        : FServer(AServerArguments)
+    {}
+
+    /// Waits until no request is under way any more: every answer, late ones too, has been delivered.
+    [[nodiscard]] bool WaitUntilAllAnswered()
+    {
+        const bool done = QTest::qWaitFor([&] { return FMain.RequestsUnderWay() == 0; }, cDialogWaitMs);
+        QCoreApplication::processEvents();
+        return done;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(FServer.Running()) << "demo server did not start";
         dmMain = &FMain;
+        FListener.Watch(FMain);
         TConnectionSettings settings;
         settings.Server = QStringLiteral("http://127.0.0.1");
         settings.Port = FServer.Port();

@@ -322,4 +322,38 @@ INSTANTIATE_TEST_SUITE_P(Versions, ContextsSync,
                                          TSyncCase{"Current", "45", true, true},
                                          TSyncCase{"CurrentNotYetLoggedIn", "45", false, true}),
                          [](const testing::TestParamInfo<TSyncCase>& AInfo) { return AInfo.param.Label; });
+
+/// The server's first answer, which tells the client version, comes late.
+class ContextsSyncSlowVersion : public MainWindowTest, public testing::WithParamInterface<const char*>
+{
+protected:
+    ContextsSyncSlowVersion()
+        : MainWindowTest({QStringLiteral("--client-version"), QString::fromLatin1(GetParam()),
+                          QStringLiteral("--delay"), QStringLiteral("%1/0:1500").arg(cCmdCategories)})
+    {}
+};
+
+TEST_P(ContextsSyncSlowVersion, ALateVersionDoesNothingOnceTheUserHasMovedOn)
+{
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), "tabContacts");
+    TfrmMain& window = ShowWindow();
+    QList<int32_t> finished;
+    QObject::connect(FMain.get(), &TdmMain::RequestFinished, &window,
+                     [&finished](int32_t ACmd, const QString&, const QString&, bool) { finished << ACmd; });
+    ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiSyncAddressbook"));
+    // Before the version is known the user looks at the favourites instead.
+    ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiFavorites"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.contains(cCmdCategories); }, cWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FMain->RequestsUnderWay() == 0; }, cWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished.contains(cCmdAddressBookSync));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    EXPECT_FALSE(window.ContextContacts()->ListContactsSync()->isVisible());
+    EXPECT_TRUE(window.ContextContacts()->ListContacts()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ContextsSyncSlowVersion, testing::Values("44", "45"),
+                         [](const testing::TestParamInfo<const char*>& AInfo) {
+                             return std::string("R") + AInfo.param;
+                         });
 } // namespace

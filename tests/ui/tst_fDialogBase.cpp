@@ -57,29 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
         TCloseCase{"CloseBox", [](TfrmDialogBase* ADialog) { ADialog->close(); }, {}}),
     [](const testing::TestParamInfo<TCloseCase>& AInfo) { return std::string(AInfo.param.Label); });
 
-TEST_F(DialogBase, AStoreErrorIsShownOnceByTheActiveWindowOnly)
+TEST_F(DialogBase, AFailedRequestIsReportedOnceByTheDialogThatAsked)
 {
-    auto* first = TfrmDialogBase::Show(nullptr, QStringLiteral("Eins"));
-    auto* second = TfrmDialogBase::Show(nullptr, QStringLiteral("Zwei"));
-    second->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
-    TEventBus::Default().Post(std::make_unique<TStoreErrorEvent>(QStringLiteral("Fehler: Verbindung verloren")));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(TMessageDialogs::ShownMessages(), QStringList{QStringLiteral("Fehler: Verbindung verloren")});
-    Q_UNUSED(first)
-}
-
-TEST_F(DialogBase, AStoreErrorWithNoDialogActiveShowsNothingHere)
-{
-    auto* dialog = TfrmDialogBase::Show(nullptr, QStringLiteral("Eins"));
+    TConnectionSettings wrong;
+    wrong.Server = QStringLiteral("http://127.0.0.1");
+    wrong.Port = FServer.Port();
+    wrong.Username = QStringLiteral("demo");
+    wrong.Password = QStringLiteral("falsch");
+    FMain.SetTransportService(std::make_shared<TTransportService>(wrong));
+    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001});
+    // Another window is where the user works; the failure is still the dialog's and shown once.
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    TEventBus::Default().Post(std::make_unique<TStoreErrorEvent>(QStringLiteral("Fehler: x")));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
-    EXPECT_TRUE(dialog->isVisible()) << "the dialog keeps its state";
+    ASSERT_TRUE(WaitUntilAllAnswered());
+    ASSERT_EQ(FErrors.size(), 1) << FErrors.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(FErrors[0].startsWith(QStringLiteral("Fehler"))) << FErrors[0].toStdString();
 }
 
 TEST_F(DialogBase, CloseAllDialogsClosesEveryDialogWithoutCallbacks)

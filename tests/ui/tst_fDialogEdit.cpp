@@ -145,6 +145,10 @@ const std::vector<TEditCase>& EditCases()
 class EditDialogKinds : public DialogTest, public testing::WithParamInterface<TEditCase>
 {
 protected:
+    explicit EditDialogKinds(const QStringList& AServerArguments = {})
+        : DialogTest(AServerArguments)
+    {}
+
     /// Opens the case's object from its list as the user does and waits for its meta data.
     TfrmDialogEditBase* OpenFromList(const TEditCase& ACase)
     {
@@ -256,27 +260,37 @@ TEST_P(EditDialogKinds, StepsThroughTheListWithButtonsAndKeys)
     expectAt(index);
 }
 
-TEST_P(EditDialogKinds, ALateAnswerForThePreviousObjectIsDropped)
+/// The meta data of the case's object answer late.
+class EditDialogSlowObject : public EditDialogKinds
+{
+protected:
+    EditDialogSlowObject()
+        : EditDialogKinds({QStringLiteral("--delay"),
+                           QStringLiteral("%1/%2:1500").arg(GetParam().MetaCommand).arg(GetParam().BoldId)})
+    {}
+};
+
+TEST_P(EditDialogSlowObject, ALateAnswerForThePreviousObjectIsDropped)
 {
     const TEditCase& c = GetParam();
     TfrmDialogEditBase* dialog = OpenFromList(c);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == c.Title; }, cDialogWaitMs));
+    // The user steps on before the object's meta data have come.
     QTest::keyClick(dialog, Qt::Key_PageDown);
     const int32_t other = dialog->ContextBoldId();
     ASSERT_NE(other, c.BoldId);
     ASSERT_TRUE(WaitForAnswer({c.MetaCommand, QString::number(other), {}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() != c.Title; }, cDialogWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->windowTitle().isEmpty() && dialog->windowTitle() != c.Title; },
+                                cDialogWaitMs));
     const QString shown = dialog->windowTitle();
-    // The answer for the object left comes late.
-    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(
-        c.MetaCommand, QString::number(c.BoldId), QString(), DemoDataAnswer(c.MetaCommand, QString::number(c.BoldId)),
-        QStringLiteral("late")));
-    QCoreApplication::processEvents();
+    // The answer for the object left comes now.
+    ASSERT_TRUE(WaitUntilAllAnswered());
     EXPECT_EQ(dialog->windowTitle(), shown);
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editName"))->text(), shown);
 }
 
+INSTANTIATE_TEST_SUITE_P(Kinds, EditDialogSlowObject, testing::ValuesIn(EditCases()),
+                         [](const testing::TestParamInfo<TEditCase>& AInfo) { return std::string(AInfo.param.Label); });
 INSTANTIATE_TEST_SUITE_P(Kinds, EditDialogKinds, testing::ValuesIn(EditCases()),
                          [](const testing::TestParamInfo<TEditCase>& AInfo) { return std::string(AInfo.param.Label); });
 INSTANTIATE_TEST_SUITE_P(Kinds, EditDialogTabs, testing::ValuesIn(TabbedCases()),
@@ -360,28 +374,33 @@ TEST_F(EditDialogs, TwoDialogsEachKeepTheirOwnObject)
     EXPECT_TRUE(QTest::qWaitFor([&] { return second->windowTitle() == QStringLiteral("Müller"); }, cDialogWaitMs));
 }
 
-TEST_F(EditDialogs, BriefcaseAsksForTheFirstTabsDocumentsAndDropsAnotherTabsLateAnswer)
+/// The documents of the briefcase's first tab answer late.
+class EditDialogsSlowTab : public DialogTest
+{
+protected:
+    EditDialogsSlowTab()
+        : DialogTest({QStringLiteral("--delay"), QStringLiteral("%1/7101:1500").arg(cCmdBriefcaseTabDocuments)})
+    {}
+};
+
+TEST_F(EditDialogsSlowTab, BriefcaseAsksForTheFirstTabsDocumentsAndDropsAnotherTabsLateAnswer)
 {
     auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7001, {7001, 7002});
     auto* tab = dialog->findChild<QWidget*>(QStringLiteral("tabDocuments"));
     dialog->TabControl()->setCurrentWidget(tab);
     ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabs, QStringLiteral("7001"), {}}));
-    // The documents of the first tab follow without a click.
-    ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7101")}));
     TfamListDocuments* documents = dialog->ListDocuments();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return documents->MemTable()->RecordCount() == 1; }, cDialogWaitMs));
 
-    // Tab "Korrespondenz" is chosen; the answer for "Angebote" comes after it.
+    // The documents of the first tab were asked for without a click; before they come, tab "Korrespondenz"
+    // is chosen, and the answer for "Angebote" comes after its answer.
     TfamListBriefcaseTabs* tabs = dialog->ListTabs();
     const int row = RowOfBoldId(*tabs->MemTable(), 7103);
     ASSERT_GE(row, 0);
     ClickRow(tabs->ListView(), row);
     ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7103")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return documents->MemTable()->RecordCount() == 2; }, cDialogWaitMs));
-    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(
-        cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7101"),
-        DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), QStringLiteral("late")));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilAllAnswered());
+    EXPECT_TRUE(FListener.HasSeen({cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7101")}));
     EXPECT_EQ(documents->MemTable()->RecordCount(), 2);
     ShootDialog(dialog, dialog->objectName() + QStringLiteral("-Korrespondenz"));
 }

@@ -153,8 +153,7 @@ TEST_F(DocumentDialog, PreviewLoadsNothingFromNetworkOrFiles)
     const QByteArray html = "<html><head><link rel=\"stylesheet\" href=\"http://example.org/a.css\"></head><body>"
                             "<p>Vorschau mit Fremdinhalt</p><img src=\"file:///etc/passwd\">"
                             "<img src=\"http://example.org/b.png\"><script>document.write('x')</script></body></html>";
-    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(cCmdDocumentPreview, QString::number(cInvoice),
-                                                                   QString(), html, QString()));
+    dialog->RenderPreview(html);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return dialog->WebBrowser()->toPlainText().contains(QStringLiteral("Vorschau mit Fremdinhalt")); },
         cDialogWaitMs));

@@ -4,7 +4,9 @@
 
 #include "core/uAppComServerCmdConsts.h"
 #include "ui/dialogs/fDialogSelectCategories.h"
+#include "ui/dialogs/fDialogSelectEmailTelephone.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
+#include "ui/navigation/eListEmailTelephone.h"
 #include "ui/navigation/uBoldObjects.h"
 #include "ui/navigation/uContextSelection.h"
 
@@ -39,6 +41,10 @@ struct TClosed
 class TreeSelection : public DialogTest, public testing::WithParamInterface<TTreeCase>
 {
 protected:
+    explicit TreeSelection(const QStringList& AServerArguments = {})
+        : DialogTest(AServerArguments)
+    {}
+
     TfrmDialogSelectTree* Open()
     {
         const TTreeCase& c = GetParam();
@@ -118,54 +124,100 @@ TEST_P(TreeSelection, CancelStillCallsBackWithResultTwo)
     EXPECT_EQ(FClosed[0].Result, mrCancel);
 }
 
-TEST_P(TreeSelection, ALateAnswerForAnotherLevelIsIgnored)
+/// The first level answers late.
+class TreeSelectionSlowLevel : public TreeSelection
+{
+protected:
+    TreeSelectionSlowLevel()
+        : TreeSelection(
+              {QStringLiteral("--delay"), QStringLiteral("%1/%2:1500").arg(GetParam().Command).arg(GetParam().FirstId)})
+    {}
+};
+
+TEST_P(TreeSelectionSlowLevel, ALateAnswerForALevelLeftIsIgnored)
 {
     const TTreeCase& c = GetParam();
     TfrmDialogSelectTree* dialog = Open();
+    // Into the first level and at once back up: the root's rows come again before the first level's answer.
     Enter(dialog, 0, c.FirstId);
-    ASSERT_TRUE(WaitForAnswer({c.Command, QString::number(c.FirstId), {}}));
+    dialog->ActionParent()->trigger();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return RowOfBoldId(*dialog->List()->MemTable(), c.SecondId) >= 0; }, cDialogWaitMs));
+        QTest::qWaitFor([&] { return RowOfBoldId(*dialog->List()->MemTable(), c.FirstId) >= 0; }, cDialogWaitMs));
     const int rows = dialog->List()->MemTable()->RecordCount();
-    // The root's answer arrives after the user has entered the first level.
-    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(c.Command, QStringLiteral("0"), QString(),
-                                                                   DemoDataAnswer(c.Command, QStringLiteral("0")),
-                                                                   QStringLiteral("late")));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilAllAnswered());
     EXPECT_EQ(dialog->List()->MemTable()->RecordCount(), rows);
-    EXPECT_GE(RowOfBoldId(*dialog->List()->MemTable(), c.SecondId), 0);
-    EXPECT_EQ(dialog->LabelSelection()->text(), c.FirstLabel);
+    EXPECT_GE(RowOfBoldId(*dialog->List()->MemTable(), c.FirstId), 0);
+    EXPECT_LT(RowOfBoldId(*dialog->List()->MemTable(), c.SecondId), 0);
+    EXPECT_EQ(dialog->LabelSelection()->text(), c.Root);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, TreeSelection,
-    testing::Values(TTreeCase{"Folders",
-                              [](TCloseSelectionDialogProc AProc) {
-                                  return TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
-                                      nullptr, QStringLiteral("Aktenzeichen auswählen"), std::move(AProc));
-                              },
-                              cCmdFolders, QStringLiteral("Gewähltes AZ: Aktenzeichen-Wurzel"), 8001,
-                              QStringLiteral("Gewähltes AZ: 01 - Kunden"), 8011,
-                              QStringLiteral("Gewähltes AZ: 01.001 - Bäckerei Sonnenschein"),
-                              [](const TBoldObject& AObject) {
-                                  const auto& folder = static_cast<const TFolder&>(AObject);
-                                  return folder.Reference() + QLatin1Char('|') + folder.Name();
-                              },
-                              QStringLiteral("01|Kunden")},
-                    TTreeCase{"Categories",
-                              [](TCloseSelectionDialogProc AProc) {
-                                  return TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
-                                      nullptr, QStringLiteral("Kategorie auswählen"), std::move(AProc));
-                              },
-                              cCmdCategories, QStringLiteral("Gewählte Kategorie: Kategorien-Wurzel"), 101,
-                              QStringLiteral("Gewählte Kategorie: Kunden"), 111,
-                              QStringLiteral("Gewählte Kategorie: Privatkunden"),
-                              [](const TBoldObject& AObject) { return static_cast<const TCategory&>(AObject).Name(); },
-                              QStringLiteral("Kunden")}),
-    [](const testing::TestParamInfo<TTreeCase>& AInfo) { return std::string(AInfo.param.Label); });
+std::vector<TTreeCase> TreeCases()
+{
+    return {TTreeCase{"Folders",
+                      [](TCloseSelectionDialogProc AProc) {
+                          return TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
+                              nullptr, QStringLiteral("Aktenzeichen auswählen"), std::move(AProc));
+                      },
+                      cCmdFolders, QStringLiteral("Gewähltes AZ: Aktenzeichen-Wurzel"), 8001,
+                      QStringLiteral("Gewähltes AZ: 01 - Kunden"), 8011,
+                      QStringLiteral("Gewähltes AZ: 01.001 - Bäckerei Sonnenschein"),
+                      [](const TBoldObject& AObject) {
+                          const auto& folder = static_cast<const TFolder&>(AObject);
+                          return folder.Reference() + QLatin1Char('|') + folder.Name();
+                      },
+                      QStringLiteral("01|Kunden")},
+            TTreeCase{"Categories",
+                      [](TCloseSelectionDialogProc AProc) {
+                          return TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
+                              nullptr, QStringLiteral("Kategorie auswählen"), std::move(AProc));
+                      },
+                      cCmdCategories, QStringLiteral("Gewählte Kategorie: Kategorien-Wurzel"), 101,
+                      QStringLiteral("Gewählte Kategorie: Kunden"), 111,
+                      QStringLiteral("Gewählte Kategorie: Privatkunden"),
+                      [](const TBoldObject& AObject) { return static_cast<const TCategory&>(AObject).Name(); },
+                      QStringLiteral("Kunden")}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, TreeSelection, testing::ValuesIn(TreeCases()),
+                         [](const testing::TestParamInfo<TTreeCase>& AInfo) { return std::string(AInfo.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Trees, TreeSelectionSlowLevel, testing::ValuesIn(TreeCases()),
+                         [](const testing::TestParamInfo<TTreeCase>& AInfo) { return std::string(AInfo.param.Label); });
+
 class ContextSelection : public DialogTest
 {
 };
+
+TEST_F(ContextSelection, EachEmailTelephoneSelectionShowsOnlyItsOwnPersonAndKind)
+{
+    // Two selections at once, of another person and another kind: each lists only what it asked for.
+    auto* mails = TfrmDialogSelectEmailTelephone::Show(nullptr, QStringLiteral("E-Mail auswählen"),
+                                                       TEmailTelephoneType::PersonEMail, 1001, {});
+    auto* phones = TfrmDialogSelectEmailTelephone::Show(nullptr, QStringLiteral("Telefonnummer auswählen"),
+                                                        TEmailTelephoneType::PersonTelephone, 1002, {});
+    ASSERT_TRUE(WaitUntilAllAnswered());
+    const auto rowsOf = [](const QByteArray& AAnswer) {
+        TfamListEmailTelephone list;
+        list.Render(AAnswer, {});
+        return list.MemTable()->RecordCount();
+    };
+    const QByteArray mailAnswer = DemoDataAnswer(cCmdPersonEMail, QStringLiteral("1001"));
+    const QByteArray phoneAnswer = DemoDataAnswer(cCmdPersonTelephone, QStringLiteral("1002"));
+    ASSERT_GT(rowsOf(mailAnswer), 0);
+    ASSERT_GT(rowsOf(phoneAnswer), 0);
+    const auto texts = [](const TfamListBase& AList) {
+        QStringList all;
+        for (int row = 0; row < AList.MemTable()->RecordCount(); ++row)
+            all << AList.MemTable()->index(row, 0).data().toString();
+        return all;
+    };
+    TfamListEmailTelephone expectedMails;
+    expectedMails.Render(mailAnswer, {});
+    TfamListEmailTelephone expectedPhones;
+    expectedPhones.Render(phoneAnswer, {});
+    EXPECT_EQ(texts(*mails->List()), texts(expectedMails));
+    EXPECT_EQ(texts(*phones->List()), texts(expectedPhones));
+    EXPECT_NE(texts(expectedMails), texts(expectedPhones));
+}
 
 TEST_F(ContextSelection, TheFilingPlansChoiceOpensTheFolderSelectionAndGetsTheFolderEntered)
 {

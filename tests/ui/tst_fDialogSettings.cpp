@@ -533,7 +533,7 @@ TEST_F(SettingsDialog, ThePasswordIsNeverLogged)
     Click(dialog->ButtonDone());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, cDialogWaitMs));
     ASSERT_EQ(FMain.ConnectionSettings().Password, secret);
-    FMain.FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), cCmdWorkflowInbox, QString()));
+    FMain.Request(std::make_unique<TFluxAction>(NewGuidString(), cCmdWorkflowInbox, QString()), &FMain, {}, {});
     ASSERT_TRUE(FMain.WaitForJobs(cDialogWaitMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(LoggedLines().isEmpty());

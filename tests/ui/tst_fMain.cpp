@@ -323,7 +323,7 @@ class MainWindowErrors : public MainWindow, public testing::WithParamInterface<b
 {
 };
 
-TEST_P(MainWindowErrors, AFailedRequestIsShownOnceAndOnlyWhenTheMainWindowIsActive)
+TEST_P(MainWindowErrors, AFailedRequestIsShownOnceWhicheverWindowIsActive)
 {
     const bool dialogActive = GetParam();
     TConnectionSettings wrong = DemoConnection(FServer.Port());
@@ -343,14 +343,12 @@ TEST_P(MainWindowErrors, AFailedRequestIsShownOnceAndOnlyWhenTheMainWindowIsActi
     ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    if (dialogActive) {
-        EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
-    } else {
-        ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
-        EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
-        EXPECT_TRUE(TMessageDialogs::ShownMessages().front().startsWith(QStringLiteral("Fehler")))
-            << TMessageDialogs::ShownMessages().front().toStdString();
-    }
+    // The failure belongs to the list that asked: it is shown once, whichever window the user works in.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().front().startsWith(QStringLiteral("Fehler")))
+        << TMessageDialogs::ShownMessages().front().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Active, MainWindowErrors, testing::Values(false, true),
@@ -358,27 +356,31 @@ INSTANTIATE_TEST_SUITE_P(Active, MainWindowErrors, testing::Values(false, true),
                              return AInfo.param ? "DialogActive" : "MainWindowActive";
                          });
 
-TEST_F(MainWindow, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
+/// The inbox answers late, so its answer arrives after the one asked for next.
+class MainWindowSlowInbox : public MainWindowTest
+{
+protected:
+    MainWindowSlowInbox()
+        : MainWindowTest({QStringLiteral("--delay"), QStringLiteral("%1:1500").arg(cCmdWorkflowInbox)})
+    {}
+};
+
+TEST_F(MainWindowSlowInbox, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
 {
     TfrmMain& window = ShowWindow();
     ClickButton(QStringLiteral("btnMainWorkflow"));
     TfamListBase* workflows = window.ContextWorkflow()->Lists().front();
     ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
     ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiWorkInProgress"));
-    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workflows->MemTable()->RecordCount() > 0; }, cWaitMs));
+    // The inbox answer comes now, after the answer the user asked for last.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FMain->RequestsUnderWay() == 0; }, cWaitMs));
+    QCoreApplication::processEvents();
     QByteArray inProgress;
     QByteArray inbox;
     TTransportService direct(DemoConnection(FServer.Port()));
     direct.RequestBlob(cCmdWorkflowInProgress, {}, inProgress);
     direct.RequestBlob(cCmdWorkflowInbox, {}, inbox);
-    ASSERT_NE(inbox, inProgress);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workflows->MemTable()->RecordCount() > 0; }, cWaitMs));
-    const int rows = workflows->MemTable()->RecordCount();
-
-    // The inbox answer arrives once more, after the answer the user asked for last.
-    TEventBus::Default().Post(
-        std::make_unique<TStoreChangedEvent>(cCmdWorkflowInbox, QString(), QString(), inbox, QStringLiteral("LATE")));
-    QCoreApplication::processEvents();
     TfamListWorkflows expected;
     expected.Render(inProgress, {});
     TfamListWorkflows late;
@@ -390,11 +392,9 @@ TEST_F(MainWindow, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
     };
     ASSERT_NE(boldIds(expected), boldIds(late));
     EXPECT_EQ(boldIds(*workflows), boldIds(expected));
-    EXPECT_EQ(workflows->MemTable()->RecordCount(), rows);
 
     // A disconnect empties every list of the view whatever was asked, and clears the chosen item.
-    TEventBus::Default().Post(
-        std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(), QString()));
+    FMain->Disconnect();
     QCoreApplication::processEvents();
     EXPECT_EQ(workflows->MemTable()->RecordCount(), 0);
     EXPECT_EQ(Menu(QStringLiteral("tabWorkflow"))->selectedItems().size(), 0);

@@ -70,6 +70,17 @@ TDemoServerOptions ReadOptions(const QCommandLineParser& AParser)
             Fail(QStringLiteral("--user needs NAME:PASSWORD"));
         options.Users.insert(user.left(colon), user.mid(colon + 1));
     }
+    for (const QString& delay : AParser.values(QStringLiteral("delay"))) {
+        const qsizetype colon = delay.lastIndexOf(QLatin1Char(':'));
+        const QString key = delay.left(colon);
+        bool cmdOk = false;
+        bool msOk = false;
+        key.section(QLatin1Char('/'), 0, 0).toInt(&cmdOk);
+        const int ms = delay.mid(colon + 1).toInt(&msOk);
+        if (colon < 0 || !cmdOk || !msOk || ms < 0)
+            Fail(QStringLiteral("--delay needs COMMAND[/EXPRESSION]:MILLISECONDS"));
+        options.Delays.insert(key, std::chrono::milliseconds(ms));
+    }
     return options;
 }
 
@@ -104,6 +115,9 @@ int main(int argc, char** argv)
         {QStringLiteral("user"),
          QStringLiteral("Adds a user (besides demo:demo); \":\" admits the empty user name with the empty password."),
          QStringLiteral("NAME:PASSWORD")},
+        {QStringLiteral("delay"),
+         QStringLiteral("Holds the answers of a command (for one expression) back this long (repeatable)."),
+         QStringLiteral("COMMAND[/EXPRESSION]:MILLISECONDS")},
         {QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
          QStringLiteral("FILE")},
         {QStringLiteral("tls-key"), QStringLiteral("Private key of the certificate (PEM)."), QStringLiteral("FILE")},

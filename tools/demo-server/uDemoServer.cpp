@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+#include <thread>
+
 namespace {
 constexpr auto cLostSession = "Fehler: Keine Session";
 constexpr auto cBadLogin = "Fehler: Benutzername oder Kennwort falsch";
@@ -153,6 +155,11 @@ TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString&
     } else if (!numeric) {
         result = QStringLiteral("Fehler: Ungültiges Kommando");
     } else {
+        auto delay = FOptions.Delays.constFind(QString::number(cmd) + QLatin1Char('/') + expr);
+        if (delay == FOptions.Delays.cend())
+            delay = FOptions.Delays.constFind(QString::number(cmd));
+        if (delay != FOptions.Delays.cend())
+            std::this_thread::sleep_for(*delay);
         try {
             dataSet.Content = DemoServerAnswer(cmd, expr);
         } catch (const Exception& e) {

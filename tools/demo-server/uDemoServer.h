@@ -24,6 +24,9 @@ struct TDemoServerOptions
     int SessionRequests = 0;
     /// User name to password.
     QHash<QString, QString> Users{{QStringLiteral("demo"), QStringLiteral("demo")}};
+    /// How long answers are held back, by "command" or "command/expression": a slow server, for late
+    /// answers in tests.
+    QHash<QString, std::chrono::milliseconds> Delays;
 };
 
 /// An HTTP answer of the service.

@@ -1,8 +1,10 @@
 #include "fDialogBase.h"
 
 #include "app/dMain.h"
+#include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uEventBus.h"
+#include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "uMessageDialogs.h"
 #include "ui/navigation/dResources.h"
@@ -50,7 +52,6 @@ TfrmDialogBase::TfrmDialogBase(QWidget* AOwner, const QString& ATitle)
 
     Registry().append(QPointer<TfrmDialogBase>(this));
     TEventBus& bus = TEventBus::Default();
-    bus.Subscribe(this, &TfrmDialogBase::OnStoreErrorEvent);
     bus.Subscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
     ApplyStyle(dmMain ? dmMain->Settings().UseStyle : true);
 }
@@ -111,6 +112,15 @@ QToolButton* TfrmDialogBase::ButtonDone() const
 QToolButton* TfrmDialogBase::ButtonCancel() const
 {
     return FUi->btnCancel;
+}
+
+TRequestTracker& TfrmDialogBase::Requests()
+{
+    if (!FRequests) {
+        QuenorAssert(dmMain != nullptr, "TfrmDialogBase.Requests", "no dispatcher");
+        FRequests = std::make_unique<TRequestTracker>(*dmMain, this);
+    }
+    return *FRequests;
 }
 
 QWidget* TfrmDialogBase::ContentArea() const
@@ -197,15 +207,6 @@ void TfrmDialogBase::resizeEvent(QResizeEvent* AEvent)
     QDialog::resizeEvent(AEvent);
     CenterToolbarTitle(FUi->toolbarDialog);
     FitTitle();
-}
-
-void TfrmDialogBase::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
-{
-    Log(QStringLiteral("Error: ") + AEvent->Data());
-    // Every open window hears the error; only the one the user works in shows it, and only for a request
-    // that was not made in the background.
-    if (!AEvent->Background() && QApplication::activeWindow() == this)
-        TMessageDialogs::Error(AEvent->Data());
 }
 
 void TfrmDialogBase::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)

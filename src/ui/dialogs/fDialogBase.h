@@ -9,7 +9,7 @@
 class QAction;
 class QLabel;
 class QToolButton;
-class TStoreErrorEvent;
+class TRequestTracker;
 class TStoreStyleChangedEvent;
 
 namespace Ui {
@@ -17,9 +17,9 @@ class TfrmDialogBase;
 }
 
 /// The base of every dialog of the program: a toolbar with a cancel button (left), the title and a done
-/// button (right), the current style, and the store events every dialog handles (an error is shown only by
-/// the active window; a style change is applied). A dialog closes with a modal result that it reports to
-/// its callback first; however it ends, it frees itself afterwards.
+/// button (right), the current style (changes are applied), and the dialog's requests, whose outcomes reach
+/// this dialog only. A dialog closes with a modal result that it reports to its callback first; however it
+/// ends, it frees itself afterwards.
 class TfrmDialogBase : public QDialog
 {
     Q_OBJECT
@@ -56,6 +56,8 @@ public:
     void reject() override;
 
 protected:
+    /// The dialog's requests; a newer request of a slot supersedes the older one.
+    [[nodiscard]] TRequestTracker& Requests();
     /// The area below the toolbar that subclasses fill.
     [[nodiscard]] QWidget* ContentArea() const;
     /// Puts the text into the window caption and the toolbar's title.
@@ -67,13 +69,13 @@ protected:
     void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
-    void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
     void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
     void ApplyStyle(bool AUseStyle);
     /// Fits the title into the toolbar: a narrow window shows it shortened, the whole title in its tool tip.
     void FitTitle();
 
     std::unique_ptr<Ui::TfrmDialogBase> FUi;
+    std::unique_ptr<TRequestTracker> FRequests;
     TCloseDialogProc FOnCloseDialogProc;
 };
 

@@ -94,11 +94,5 @@ void TfrmDialogEditAddress::RequestTabData(QWidget* ATab, bool AForce)
 {
     Q_UNUSED(ATab)
     Q_UNUSED(AForce)
-    DispatchRequest(cCmdAddressMeta, ContextExpr());
-}
-
-void TfrmDialogEditAddress::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    if (AEvent.ActionType() == cCmdAddressMeta)
-        Render(AEvent.Data(), QString());
+    RequestMeta(cCmdAddressMeta);
 }

@@ -15,7 +15,6 @@ public:
     explicit TfrmDialogEditAddress(QWidget* AOwner);
 
 protected:
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
     void RequestTabData(QWidget* ATab, bool AForce) override;
 
 private:

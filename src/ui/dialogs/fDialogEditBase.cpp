@@ -1,6 +1,7 @@
 #include "fDialogEditBase.h"
 
 #include "app/dMain.h"
+#include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uEventBus.h"
 #include "core/uExceptions.h"
@@ -86,7 +87,6 @@ TfrmDialogEditBase::TfrmDialogEditBase(QWidget* AOwner)
 
     // Each kind of object dialog opens next time in the size the user gave it.
     connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
-    TEventBus::Default().Subscribe(this, &TfrmDialogEditBase::OnStoreChange);
 }
 
 TfrmDialogEditBase::~TfrmDialogEditBase() = default;
@@ -186,22 +186,16 @@ void TfrmDialogEditBase::UpdateBindings()
     }
 }
 
-void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr, const QString& AExpr2)
+void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer)
 {
-    QuenorAssert(dmMain != nullptr, "TfrmDialogEditBase.DispatchRequest", "no dispatcher");
-    auto action = std::make_unique<TFluxAction>(NewGuidString(), AType, AExpr);
+    auto action = std::make_unique<TFluxAction>(NewGuidString(), AType, ContextExpr());
     action->SetExpr2(AExpr2);
-    dmMain->FluxDispatch(std::move(action));
+    Requests().Ask(QString::number(AType), std::move(action), std::move(AOnAnswer));
 }
 
-void TfrmDialogEditBase::OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
+void TfrmDialogEditBase::RequestMeta(int32_t AType)
 {
-    Log(QStringLiteral("TfrmDialogEditBase.OnStoreChange start, ") + AEvent->Guid());
-    // Answers for other dialogs, or for an object the user has stepped away from, are not ours.
-    if (AEvent->Expr().compare(ContextExpr(), Qt::CaseInsensitive) != 0)
-        return;
-    FluxRenderer(*AEvent);
-    Log(QStringLiteral("TfrmDialogEditBase.OnStoreChange end, ") + AEvent->Guid());
+    DispatchRequest(AType, {}, [this](const TStoreChangedEvent& AAnswer) { Render(AAnswer.Data(), AAnswer.Guid()); });
 }
 
 void TfrmDialogEditBase::AddMetaHeader(const QString& AText)

@@ -2,6 +2,8 @@
 
 #include "fDialogBase.h"
 
+#include "app/uStoreEvents.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -66,12 +68,14 @@ public:
     void Render(const QByteArray& AStream, const QString& AGuid);
 
 protected:
-    /// Renders an answer for the object shown now; the subclass selects by ActionType.
-    virtual void FluxRenderer(const TStoreChangedEvent& AEvent) = 0;
     /// Sends the requests of the tab; with AForce the meta request goes out whatever tab is given.
     virtual void RequestTabData(QWidget* ATab, bool AForce) = 0;
 
-    void DispatchRequest(int32_t AType, const QString& AExpr, const QString& AExpr2 = {});
+    /// Asks for the command about the object shown now; the answer goes to AOnAnswer only if no newer
+    /// request of the same command was made since (the user may have stepped to another object).
+    void DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer);
+    /// Asks for the meta data of the object shown now, rendered by Render.
+    void RequestMeta(int32_t AType);
     /// The Bold_ID shown now as the expression of a request.
     [[nodiscard]] QString ContextExpr() const { return QString::number(FContextBoldId); }
 
@@ -98,7 +102,6 @@ protected:
 
 private:
     void Open(int32_t ABoldId, const QList<int32_t>& ABoldIdList, TCloseDialogProc ACallback);
-    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
     void UpdateBindings();
     void LayoutMeta();
     void UpdateNavigationActions();

@@ -62,34 +62,20 @@ TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(QWidget* AOwner)
 void TfrmDialogEditBriefcase::RequestTabData(QWidget* ATab, bool AForce)
 {
     if (AForce || ATab == TabControl()->widget(0))
-        DispatchRequest(cCmdBriefcaseMeta, ContextExpr());
+        RequestMeta(cCmdBriefcaseMeta);
     if (ATab == FTabDocuments)
-        DispatchRequest(cCmdBriefcaseTabs, ContextExpr());
+        DispatchRequest(cCmdBriefcaseTabs, {}, [this](const TStoreChangedEvent& AAnswer) {
+            FListTabs->Render(AAnswer.Data(), AAnswer.Guid());
+            RequestDocuments();
+        });
 }
 
 void TfrmDialogEditBriefcase::RequestDocuments()
 {
     TBriefcaseTab tab;
     TfamListBase::GetSelectedObject(*FListTabs->MemTable(), &tab);
-    DispatchRequest(cCmdBriefcaseTabDocuments, ContextExpr(), QString::number(tab.Bold_ID()));
-}
-
-void TfrmDialogEditBriefcase::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    switch (AEvent.ActionType()) {
-    case cCmdBriefcaseMeta:
-        Render(AEvent.Data(), QString());
-        break;
-    case cCmdBriefcaseTabs:
-        FListTabs->Render(AEvent.Data(), QString());
-        RequestDocuments();
-        break;
-    case cCmdBriefcaseTabDocuments:
-        // Only the documents of the tab chosen now; a late answer for another tab is dropped.
-        if (AEvent.Expr2() == QString::number(FListTabs->GetSelectedBoldId()))
-            FListDocuments->Render(AEvent.Data(), QString());
-        break;
-    default:
-        break;
-    }
+    // A newer request for another tab supersedes this one, so only the chosen tab's documents are shown.
+    DispatchRequest(
+        cCmdBriefcaseTabDocuments, QString::number(tab.Bold_ID()),
+        [this](const TStoreChangedEvent& AAnswer) { FListDocuments->Render(AAnswer.Data(), AAnswer.Guid()); });
 }

@@ -18,7 +18,6 @@ public:
     [[nodiscard]] TfamListDocuments* ListDocuments() const { return FListDocuments; }
 
 protected:
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
     void RequestTabData(QWidget* ATab, bool AForce) override;
 
 private:

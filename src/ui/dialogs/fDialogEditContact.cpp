@@ -66,17 +66,11 @@ QToolButton* TfrmDialogEditContact::AddToolbarButton(const QString& AName, QActi
 void TfrmDialogEditContact::RequestTabData(QWidget* ATab, bool AForce)
 {
     if (AForce || ATab == TabControl()->widget(0))
-        DispatchRequest(FDef.MetaCommand, ContextExpr());
+        RequestMeta(FDef.MetaCommand);
     if (ATab == FTabAddresses)
-        DispatchRequest(cCmdAddresses, ContextExpr());
-}
-
-void TfrmDialogEditContact::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    if (AEvent.ActionType() == FDef.MetaCommand)
-        Render(AEvent.Data(), QString());
-    else if (AEvent.ActionType() == cCmdAddresses)
-        FListAddresses->Render(AEvent.Data(), QString());
+        DispatchRequest(cCmdAddresses, {}, [this](const TStoreChangedEvent& AAnswer) {
+            FListAddresses->Render(AAnswer.Data(), AAnswer.Guid());
+        });
 }
 
 TfrmDialogEditPerson::TfrmDialogEditPerson(QWidget* AOwner)

@@ -28,7 +28,6 @@ public:
     [[nodiscard]] TfamListAddresses* ListAddresses() const { return FListAddresses; }
 
 protected:
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
     void RequestTabData(QWidget* ATab, bool AForce) override;
 
 private:

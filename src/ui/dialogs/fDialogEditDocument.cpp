@@ -5,7 +5,6 @@
 #include "app/dMain.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "core/uEventBus.h"
 #include "core/uSupport.h"
 #include "device/uFileActions.h"
 #include "device/uShareButton.h"
@@ -111,9 +110,6 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(QWidget* AOwner)
     }
 
     FPreviewFileName = ReserveOwnerOnlyFile(GetTempDataPath(), QStringLiteral("docpreview.html"));
-
-    TEventBus::Default().Subscribe(this, &TfrmDialogEditDocument::OnFluxShareButtonChangedEvent);
-    TEventBus::Default().Subscribe(this, &TfrmDialogEditDocument::OnShareRequestFailed);
 }
 
 TfrmDialogEditDocument::~TfrmDialogEditDocument()
@@ -122,41 +118,23 @@ TfrmDialogEditDocument::~TfrmDialogEditDocument()
     delete FShareButton;
     FShareButton = nullptr;
     SecureDeleteFile(FPreviewFileName);
-    TEventBus::Default().Unsubscribe(this);
 }
 
 void TfrmDialogEditDocument::RequestTabData(QWidget* ATab, bool AForce)
 {
     if (AForce || ATab == TabControl()->widget(0))
-        DispatchRequest(cCmdDocumentMeta, ContextExpr());
+        RequestMeta(cCmdDocumentMeta);
     if (ATab == FTabPreview)
-        DispatchRequest(cCmdDocumentPreview, ContextExpr());
+        DispatchRequest(cCmdDocumentPreview, {},
+                        [this](const TStoreChangedEvent& AAnswer) { RenderPreview(AAnswer.Data()); });
     else if (ATab == FTabBriefcases)
-        DispatchRequest(cCmdDocumentBriefcaseTabs, ContextExpr());
+        DispatchRequest(cCmdDocumentBriefcaseTabs, {}, [this](const TStoreChangedEvent& AAnswer) {
+            FListBriefcaseTabs->Render(AAnswer.Data(), AAnswer.Guid());
+        });
     else if (ATab == FTabContacts)
-        DispatchRequest(cCmdDocumentContacts, ContextExpr());
-}
-
-void TfrmDialogEditDocument::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    LogFmt("TfrmDialogEditDocument.FluxRenderer: %d, %s, %s", AEvent.ActionType(), qUtf8Printable(AEvent.Expr()),
-           qUtf8Printable(AEvent.Guid()));
-    switch (AEvent.ActionType()) {
-    case cCmdDocumentPreview:
-        RenderPreview(AEvent.Data());
-        break;
-    case cCmdDocumentMeta:
-        Render(AEvent.Data(), AEvent.Guid());
-        break;
-    case cCmdDocumentContacts:
-        FListLocalContacts->Render(AEvent.Data(), AEvent.Guid());
-        break;
-    case cCmdDocumentBriefcaseTabs:
-        FListBriefcaseTabs->Render(AEvent.Data(), AEvent.Guid());
-        break;
-    default:
-        break;
-    }
+        DispatchRequest(cCmdDocumentContacts, {}, [this](const TStoreChangedEvent& AAnswer) {
+            FListLocalContacts->Render(AAnswer.Data(), AAnswer.Guid());
+        });
 }
 
 void TfrmDialogEditDocument::RenderPreview(const QByteArray& AStream)
@@ -170,28 +148,6 @@ void TfrmDialogEditDocument::RenderPreview(const QByteArray& AStream)
     }
     QStringDecoder decoder(QStringConverter::encodingForHtml(AStream).value_or(QStringConverter::Utf8));
     FWebBrowser1->setHtml(decoder.decode(AStream));
-}
-
-void TfrmDialogEditDocument::OnFluxShareButtonChangedEvent(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent)
-{
-    switch (AEvent->ActionType()) {
-    case cCmdDocumentFileSave:
-        FShareButton->SaveAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
-        break;
-    case cCmdDocumentFileOpen:
-        FShareButton->OpenAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
-        break;
-    case cCmdDocumentFilePrint:
-        FShareButton->PrintAction(AEvent->Data(), AEvent->Name(), AEvent->FileExt(), AEvent->Expr());
-        break;
-    default:
-        break;
-    }
-}
-
-void TfrmDialogEditDocument::OnShareRequestFailed(std::unique_ptr<TStoreErrorEvent> AEvent)
-{
-    FShareButton->RequestFailed(AEvent->ActionType(), AEvent->Expr());
 }
 
 void InstallDocumentDialogOpener()

@@ -7,8 +7,6 @@
 #include <memory>
 
 class TFluxShareButton;
-class TStoreErrorEvent;
-class TStoreShareButtonChangedEvent;
 class TfamListBriefcaseTabsLinked;
 class TfamListLocalContacts;
 
@@ -48,16 +46,13 @@ public:
     [[nodiscard]] TfamListBriefcaseTabsLinked* ListBriefcaseTabs() const { return FListBriefcaseTabs; }
     /// The owner-only file that holds this dialog's preview; reserved at creation, wiped on destroy.
     [[nodiscard]] const QString& PreviewFileName() const { return FPreviewFileName; }
+    /// Shows the server's preview HTML.
+    void RenderPreview(const QByteArray& AStream);
 
 protected:
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
     void RequestTabData(QWidget* ATab, bool AForce) override;
 
 private:
-    void RenderPreview(const QByteArray& AStream);
-    void OnFluxShareButtonChangedEvent(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent);
-    void OnShareRequestFailed(std::unique_ptr<TStoreErrorEvent> AEvent);
-
     QWidget* FTabPreview = nullptr;
     QWidget* FTabBriefcases = nullptr;
     QWidget* FTabContacts = nullptr;

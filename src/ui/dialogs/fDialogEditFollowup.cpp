@@ -35,15 +35,9 @@ TfrmDialogEditFollowup::TfrmDialogEditFollowup(QWidget* AOwner)
 void TfrmDialogEditFollowup::RequestTabData(QWidget* ATab, bool AForce)
 {
     if (AForce || ATab == TabControl()->widget(0))
-        DispatchRequest(cCmdFollowUpMeta, ContextExpr());
+        RequestMeta(cCmdFollowUpMeta);
     if (ATab == FTabObjects)
-        DispatchRequest(cCmdFollowUpObjects, ContextExpr());
-}
-
-void TfrmDialogEditFollowup::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    if (AEvent.ActionType() == cCmdFollowUpMeta)
-        Render(AEvent.Data(), QString());
-    else if (AEvent.ActionType() == cCmdFollowUpObjects)
-        FListObjects->Render(AEvent.Data(), QString());
+        DispatchRequest(cCmdFollowUpObjects, {}, [this](const TStoreChangedEvent& AAnswer) {
+            FListObjects->Render(AAnswer.Data(), AAnswer.Guid());
+        });
 }

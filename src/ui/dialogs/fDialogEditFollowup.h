@@ -15,7 +15,6 @@ public:
     [[nodiscard]] TfamListFollowupObjects* ListObjects() const { return FListObjects; }
 
 protected:
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
     void RequestTabData(QWidget* ATab, bool AForce) override;
 
 private:

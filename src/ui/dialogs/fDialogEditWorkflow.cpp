@@ -33,11 +33,5 @@ void TfrmDialogEditWorkflow::RequestTabData(QWidget* ATab, bool AForce)
     Q_UNUSED(ATab)
     Q_UNUSED(AForce)
     // One tab only: every request is the meta request.
-    DispatchRequest(cCmdWorkflowMeta, ContextExpr());
-}
-
-void TfrmDialogEditWorkflow::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    if (AEvent.ActionType() == cCmdWorkflowMeta)
-        Render(AEvent.Data(), QString());
+    RequestMeta(cCmdWorkflowMeta);
 }

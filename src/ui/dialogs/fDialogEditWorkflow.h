@@ -11,6 +11,5 @@ public:
     explicit TfrmDialogEditWorkflow(QWidget* AOwner);
 
 protected:
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
     void RequestTabData(QWidget* ATab, bool AForce) override;
 };

@@ -1,17 +1,12 @@
 #include "fDialogSelectBase.h"
 
-#include "app/dMain.h"
-#include "app/uStoreEvents.h"
-#include "core/uEventBus.h"
-#include "core/uExceptions.h"
-#include "core/uSupport.h"
+#include "app/uRequestTracker.h"
 #include "ui/navigation/uBoldObjects.h"
 
 TfrmDialogSelectBase::TfrmDialogSelectBase(QWidget* AOwner, const QString& ATitle)
     : TfrmDialogBase(AOwner, ATitle)
 {
     InitSelectedObject();
-    TEventBus::Default().Subscribe(this, &TfrmDialogSelectBase::OnStoreChange);
 }
 
 TfrmDialogSelectBase::~TfrmDialogSelectBase() = default;
@@ -36,13 +31,7 @@ void TfrmDialogSelectBase::CloseDialog(int AModalResult)
     TfrmDialogBase::CloseDialog(AModalResult);
 }
 
-void TfrmDialogSelectBase::DispatchRequest(int32_t AType, const QString& AExpr)
+void TfrmDialogSelectBase::DispatchRequest(int32_t AType, const QString& AExpr, TAnswerProc AOnAnswer)
 {
-    QuenorAssert(dmMain != nullptr, "TfrmDialogSelectBase.DispatchRequest", "no dispatcher");
-    dmMain->FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), AType, AExpr));
-}
-
-void TfrmDialogSelectBase::OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
-{
-    FluxRenderer(*AEvent);
+    Requests().Ask(QStringLiteral("list"), AType, AExpr, std::move(AOnAnswer));
 }

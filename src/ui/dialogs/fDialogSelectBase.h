@@ -2,18 +2,19 @@
 
 #include "fDialogBase.h"
 
+#include "app/uStoreEvents.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class TBoldObject;
-class TStoreChangedEvent;
 
 /// Called when a selection dialog closes, with its modal result and the selection (valid during the call).
 using TCloseSelectionDialogProc = std::function<void(int AModalResult, const TBoldObject& ASelected)>;
 
 /// The base of the modal selection dialogs: they hand one selected object to their callback, for "Fertig"
-/// and "Abbrechen" alike. Every store change reaches FluxRenderer; the subclass decides what is its own.
+/// and "Abbrechen" alike.
 class TfrmDialogSelectBase : public TfrmDialogBase
 {
     Q_OBJECT
@@ -46,14 +47,12 @@ public:
 protected:
     /// The object class of the selection; the base makes a plain TBoldObject.
     [[nodiscard]] virtual std::unique_ptr<TBoldObject> CreateSelectedObject();
-    virtual void FluxRenderer(const TStoreChangedEvent& AEvent) = 0;
-    void DispatchRequest(int32_t AType, const QString& AExpr);
+    /// Asks for the rows of the dialog's list; an answer to an earlier request is dropped.
+    void DispatchRequest(int32_t AType, const QString& AExpr, TAnswerProc AOnAnswer);
     /// Makes the selection object; subclasses call it at the end of their constructor.
     void InitSelectedObject();
 
 private:
-    void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
-
     std::unique_ptr<TBoldObject> FSelectedBoldObject;
     TCloseSelectionDialogProc FOnCloseSelectionDialogProc;
 };

@@ -37,7 +37,9 @@ TfrmDialogSelectEmailTelephone* TfrmDialogSelectEmailTelephone::Show(QWidget* AO
 {
     auto* dialog = new TfrmDialogSelectEmailTelephone(AOwner, ATitle);
     dialog->FOnCloseEmailTelephoneProc = std::move(ACallback);
-    dialog->DispatchRequest(CommandOf(AType), QString::number(ABoldId));
+    dialog->DispatchRequest(CommandOf(AType), QString::number(ABoldId), [dialog](const TStoreChangedEvent& AAnswer) {
+        dialog->FList->Render(AAnswer.Data(), AAnswer.Guid());
+    });
     dialog->ShowModalDialog();
     return dialog;
 }
@@ -62,12 +64,6 @@ void TfrmDialogSelectEmailTelephone::CloseDialog(int AModalResult)
         proc(AModalResult, *entry);
     }
     TfrmDialogSelectBase::CloseDialog(AModalResult);
-}
-
-void TfrmDialogSelectEmailTelephone::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    if (AEvent.ActionType() >= cCmdPersonEMail && AEvent.ActionType() <= cCmdLocalContactTelephone)
-        FList->Render(AEvent.Data(), QString());
 }
 
 void TfrmDialogSelectEmailTelephone::UpdateActions()

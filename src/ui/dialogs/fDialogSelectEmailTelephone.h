@@ -27,7 +27,6 @@ public:
 
 protected:
     [[nodiscard]] std::unique_ptr<TBoldObject> CreateSelectedObject() override;
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
 
 private:
     void UpdateActions();

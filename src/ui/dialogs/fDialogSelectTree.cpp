@@ -122,19 +122,9 @@ void TfrmDialogSelectTree::RequestLevel()
     // The rows of the level left must not be entered any more; the new level's answer fills the list.
     FList->Render(QByteArray(), QString());
     UpdateActions();
-    DispatchRequest(FDef.Command, QString::number(SelectedObject()->Bold_ID()));
-}
-
-void TfrmDialogSelectTree::FluxRenderer(const TStoreChangedEvent& AEvent)
-{
-    if (AEvent.ActionType() != FDef.Command)
-        return;
-    // Only the answer for the level entered now.
-    if (AEvent.Expr() != QString::number(SelectedObject()->Bold_ID())) {
-        LogFmt("TfrmDialogSelectTree: late answer for %s dropped", qUtf8Printable(AEvent.Expr()));
-        return;
-    }
-    FList->Render(AEvent.Data(), AEvent.Guid());
+    // Only the answer for the level entered now is rendered; one for a level left is dropped.
+    DispatchRequest(FDef.Command, QString::number(SelectedObject()->Bold_ID()),
+                    [this](const TStoreChangedEvent& AAnswer) { FList->Render(AAnswer.Data(), AAnswer.Guid()); });
 }
 
 void TfrmDialogSelectTree::UpdateActions()

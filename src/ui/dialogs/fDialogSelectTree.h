@@ -50,7 +50,6 @@ protected:
     void SetList(TfamListBase* AList);
     /// The text of the selection in the label and on the stack.
     [[nodiscard]] virtual QString DisplayText(const TBoldObject& AObject) const = 0;
-    void FluxRenderer(const TStoreChangedEvent& AEvent) override;
 
 private:
     struct TParentEntry

@@ -405,16 +405,24 @@ void TfrmDialogSettings::SaveSettings()
         settings.SyncInterval = FSpinSyncInterval->value();
         settings.SyncOnLogin = FSwitchSyncOnLogin->isChecked();
         settings.SyncWithoutWifi = FSwitchSyncWithoutWifi->isChecked();
-        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+        SaveLocally(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
         // Every open window applies the style setting.
-        dmMain->FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), cActionStyleChanged, QString()));
+        SaveLocally(std::make_unique<TFluxAction>(NewGuidString(), cActionStyleChanged, QString()));
     }
     if (FConnectionChanged) {
         // An address typed without a scheme is kept as the field shows it after leaving.
         editServerURLExit();
-        dmMain->FluxDispatch(
+        SaveLocally(
             std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, ConnectionFromControls()));
     }
+}
+
+void TfrmDialogSettings::SaveLocally(std::unique_ptr<TFluxAction> AAction)
+{
+    // The dialog closes at once; a failure to store is reported whether or not it is still open.
+    dmMain->Request(std::move(AAction), dmMain, {}, [](const TStoreErrorEvent& AError) {
+        ReportError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") + AError.Data());
+    });
 }
 
 void TfrmDialogSettings::actButtonDoneExecute()

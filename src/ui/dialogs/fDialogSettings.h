@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+class TFluxAction;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -69,6 +70,7 @@ private:
 
     void LoadSettings();
     void SaveSettings();
+    void SaveLocally(std::unique_ptr<TFluxAction> AAction);
     [[nodiscard]] TConnectionSettings ConnectionFromControls() const;
 
     void actButtonDoneExecute();

@@ -3,6 +3,7 @@
 #include "ui_fContextBase.h"
 
 #include "app/dMain.h"
+#include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
@@ -84,6 +85,7 @@ bool SplitStoredEntry(const QString& AValue, bool ASearchGroup, QString& AKey, Q
 TfrmContextBase::TfrmContextBase(QWidget* AParent)
     : QWidget(AParent)
     , FUi(std::make_unique<Ui::TfrmContextBase>())
+    , FRequests(std::make_unique<TRequestTracker>(*dmMain, this))
 {
     FUi->setupUi(this);
     FUi->lbMenu->setItemDelegate(new TNavigationDelegate(FUi->lbMenu));
@@ -306,48 +308,26 @@ void TfrmContextBase::ShowList(TfamListBase* AList)
         list->setVisible(list == AList);
 }
 
-QString TfrmContextBase::DispatchRequest(int32_t ACmd, const QString& AExpr)
-{
-    const QString guid = NewGuidString();
-    dmMain->FluxDispatch(std::make_unique<TFluxAction>(guid, ACmd, AExpr));
-    return guid;
-}
-
 void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr)
 {
-    FAwaited.insert(AList, TAwaited{ACmd, AExpr});
-    DispatchRequest(ACmd, AExpr);
-}
-
-bool TfrmContextBase::RenderIfAwaited(TfamListBase* AList, const TStoreChangedEvent& AEvent)
-{
-    const auto awaited = FAwaited.constFind(AList);
-    // An answer to an older request of the list would replace what the user asked for last.
-    if (awaited == FAwaited.cend() || awaited->Cmd != AEvent.ActionType() || awaited->Expr != AEvent.Expr())
-        return false;
-    AList->Render(AEvent.Data(), {});
-    return true;
+    FRequests->Ask(AList->objectName(), ACmd, AExpr,
+                   [AList](const TStoreChangedEvent& AAnswer) { AList->Render(AAnswer.Data(), AAnswer.Guid()); });
 }
 
 void TfrmContextBase::ClearLists()
 {
     FUi->lbMenu->clearSelection();
     FUi->lbMenu->setCurrentItem(nullptr);
-    FAwaited.clear();
+    FRequests->ForgetAll();
     for (TfamListBase* list : FLists)
         list->Render({}, {});
 }
 
 void TfrmContextBase::OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
 {
-    try {
-        if (AEvent->ActionType() == cActionDisconnected && !FLists.empty())
-            ClearLists();
-        else
-            DoStoreChange(*AEvent);
-    } catch (const Exception& e) {
-        ReportError(e.Message());
-    }
+    // The one program-wide answer: after a disconnect nothing shown or asked for is valid any more.
+    if (AEvent->ActionType() == cActionDisconnected)
+        ClearLists();
 }
 
 void TfrmContextBase::RunItem(QListWidgetItem* AItem)

@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class TStoreChangedEvent;
+class TRequestTracker;
 class TfamListBase;
 class QToolButton;
 
@@ -40,8 +41,8 @@ inline constexpr int cSubMenuKeyRole = Qt::UserRole + 3;
 inline constexpr int cMaxSearchLength = 255;
 
 /// A view of one context of the main window: a navigation pane with the items of the context on the left,
-/// the context's lists on the right. Clicks on the items dispatch requests; the answers come back on the
-/// bus and each list renders only the answer to the last request it made.
+/// the context's lists on the right. Clicks on the items ask for the lists' rows; each list renders only the
+/// answer to the last request it made.
 class TfrmContextBase : public QWidget
 {
     Q_OBJECT
@@ -73,9 +74,6 @@ public:
     void ClearLists();
 
 protected:
-    /// Routes an answer to the view's lists; called for every answer on the bus.
-    virtual void DoStoreChange(const TStoreChangedEvent& AEvent) = 0;
-
     /// Adds a fixed navigation item at the end of lbMenu.
     QListWidgetItem* AddNavigationItem(const QString& AName, const QString& AText, int AIcon,
                                        TClickHandler AHandler = {}, bool ASelectable = true);
@@ -100,12 +98,9 @@ protected:
     /// Makes the list visible and every other list of the view invisible.
     void ShowList(TfamListBase* AList);
 
-    /// Dispatches the command with the expression under a fresh Guid; returns the Guid.
-    QString DispatchRequest(int32_t ACmd, const QString& AExpr);
-    /// Dispatches for the list: from now on the list renders only the answer to this command and expression.
+    /// Asks for the list's rows: from now on the list renders only the answer to this request.
     void DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr);
-    /// Renders the answer into the list if it answers the last request the list made; true if it did.
-    bool RenderIfAwaited(TfamListBase* AList, const TStoreChangedEvent& AEvent);
+    [[nodiscard]] TRequestTracker& Requests() const { return *FRequests; }
 
     /// Adds or finds the remembered entry of the key in the group below the item (see the .cpp).
     QListWidgetItem* AddSubMenuItem(QListWidgetItem* AParentItem, const QString& ACaption,
@@ -125,16 +120,10 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    struct TAwaited
-    {
-        int32_t Cmd = 0;
-        QString Expr;
-    };
-
     std::unique_ptr<Ui::TfrmContextBase> FUi;
+    std::unique_ptr<TRequestTracker> FRequests;
     TMultiViewMode FMode = TMultiViewMode::Panel;
     std::vector<TfamListBase*> FLists;
-    QHash<const TfamListBase*, TAwaited> FAwaited;
     QHash<const QListWidgetItem*, TClickHandler> FHandlers;
     QList<QWidget*> FPaneControls;
     int FPanelWidth = 300;

@@ -1,6 +1,7 @@
 #include "fContextContact.h"
 
 #include "app/dMain.h"
+#include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "dResources.h"
@@ -103,48 +104,31 @@ void TfrmContextContact::SelectCategory()
 void TfrmContextContact::SyncAddressBook()
 {
     ShowList(FListContactsSync);
-    const ITransportServicePtr service = dmMain->TransportService();
-    const int32_t version = service ? service->CachedClientVersion() : -1;
+    const int32_t version = Requests().Dispatcher().CachedClientVersion();
     if (version != -1) {
         DecideSync(version);
         return;
     }
     // Not logged in yet: any request logs in and so learns the version; the decision waits for its answer.
-    // The top categories are a small answer that no list of this view renders.
-    FVersionRequest = DispatchRequest(cCmdCategories, QStringLiteral("0"));
+    // The top categories are a small answer that no list of this view renders. It is asked under the sync
+    // list's slot, so a second click supersedes it.
+    Requests().Ask(FListContactsSync->objectName(), cCmdCategories, QStringLiteral("0"),
+                   [this](const TStoreChangedEvent&) {
+                       const int32_t learnt = Requests().Dispatcher().CachedClientVersion();
+                       if (learnt != -1)
+                           DecideSync(learnt);
+                   });
 }
 
 void TfrmContextContact::DecideSync(int32_t AClientVersion)
 {
+    // The user may have moved on to another list while the version was being learnt.
+    if (FListContactsSync->isHidden())
+        return;
     if (AClientVersion >= cSyncClientVersion) {
         DispatchForList(FListContactsSync, cCmdAddressBookSync, {});
         return;
     }
     TMessageDialogs::Warn(QStringLiteral("Diese Funktion steht erst ab Client R") +
                           QString::number(cSyncClientVersion) + QStringLiteral(" zur Verfügung!"));
-}
-
-void TfrmContextContact::DoStoreChange(const TStoreChangedEvent& AEvent)
-{
-    if (!FVersionRequest.isEmpty() && AEvent.Guid() == FVersionRequest) {
-        FVersionRequest.clear();
-        const ITransportServicePtr service = dmMain->TransportService();
-        const int32_t version = service ? service->CachedClientVersion() : -1;
-        if (version != -1)
-            DecideSync(version);
-        return;
-    }
-    switch (AEvent.ActionType()) {
-    case cCmdContactsFavorites:
-    case cCmdContactsRecent:
-    case cCmdContactsSearch:
-    case cCmdContactsOfCategory:
-        RenderIfAwaited(FListContacts, AEvent);
-        break;
-    case cCmdAddressBookSync:
-        RenderIfAwaited(FListContactsSync, AEvent);
-        break;
-    default:
-        break;
-    }
 }

@@ -26,8 +26,6 @@ public:
     [[nodiscard]] TfamListContacts* ListContacts() const { return FListContacts; }
     [[nodiscard]] TfamListContactsSync* ListContactsSync() const { return FListContactsSync; }
 
-protected:
-    void DoStoreChange(const TStoreChangedEvent& AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
 
 private:
@@ -37,8 +35,6 @@ private:
     QToolButton* FBtnSelectCategory = nullptr;
     QListWidgetItem* FLbiSearch = nullptr;
     QListWidgetItem* FLbiCategories = nullptr;
-    /// The Guid of the request sent to learn the server's client version, while it runs.
-    QString FVersionRequest;
 
     TClickHandler ContactsHandler(int32_t ACmd, const QString& AExpr = {});
     TClickHandler EntryHandler(int32_t ACmd);

@@ -1,6 +1,5 @@
 #include "fContextReference.h"
 
-#include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "dResources.h"
 #include "eListFolderObjects.h"
@@ -99,18 +98,4 @@ void TfrmContextReference::SelectFolder()
             self->FLbiReferences, AFolder.Reference() + QStringLiteral(" - ") + AFolder.Name(),
             self->FolderEntryHandler(), cMaxFolders, QString::number(AFolder.Bold_ID()), cFolderGroup));
     });
-}
-
-void TfrmContextReference::DoStoreChange(const TStoreChangedEvent& AEvent)
-{
-    switch (AEvent.ActionType()) {
-    case cCmdFolderObjectsFavorites:
-    case cCmdFolderObjectsRecent:
-    case cCmdFolderObjectsSearch:
-    case cCmdFolderObjectsOfFolder:
-        RenderIfAwaited(FListFolderObjects, AEvent);
-        break;
-    default:
-        break;
-    }
 }

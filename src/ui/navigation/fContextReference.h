@@ -23,8 +23,6 @@ public:
 
     [[nodiscard]] TfamListFolderObjects* ListFolderObjects() const { return FListFolderObjects; }
 
-protected:
-    void DoStoreChange(const TStoreChangedEvent& AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
 
 private:

@@ -1,6 +1,5 @@
 #include "fContextWorkflow.h"
 
-#include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "eListFollowups.h"
 #include "eListWorkflows.h"
@@ -28,20 +27,4 @@ TfrmContextWorkflow::TfrmContextWorkflow(QWidget* AParent)
     FListWorkflows = AddList<TfamListWorkflows>(QStringLiteral("famListWorkflows"));
     FListFollowups = AddList<TfamListFollowups>(QStringLiteral("famListFollowups"));
     ShowList(FListWorkflows);
-}
-
-void TfrmContextWorkflow::DoStoreChange(const TStoreChangedEvent& AEvent)
-{
-    switch (AEvent.ActionType()) {
-    case cCmdWorkflowInbox:
-    case cCmdWorkflowInProgress:
-    case cCmdWorkflowStartedByMe:
-        RenderIfAwaited(FListWorkflows, AEvent);
-        break;
-    case cCmdFollowUpsOpen:
-        RenderIfAwaited(FListFollowups, AEvent);
-        break;
-    default:
-        break;
-    }
 }

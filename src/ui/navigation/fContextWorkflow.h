@@ -17,9 +17,6 @@ public:
     [[nodiscard]] TfamListWorkflows* ListWorkflows() const { return FListWorkflows; }
     [[nodiscard]] TfamListFollowups* ListFollowups() const { return FListFollowups; }
 
-protected:
-    void DoStoreChange(const TStoreChangedEvent& AEvent) override;
-
 private:
     TfamListWorkflows* FListWorkflows = nullptr;
     TfamListFollowups* FListFollowups = nullptr;

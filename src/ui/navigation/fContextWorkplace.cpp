@@ -6,8 +6,3 @@ TfrmContextWorkplace::TfrmContextWorkplace(QWidget* AParent)
     setObjectName(QStringLiteral("frmContextWorkplace"));
     AddNavigationItem(QStringLiteral("lbiCustomize"), QStringLiteral("Ansicht anpassen"), 1);
 }
-
-void TfrmContextWorkplace::DoStoreChange(const TStoreChangedEvent& AEvent)
-{
-    Q_UNUSED(AEvent)
-}

@@ -9,7 +9,4 @@ class TfrmContextWorkplace : public TfrmContextBase
 
 public:
     explicit TfrmContextWorkplace(QWidget* AParent = nullptr);
-
-protected:
-    void DoStoreChange(const TStoreChangedEvent& AEvent) override;
 };

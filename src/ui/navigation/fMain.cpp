@@ -120,7 +120,6 @@ TfrmMain::TfrmMain(QWidget* AParent)
 {
     FUi->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
-    dmMain->FluxSubscribe(this, &TfrmMain::OnStoreErrorEvent);
     dmMain->FluxSubscribe(this, &TfrmMain::OnStoreStyleChangedEvent);
     Log(QStringLiteral("TfrmMain.FormCreate begin"));
     frmMain = this;
@@ -554,15 +553,6 @@ bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
         }
     }
     return QMainWindow::eventFilter(AWatched, AEvent);
-}
-
-void TfrmMain::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
-{
-    Log(QStringLiteral("Error: ") + AEvent->Data());
-    // The active window shows the error, so that it appears once; with none active it is only logged. A
-    // request the program made on its own reports its failure itself.
-    if (!AEvent->Background() && QApplication::activeWindow() == this)
-        TMessageDialogs::Error(AEvent->Data());
 }
 
 void TfrmMain::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)

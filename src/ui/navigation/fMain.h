@@ -13,7 +13,6 @@ class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
 class QToolButton;
-class TStoreErrorEvent;
 class TStoreStyleChangedEvent;
 class TfrmContextContact;
 class TfrmContextReference;
@@ -111,7 +110,6 @@ private:
     [[nodiscard]] QList<TfrmContextBase*> ExistingContexts() const;
     void ShowMainMenu();
     void MainMenuClick(QListWidgetItem* AItem);
-    void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
     void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
 };
 

@@ -4,6 +4,7 @@
 #include "fMain.h"
 
 #include "app/dMain.h"
+#include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uSupport.h"
@@ -15,6 +16,10 @@
 #include <algorithm>
 #include <chrono>
 
+namespace {
+const QString cSyncSlot = QStringLiteral("sync");
+} // namespace
+
 TAddressBookSyncTimer::TAddressBookSyncTimer(QObject* AParent)
     : QObject(AParent)
 {
@@ -24,8 +29,8 @@ TAddressBookSyncTimer::TAddressBookSyncTimer(QObject* AParent)
     connect(dmMain, &TdmMain::AppStateChanged, this, &TAddressBookSyncTimer::Rearm);
     connect(dmMain, &TdmMain::LoggedIn, this, &TAddressBookSyncTimer::LoggedIn);
     connect(dmMain, &TdmMain::SettingsChanged, this, &TAddressBookSyncTimer::Rearm);
+    FRequests = std::make_unique<TRequestTracker>(*dmMain, this);
     dmMain->FluxSubscribe(this, &TAddressBookSyncTimer::OnStoreChangedEvent);
-    dmMain->FluxSubscribe(this, &TAddressBookSyncTimer::OnStoreErrorEvent);
     Rearm();
 }
 
@@ -33,6 +38,11 @@ TAddressBookSyncTimer::~TAddressBookSyncTimer()
 {
     if (dmMain)
         dmMain->FluxUnSubscribe(this);
+}
+
+bool TAddressBookSyncTimer::SyncUnderWay() const
+{
+    return FRequests->Awaits(cSyncSlot);
 }
 
 void TAddressBookSyncTimer::SetMinuteMs(int AMinuteMs)
@@ -79,7 +89,7 @@ bool TAddressBookSyncTimer::SyncNow()
     if (dmMain->CachedClientVersion() == -1) {
         // Not logged in to the server yet: any request logs in and so learns the version. The top categories
         // are a small answer.
-        FVersionRequest = DispatchInBackground(cCmdCategories, QStringLiteral("0"));
+        Ask(cCmdCategories, QStringLiteral("0"), [this](const QByteArray&) { DecideSync(); });
         return true;
     }
     DecideSync();
@@ -95,47 +105,27 @@ void TAddressBookSyncTimer::DecideSync()
         emit SyncEnded(-1);
         return;
     }
-    FListRequest = DispatchInBackground(cCmdAddressBookSync, QString());
+    Ask(cCmdAddressBookSync, QString(), [this](const QByteArray& AData) { RunSync(AData); });
 }
 
-QString TAddressBookSyncTimer::DispatchInBackground(int32_t ACmd, const QString& AExpr)
+void TAddressBookSyncTimer::Ask(int32_t ACmd, const QString& AExpr,
+                                std::function<void(const QByteArray& AData)> AOnAnswer)
 {
-    const QString guid = NewGuidString();
-    auto action = std::make_unique<TFluxAction>(guid, ACmd, AExpr);
-    action->SetBackground(true);
-    dmMain->FluxDispatch(std::move(action));
-    return guid;
+    FRequests->Ask(
+        cSyncSlot, ACmd, AExpr,
+        [onAnswer = std::move(AOnAnswer)](const TStoreChangedEvent& AAnswer) { onAnswer(AAnswer.Data()); },
+        [this](const TStoreErrorEvent& AError) { Fail(AError.Data()); });
 }
 
 void TAddressBookSyncTimer::OnStoreChangedEvent(std::unique_ptr<TStoreChangedEvent> AEvent)
 {
-    if (AEvent->ActionType() == cActionDisconnected) {
-        // Requests under way on the old connection fail now; that is no failure of the sync.
-        const bool underWay = SyncUnderWay();
-        FVersionRequest.clear();
-        FListRequest.clear();
-        if (underWay)
-            emit SyncEnded(-1);
+    if (AEvent->ActionType() != cActionDisconnected)
         return;
-    }
-    if (AEvent->Guid().isEmpty())
-        return;
-    if (AEvent->Guid() == FVersionRequest) {
-        FVersionRequest.clear();
-        DecideSync();
-    } else if (AEvent->Guid() == FListRequest) {
-        FListRequest.clear();
-        RunSync(AEvent->Data());
-    }
-}
-
-void TAddressBookSyncTimer::OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent)
-{
-    if (AEvent->Guid().isEmpty() || (AEvent->Guid() != FVersionRequest && AEvent->Guid() != FListRequest))
-        return;
-    FVersionRequest.clear();
-    FListRequest.clear();
-    Fail(AEvent->Data());
+    // Requests under way on the old connection fail now; that is no failure of the sync.
+    const bool underWay = SyncUnderWay();
+    FRequests->ForgetAll();
+    if (underWay)
+        emit SyncEnded(-1);
 }
 
 void TAddressBookSyncTimer::RunSync(const QByteArray& AAnswer)

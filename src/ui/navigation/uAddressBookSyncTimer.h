@@ -5,10 +5,11 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class TRequestTracker;
 class TStoreChangedEvent;
-class TStoreErrorEvent;
 
 /// Synchronises the address book on its own, as the settings "Synchronisierung beim Anmelden" (SyncOnLogin:
 /// once after logging in) and "Regelmäßige Synchronisierung alle x Minuten" (SyncIntervalEnabled,
@@ -36,7 +37,7 @@ public:
     void SetMinuteMs(int AMinuteMs);
     [[nodiscard]] bool TimerActive() const { return FTimer.isActive(); }
     [[nodiscard]] int IntervalMs() const { return FTimer.interval(); }
-    [[nodiscard]] bool SyncUnderWay() const { return !FVersionRequest.isEmpty() || !FListRequest.isEmpty(); }
+    [[nodiscard]] bool SyncUnderWay() const;
 
 signals:
     /// A sync that was started has ended: the number of contacts created, or -1 when it failed or the
@@ -51,14 +52,12 @@ private:
     void DecideSync();
     void RunSync(const QByteArray& AAnswer);
     void Fail(const QString& AMessage);
-    [[nodiscard]] QString DispatchInBackground(int32_t ACmd, const QString& AExpr);
+    /// The sync's one request under way: the one that learns the client version by logging in, then the
+    /// one for the sync list.
+    void Ask(int32_t ACmd, const QString& AExpr, std::function<void(const QByteArray& AData)> AOnAnswer);
     void OnStoreChangedEvent(std::unique_ptr<TStoreChangedEvent> AEvent);
-    void OnStoreErrorEvent(std::unique_ptr<TStoreErrorEvent> AEvent);
 
     QTimer FTimer;
     int FMinuteMs = 60 * 1000;
-    /// The Guids of the requests of the sync under way: the one that learns the client version by logging
-    /// in, and the one for the sync list.
-    QString FVersionRequest;
-    QString FListRequest;
+    std::unique_ptr<TRequestTracker> FRequests;
 };

@@ -8,8 +8,6 @@
 #include <csignal>
 
 namespace {
-constexpr int cStartTimeoutMs = 30000;
-
 size_t Collect(char* AData, size_t ASize, size_t ACount, void* AUser)
 {
     static_cast<QByteArray*>(AUser)->append(AData, static_cast<qsizetype>(ASize * ACount));
@@ -17,74 +15,24 @@ size_t Collect(char* AData, size_t ASize, size_t ACount, void* AUser)
 }
 } // namespace
 
-TDemoServerProcess::TDemoServerProcess(const QStringList& AArguments)
-{
-    const qsizetype cert = AArguments.indexOf(QStringLiteral("--tls-cert"));
-    FTls = cert >= 0;
-    FCaFile = FTls ? AArguments.value(cert + 1) : QString();
-    FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess.start(QStringLiteral(QUENOR_DEMO_SERVER),
-                   QStringList{QStringLiteral("--port"), QStringLiteral("0")} + AArguments);
-    if (!FProcess.waitForStarted(cStartTimeoutMs)) {
-        ADD_FAILURE() << "demo server did not start: " << FProcess.errorString().toStdString();
-        return;
-    }
-    const QRegularExpression listening(QStringLiteral("listening on \\S+:(\\d+)"));
-    QByteArray output;
-    while (!FProcess.canReadLine() && FProcess.state() == QProcess::Running)
-        FProcess.waitForReadyRead(cStartTimeoutMs);
-    output = FProcess.readLine();
-    const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output));
-    if (!match.hasMatch()) {
-        ADD_FAILURE() << "demo server did not report its port: " << output.toStdString();
-        return;
-    }
-    FPort = match.captured(1).toInt();
-}
-
-TDemoServerProcess::~TDemoServerProcess()
-{
-    if (FProcess.state() != QProcess::NotRunning)
-        (void)Stop();
-}
-
-int TDemoServerProcess::Stop()
-{
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(cStartTimeoutMs)) {
-        FProcess.kill();
-        FProcess.waitForFinished(cStartTimeoutMs);
-        return -1;
-    }
-    return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1;
-}
-
-TConnectionSettings TDemoServerProcess::Settings() const
-{
-    TConnectionSettings settings;
-    settings.Server = FTls ? QStringLiteral("https://127.0.0.1") : QStringLiteral("http://127.0.0.1");
-    settings.Port = FPort;
-    settings.Username = QStringLiteral("demo");
-    settings.Password = QStringLiteral("demo");
-    settings.UseSSL = FTls;
-    return settings;
-}
-
-QString TDemoServerProcess::RawStatistics() const
+namespace {
+QString RawStatistics(const TDemoServerProcess& AServer)
 {
     const TRawAnswer answer = RawHttp(
-        QStringLiteral("%1://127.0.0.1:%2/demo/stats").arg(FTls ? "https" : "http").arg(FPort), nullptr, FCaFile);
+        QStringLiteral("%1://127.0.0.1:%2/demo/stats").arg(AServer.Tls() ? "https" : "http").arg(AServer.Port()),
+        nullptr, AServer.CaFile());
     return QString::fromUtf8(answer.Body).trimmed();
 }
+} // namespace
 
-QString TDemoServerProcess::Statistics() const
+QString DemoStatistics(const TDemoServerProcess& AServer)
 {
-    return RawStatistics().section(QLatin1Char(' '), 0, 2);
+    return RawStatistics(AServer).section(QLatin1Char(' '), 0, 2);
 }
 
-int TDemoServerProcess::Counter(const QString& AName) const
+int DemoCounter(const TDemoServerProcess& AServer, const QString& AName)
 {
-    for (const QString& pair : RawStatistics().split(QLatin1Char(' ')))
+    for (const QString& pair : RawStatistics(AServer).split(QLatin1Char(' ')))
         if (pair.startsWith(AName + QLatin1Char('=')))
             return pair.mid(AName.size() + 1).toInt();
     return -1;

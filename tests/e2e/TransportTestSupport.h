@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestDemoServer.h"
+
 #include "core/uSettings.h"
 #include "net/uSoapMessage.h"
 
@@ -15,34 +17,11 @@
 #include <memory>
 #include <thread>
 
-/// The real demo server as a child process on a free loopback port; stopped with SIGTERM when destroyed.
-class TDemoServerProcess
-{
-public:
-    explicit TDemoServerProcess(const QStringList& AArguments = {});
-    ~TDemoServerProcess();
-    TDemoServerProcess(const TDemoServerProcess&) = delete;
-    TDemoServerProcess& operator=(const TDemoServerProcess&) = delete;
-
-    [[nodiscard]] int Port() const { return FPort; }
-    /// Connection settings for the user demo/demo; https when the server was given a certificate.
-    [[nodiscard]] TConnectionSettings Settings() const;
-    /// What reached the server so far: "logins=N requests=N logouts=N".
-    [[nodiscard]] QString Statistics() const;
-    /// One figure of the server's statistics: logins, requests, logouts, sessions (open now), expired
-    /// (sessions a request found ended); -1 when the server does not report it.
-    [[nodiscard]] int Counter(const QString& AName) const;
-    /// Sends SIGTERM and returns the exit code (-1 when the server did not end normally).
-    int Stop();
-
-private:
-    [[nodiscard]] QString RawStatistics() const;
-
-    QProcess FProcess;
-    int FPort = 0;
-    bool FTls = false;
-    QString FCaFile; // the server's own certificate, trusted only by the statistics query
-};
+/// What reached the demo server so far: "logins=N requests=N logouts=N".
+[[nodiscard]] QString DemoStatistics(const TDemoServerProcess& AServer);
+/// One figure of the demo server's statistics: logins, requests, logouts, sessions (open now), expired
+/// (sessions a request found ended); -1 when the server does not report it.
+[[nodiscard]] int DemoCounter(const TDemoServerProcess& AServer, const QString& AName);
 
 /// A small HTTP server inside the test on a free loopback port; the handler decides every answer. It ends
 /// each connection after one answer unless AKeepAlive.

@@ -96,7 +96,7 @@ TEST(DemoServer, ServesANormalClientWhileTwoHundredSlowOnesAreConnected)
                                         BuildLoginMessage(settings.Username, settings.Password, QString()), options));
         EXPECT_FALSE(login.Values.value(QStringLiteral("aSessionID")).isEmpty());
     }
-    EXPECT_EQ(server.Counter(QStringLiteral("logins")), 3);
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("logins")), 3);
     // The slow clients are still connected and must not hold up the stop.
     EXPECT_EQ(server.Stop(), 0);
 }
@@ -110,7 +110,7 @@ TEST(DemoServer, RefusesAnOversizedRequestBody)
     const TRawAnswer answer =
         RawHttp(QStringLiteral("http://127.0.0.1:%1/soap/ITavAppWebService").arg(server.Port()), &huge);
     EXPECT_EQ(answer.Status, 413) << answer.Error.toStdString();
-    EXPECT_EQ(server.Counter(QStringLiteral("requests")), 0);
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("requests")), 0);
 }
 
 TEST(DemoServer, ForgetsSessionsLeftUnused)
@@ -118,16 +118,16 @@ TEST(DemoServer, ForgetsSessionsLeftUnused)
     TDemoServerProcess server({QStringLiteral("--session-idle"), QStringLiteral("1")});
     TTransportService transport(server.Settings());
     transport.Login();
-    EXPECT_EQ(server.Counter(QStringLiteral("sessions")), 1);
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("sessions")), 1);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (server.Counter(QStringLiteral("sessions")) != 0 && std::chrono::steady_clock::now() < deadline)
+    while (DemoCounter(server, QStringLiteral("sessions")) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(server.Counter(QStringLiteral("sessions")), 0) << "the unused session is still held";
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("sessions")), 0) << "the unused session is still held";
 
     // The client finds its session gone and logs in again.
     QByteArray answer;
     transport.RequestBlob(6, QString(), answer);
     EXPECT_FALSE(answer.isEmpty());
-    EXPECT_EQ(server.Counter(QStringLiteral("logins")), 2);
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("logins")), 2);
 }
 } // namespace

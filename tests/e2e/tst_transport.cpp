@@ -69,14 +69,14 @@ TEST(TransportDemo, ServerAddressWithTrailingSlashReachesTheConfiguredPort)
     settings.Server += QLatin1Char('/');
     TTransportService transport(settings);
     EXPECT_EQ(transport.ClientVersion(), 45);
-    EXPECT_EQ(server.Statistics(), Stats(1, 0, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 0, 0));
 }
 
 TEST(TransportDemo, LogsInLazilyRunsACommandAndLogsOut)
 {
     TDemoServerProcess server;
     TTransportService transport(server.Settings());
-    EXPECT_EQ(server.Statistics(), Stats(0, 0, 0)) << "creating the service sends nothing";
+    EXPECT_EQ(DemoStatistics(server), Stats(0, 0, 0)) << "creating the service sends nothing";
 
     QByteArray answer("stale");
     transport.RequestBlob(6, QString(), answer);
@@ -84,15 +84,15 @@ TEST(TransportDemo, LogsInLazilyRunsACommandAndLogsOut)
     EXPECT_NE(answer, QByteArray("stale"));
     EXPECT_EQ(transport.ClientVersion(), 45);
     transport.RequestBlob(15, QStringLiteral("4711"), answer);
-    EXPECT_EQ(server.Statistics(), Stats(1, 2, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 2, 0));
 
     transport.Logout();
-    EXPECT_EQ(server.Statistics(), Stats(1, 2, 1));
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 2, 1));
     transport.Logout(); // nothing to end: no traffic
-    EXPECT_EQ(server.Statistics(), Stats(1, 2, 1));
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 2, 1));
     // After a logout the version is unknown again, so asking for it logs in.
     EXPECT_EQ(transport.ClientVersion(), 45);
-    EXPECT_EQ(server.Statistics(), Stats(2, 2, 1));
+    EXPECT_EQ(DemoStatistics(server), Stats(2, 2, 1));
     EXPECT_EQ(server.Stop(), 0) << "SIGTERM stops the server cleanly";
 }
 
@@ -120,7 +120,7 @@ TEST(TransportDemo, WrongPasswordFailsAndStaysLoggedOut)
     QByteArray answer;
     EXPECT_THROW_MSG(transport.RequestBlob(6, QString(), answer), Exception,
                      QStringLiteral("Fehler: Benutzername oder Kennwort falsch"));
-    EXPECT_EQ(server.Statistics(), Stats(0, 0, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(0, 0, 0));
 }
 
 TEST(TransportDemo, OtherUsersFromTheCommandLine)
@@ -131,7 +131,7 @@ TEST(TransportDemo, OtherUsersFromTheCommandLine)
     settings.Password = QStringLiteral("geheim:mit:doppelpunkt");
     TTransportService transport(settings);
     transport.Login();
-    EXPECT_EQ(server.Statistics(), Stats(1, 0, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 0, 0));
 }
 
 struct TVersionCase
@@ -151,7 +151,7 @@ TEST_P(TransportClientVersion, ComesFromTheLoginAnswer)
     TTransportService transport(server.Settings());
     EXPECT_EQ(transport.ClientVersion(), GetParam().expected);
     EXPECT_EQ(transport.ClientVersion(), GetParam().expected);
-    EXPECT_EQ(server.Statistics(), Stats(1, 0, 0)) << "a known version does not log in again";
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 0, 0)) << "a known version does not log in again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transport, TransportClientVersion,
@@ -166,7 +166,7 @@ TEST(TransportDemo, LoginAnswerWithErrorPrefixIsRaisedWhole)
     EXPECT_THROW_MSG((void)transport.ClientVersion(), Exception, QStringLiteral("Fehler: Lizenz abgelaufen"));
     // Still logged out: the next call logs in again.
     EXPECT_THROW_MSG(transport.Login(), Exception, QStringLiteral("Fehler: Lizenz abgelaufen"));
-    EXPECT_EQ(server.Statistics(), Stats(2, 0, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(2, 0, 0));
 }
 
 TEST(TransportDemo, LoginAnswerInOtherCaseIsReadAsANumber)
@@ -187,7 +187,7 @@ TEST(TransportDemo, LostSessionLogsInAgainOnce)
     transport.RequestBlob(6, QString(), second);
     EXPECT_EQ(first, second);
     EXPECT_FALSE(second.isEmpty());
-    EXPECT_EQ(server.Statistics(), Stats(2, 3, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(2, 3, 0));
 }
 
 TEST(TransportDemo, TwoLostSessionsInARowRaiseTheServerText)
@@ -196,10 +196,10 @@ TEST(TransportDemo, TwoLostSessionsInARowRaiseTheServerText)
     TTransportService transport(server.Settings());
     QByteArray answer;
     EXPECT_THROW_MSG(transport.RequestBlob(6, QString(), answer), Exception, QStringLiteral("Fehler: Keine Session"));
-    EXPECT_EQ(server.Statistics(), Stats(2, 2, 0)) << "one new login, one repetition";
+    EXPECT_EQ(DemoStatistics(server), Stats(2, 2, 0)) << "one new login, one repetition";
     // The lost session is forgotten, so the next call starts with a login.
     EXPECT_THROW((void)transport.RequestBlob(6, QString(), answer), Exception);
-    EXPECT_EQ(server.Statistics(), Stats(4, 4, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(4, 4, 0));
 }
 
 TEST(TransportDemo, ConcurrentFirstRequestsLogInOnce)
@@ -231,7 +231,7 @@ TEST(TransportDemo, ConcurrentFirstRequestsLogInOnce)
     ASSERT_EQ(answers.size(), cThreads);
     for (const QByteArray& answer : answers)
         EXPECT_EQ(answer, answers.first());
-    EXPECT_EQ(server.Statistics(), Stats(1, cThreads, 0));
+    EXPECT_EQ(DemoStatistics(server), Stats(1, cThreads, 0));
 }
 
 TEST(TransportDemo, NothingListeningFailsWithTheLibraryMessage)
@@ -315,7 +315,7 @@ TEST(TransportTls, UntrustedCertificateFailsWithTheLibraryMessage)
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SSL certificate problem"))) << e.what();
         }
     }
-    EXPECT_EQ(server.Statistics(), Stats(1, 0, 0)) << "only the trusting client got in";
+    EXPECT_EQ(DemoStatistics(server), Stats(1, 0, 0)) << "only the trusting client got in";
 }
 
 TEST(TransportTls, UseSSLRestrictsToTls12)

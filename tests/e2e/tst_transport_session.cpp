@@ -65,16 +65,16 @@ TEST(TransportSession, SixteenThreadsShareOneSessionThroughExpiries)
         thread.join();
 
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " failed, first: " << failures.value(0).toStdString();
-    EXPECT_EQ(server.Counter(QStringLiteral("requests")) > 0, true);
-    const int logins = server.Counter(QStringLiteral("logins"));
-    const int expired = server.Counter(QStringLiteral("expired"));
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("requests")) > 0, true);
+    const int logins = DemoCounter(server, QStringLiteral("logins"));
+    const int expired = DemoCounter(server, QStringLiteral("expired"));
     EXPECT_GE(expired, 3) << "sessions of one second must have ended during five";
     EXPECT_LE(logins, expired + 1) << "one login per ended session";
     EXPECT_GT(answers.load(), cThreads);
 
     transport.Logout();
-    EXPECT_EQ(server.Counter(QStringLiteral("logouts")), 1);
-    EXPECT_EQ(server.Counter(QStringLiteral("sessions")), 0) << "no session left open";
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("logouts")), 1);
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("sessions")), 0) << "no session left open";
 }
 
 /// A loopback port that takes connections (the kernel completes them) and never answers.
@@ -231,8 +231,8 @@ TEST(TransportAbort, RefusesLaterCallsButStillLogsOut)
     transport.Logout();
     EXPECT_THROW_MSG(transport.Login(), ESOAPHTTPException, QString::fromUtf8(cRequestAbortedMessage));
     EXPECT_THROW_MSG((void)transport.ClientVersion(), ESOAPHTTPException, QString::fromUtf8(cRequestAbortedMessage));
-    EXPECT_EQ(server.Statistics(), QStringLiteral("logins=1 requests=0 logouts=1"));
-    EXPECT_EQ(server.Counter(QStringLiteral("sessions")), 0);
+    EXPECT_EQ(DemoStatistics(server), QStringLiteral("logins=1 requests=0 logouts=1"));
+    EXPECT_EQ(DemoCounter(server, QStringLiteral("sessions")), 0);
     EXPECT_EQ(transport.CachedClientVersion(), -1);
 }
 

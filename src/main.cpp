@@ -39,11 +39,6 @@
 #include <unistd.h>
 
 namespace {
-bool IsLocalDataSwitch(const QString& AArgument)
-{
-    return AArgument == QLatin1String("localdata") || AArgument == QLatin1String("-localdata");
-}
-
 void SetApplicationNames()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tav"));
@@ -63,22 +58,25 @@ bool AsksForInformationOnly(int argc, char* argv[])
     return false;
 }
 
-// --help and --version end the program here, as does an unknown option; the data-folder switch passes through.
-void ProcessCommandLine()
+// Ends the program with the help text or the version. Nothing on the command line is refused: besides these
+// two only the first argument means anything (the local-data switch, which GetLocalDataPath reads), and an
+// argument the program does not know is left alone, here as at a normal start.
+[[noreturn]] void AnswerInformationRequest()
 {
-    QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1 && IsLocalDataSwitch(arguments.at(1)))
-        arguments.removeAt(1);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Quenor: Client für das Dokumentenmanagement.\n\n"
-                       "Als erster Parameter hält \"localdata\" (oder \"-localdata\") die lokalen Daten im "
-                       "aktuellen Ordner statt im Datenordner des Benutzers."));
+                       "Als erster Parameter hält \"localdata\" (oder \"-localdata\", gleich in welcher "
+                       "Schreibweise) die lokalen Daten im aktuellen Ordner statt im Datenordner des Benutzers."));
     parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("localdata"), QStringLiteral("Lokale Daten im aktuellen Ordner."),
                                  QStringLiteral("[localdata]"));
-    parser.process(arguments);
+    // An unknown option is no error here: the parser still notes the ones it knows.
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(version))
+        parser.showVersion();
+    parser.showHelp(0);
 }
 
 // A second start asks this instance to come forward: the main window, or while locked or not yet logged in
@@ -184,8 +182,7 @@ int main(int argc, char* argv[])
         QCoreApplication core(argc, argv);
         SetApplicationNames();
         InstallGermanTranslations(core);
-        ProcessCommandLine();
-        return 0;
+        AnswerInformationRequest();
     }
     QApplication app(argc, argv);
     SetApplicationNames();
@@ -194,7 +191,6 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenor.svg")));
     InstallGermanTranslations(app);
     SetGermanLocale();
-    ProcessCommandLine();
 
     // A second start only brings the running instance forward.
     if (IsAlreadyRunning()) {

@@ -67,6 +67,12 @@ bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting)
     return (st.st_mode & 0777) == 0700 || chmod(native.constData(), 0700) == 0;
 }
 
+bool IsLocalDataSwitch(const QString& AArgument)
+{
+    return AArgument.compare(QLatin1String("localdata"), Qt::CaseInsensitive) == 0 ||
+           AArgument.compare(QLatin1String("-localdata"), Qt::CaseInsensitive) == 0;
+}
+
 QString GetLocalDataPath()
 {
     return GetLocalDataPath(QCoreApplication::arguments());
@@ -74,11 +80,8 @@ QString GetLocalDataPath()
 
 QString GetLocalDataPath(const QStringList& AArguments)
 {
-    if (AArguments.size() > 1) {
-        const QString& first = AArguments.at(1);
-        if (first == QLatin1String("localdata") || first == QLatin1String("-localdata"))
-            return QDir::currentPath() + QLatin1Char('/');
-    }
+    if (AArguments.size() > 1 && IsLocalDataSwitch(AArguments.at(1)))
+        return QDir::currentPath() + QLatin1Char('/');
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return {};

@@ -7,9 +7,13 @@
 
 #include <functional>
 
-/// The data folder with a trailing separator: the current directory when the first program argument is
-/// exactly "localdata" or "-localdata", else the per-user data folder + "Tav/Quenor/"; empty when the
-/// system names no such folder. The folder is not created here.
+/// "localdata" or "-localdata" in any letter case: as the first program argument it keeps the data in the
+/// current directory.
+[[nodiscard]] bool IsLocalDataSwitch(const QString& AArgument);
+
+/// The data folder with a trailing separator: the current directory when the first program argument is the
+/// local-data switch, else the per-user data folder + "Tav/Quenor/"; empty when the system names no such
+/// folder. The folder is not created here.
 [[nodiscard]] QString GetLocalDataPath();
 [[nodiscard]] QString GetLocalDataPath(const QStringList& AArguments);
 

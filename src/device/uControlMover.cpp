@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 constexpr int cAnimationMs = 100;
 
@@ -37,6 +39,17 @@ int ViewportY(const QWidget* AMemo)
 {
     const auto* area = qobject_cast<const QAbstractScrollArea*>(AMemo);
     return area ? area->verticalScrollBar()->value() : 0;
+}
+
+/// Moves the memo's view APixels further down its text. A QPlainTextEdit's scroll bar counts lines, not
+/// pixels; its lines are as high as the caret's (ALineHeight), so it moves by the nearest number of lines.
+void ScrollMemoBy(QAbstractScrollArea* AMemo, int APixels, int ALineHeight)
+{
+    QScrollBar* bar = AMemo->verticalScrollBar();
+    if (qobject_cast<const QPlainTextEdit*>(AMemo) && ALineHeight > 0)
+        bar->setValue(bar->value() + static_cast<int>(std::lround(static_cast<double>(APixels) / ALineHeight)));
+    else
+        bar->setValue(bar->value() + APixels);
 }
 
 /// A layout or panel in the widget tree: a plain container or a frame, not an input control.
@@ -226,7 +239,7 @@ void TControlMover::SlideControl()
         int step = static_cast<int>(caret.height() * 2.5);
         if (control->height() < 2 * caret.height())
             step /= 2;
-        area->verticalScrollBar()->setValue(ViewportY(control) + caret.top() - control->height() + step);
+        ScrollMemoBy(area, caret.top() - control->height() + step, caret.height());
     }
     LogFmt("TControlMover.SlideControl: Memo ControlPos.Y=%f; Memo.Position.Y=%f Memo.Height=%f; "
            "Memo.ViewportPosition (%f; %f); FVKBounds.Top=%f",

@@ -47,7 +47,10 @@ TEST_P(LocalDataPath, FollowsTheFirstArgumentOnly)
 INSTANTIATE_TEST_SUITE_P(Support, LocalDataPath,
                          ::testing::Values(LocalDataCase{"dash_switch", {"quenor", "-localdata"}, true},
                                            LocalDataCase{"plain_switch", {"quenor", "localdata"}, true},
-                                           LocalDataCase{"other_case", {"quenor", "-LocalData"}, false},
+                                           LocalDataCase{"other_case", {"quenor", "-LocalData"}, true},
+                                           LocalDataCase{"upper_case", {"quenor", "LOCALDATA", "x"}, true},
+                                           LocalDataCase{"longer_word", {"quenor", "-localdatax"}, false},
+                                           LocalDataCase{"double_dash", {"quenor", "--localdata"}, false},
                                            LocalDataCase{"second_parameter", {"quenor", "x", "-localdata"}, false},
                                            LocalDataCase{"no_parameter", {"quenor"}, false}),
                          [](const auto& AInfo) { return std::string(AInfo.param.name); });

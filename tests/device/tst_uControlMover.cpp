@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 
 namespace {
 constexpr int cWaitMs = 5000;
@@ -109,6 +110,51 @@ TEST_F(ControlMover, AMemoNearTheTopIsShrunkToEndAtTheKeyboard)
     EXPECT_EQ(FMover->SavedControl(), FMemo);
     EXPECT_EQ(BottomOf(FMemo), cFormHeight - cKeyboardHeight);
 }
+
+struct TCaretCase
+{
+    const char* Name;
+    /// The line of the caret, counted from the end of the text.
+    int LinesFromTheEnd;
+};
+
+class ControlMoverCaret : public ControlMover, public testing::WithParamInterface<TCaretCase>
+{
+};
+
+TEST_P(ControlMoverCaret, StaysInSightWhenTheMemoIsShrunk)
+{
+    constexpr int cLines = 200;
+    QStringList lines;
+    for (int i = 1; i <= cLines; ++i)
+        lines << QStringLiteral("Zeile %1").arg(i);
+    FMemo->setPlainText(lines.join(u'\n'));
+    FMemo->setFixedHeight(420);
+    QCoreApplication::processEvents();
+    FMemo->setMinimumHeight(0);
+    FMemo->setMaximumHeight(QWIDGETSIZE_MAX);
+    FMemo->setFocus();
+    QTextCursor cursor = FMemo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, GetParam().LinesFromTheEnd);
+    FMemo->setTextCursor(cursor);
+    FMemo->ensureCursorVisible();
+    // Low in the memo: below the part that stays above the keyboard.
+    ASSERT_TRUE(FMemo->viewport()->rect().contains(FMemo->cursorRect()));
+    ASSERT_GT(FMemo->cursorRect().bottom() + FMemo->mapTo(&FForm, QPoint(0, 0)).y(), cFormHeight - cKeyboardHeight);
+
+    FMover->FormVirtualKeyboardShown(true, Keyboard());
+
+    ASSERT_EQ(FMover->SavedControl(), FMemo);
+    ASSERT_EQ(BottomOf(FMemo), cFormHeight - cKeyboardHeight);
+    const QRect caret = FMemo->cursorRect();
+    EXPECT_TRUE(FMemo->viewport()->rect().contains(caret))
+        << "caret " << caret.top() << ".." << caret.bottom() << ", viewport " << FMemo->viewport()->height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Carets, ControlMoverCaret,
+                         testing::Values(TCaretCase{"AtTheEnd", 0}, TCaretCase{"AboveMuchMoreText", 100}),
+                         [](const testing::TestParamInfo<TCaretCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ControlMover, HidingTheKeyboardPutsThePanelBackIntoItsLayout)
 {

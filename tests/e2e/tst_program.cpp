@@ -44,15 +44,20 @@ TEST_P(ProgramCommandLine, AnswersWithoutADisplay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramCommandLine,
-    testing::Values(
-        TCommandLineCase{"Version", {QStringLiteral("--version")}, 0, QStringLiteral("Quenor 0.1.0.0")},
-        TCommandLineCase{"Help", {QStringLiteral("--help")}, 0, QStringLiteral("localdata")},
-        TCommandLineCase{
-            "HelpAfterLocalData", {QStringLiteral("-localdata"), QStringLiteral("-h")}, 0, QStringLiteral("--version")},
-        TCommandLineCase{"UnknownOption",
-                         {QStringLiteral("--bogus"), QStringLiteral("-platform"), QStringLiteral("offscreen")},
-                         1,
-                         QStringLiteral("bogus")}),
+    testing::Values(TCommandLineCase{"Version", {QStringLiteral("--version")}, 0, QStringLiteral("Quenor 0.1.0.0")},
+                    TCommandLineCase{"Help", {QStringLiteral("--help")}, 0, QStringLiteral("localdata")},
+                    TCommandLineCase{"HelpAfterLocalData",
+                                     {QStringLiteral("-localdata"), QStringLiteral("-h")},
+                                     0,
+                                     QStringLiteral("--version")},
+                    TCommandLineCase{"VersionAfterLocalDataInCapitals",
+                                     {QStringLiteral("-LOCALDATA"), QStringLiteral("--version")},
+                                     0,
+                                     QStringLiteral("Quenor 0.1.0.0")},
+                    TCommandLineCase{"HelpAfterAnUnknownOption",
+                                     {QStringLiteral("--bogus"), QStringLiteral("--help")},
+                                     0,
+                                     QStringLiteral("-h")}),
     [](const testing::TestParamInfo<TCommandLineCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 /// A user's environment of the test's own: data, runtime and screenshot folders.
@@ -63,6 +68,7 @@ protected:
     {
         ASSERT_TRUE(FRoot.isValid());
         ASSERT_TRUE(QDir().mkpath(Runtime()));
+        ASSERT_TRUE(QDir().mkpath(WorkingDirectory()));
         QFile::setPermissions(Runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         FEnvironment = QProcessEnvironment::systemEnvironment();
         FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -71,11 +77,12 @@ protected:
         FEnvironment.insert(QStringLiteral("QUENOR_SCREENSHOT_DIR"), Shots());
     }
 
-    void Start(QProcess& AProcess)
+    void Start(QProcess& AProcess, const QStringList& AArguments = {})
     {
         AProcess.setProcessEnvironment(FEnvironment);
         AProcess.setProcessChannelMode(QProcess::MergedChannels);
-        AProcess.start(QStringLiteral(QUENOR_PROGRAM), {});
+        AProcess.setWorkingDirectory(WorkingDirectory());
+        AProcess.start(QStringLiteral(QUENOR_PROGRAM), AArguments);
     }
 
     static void Stop(QProcess& AProcess)
@@ -87,6 +94,7 @@ protected:
     }
 
     [[nodiscard]] QString Runtime() const { return FRoot.path() + QStringLiteral("/run"); }
+    [[nodiscard]] QString WorkingDirectory() const { return FRoot.path() + QStringLiteral("/work/"); }
     [[nodiscard]] QString Shots() const { return FRoot.path() + QStringLiteral("/shots"); }
     [[nodiscard]] QString DataFolder() const { return FRoot.path() + QStringLiteral("/data/Tav/Quenor/"); }
 
@@ -120,5 +128,43 @@ TEST_F(ProgramStart, FirstStartShowsThePasswordWindowASecondStartEndsAtOnceAndTe
     EXPECT_EQ(first.exitCode(), 0);
     Stop(first);
 }
+
+struct TDataFolderCase
+{
+    const char* Name;
+    QStringList Arguments;
+    /// The data stays in the working directory; else it goes to the user's data folder.
+    bool InWorkingDirectory;
+};
+
+class ProgramDataFolder : public ProgramStart, public testing::WithParamInterface<TDataFolderCase>
+{
+};
+
+TEST_P(ProgramDataFolder, StartsAndKeepsTheDataWhereTheFirstArgumentSays)
+{
+    const TDataFolderCase& c = GetParam();
+    QProcess program;
+    Start(program, c.Arguments);
+    const QString expected = c.InWorkingDirectory ? WorkingDirectory() : DataFolder();
+    const QString other = c.InWorkingDirectory ? DataFolder() : WorkingDirectory();
+    const QString picture = Shots() + QStringLiteral("/password-create-Default.png");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(picture) || program.state() == QProcess::NotRunning; }, cWaitMs));
+    EXPECT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+    EXPECT_TRUE(QFile::exists(expected + QStringLiteral("quenormeta.fdb")));
+    EXPECT_FALSE(QFile::exists(other + QStringLiteral("quenormeta.fdb")));
+    Stop(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ProgramDataFolder,
+    testing::Values(TDataFolderCase{"LocalData", {QStringLiteral("localdata")}, true},
+                    TDataFolderCase{"DashLocalDataInCapitals", {QStringLiteral("-LOCALDATA")}, true},
+                    TDataFolderCase{
+                        "LocalDataInMixedCaseWithMore", {QStringLiteral("LocalData"), QStringLiteral("x")}, true},
+                    TDataFolderCase{"LocalDataSecond", {QStringLiteral("x"), QStringLiteral("-localdata")}, false},
+                    TDataFolderCase{"UnknownOption", {QStringLiteral("--bogus")}, false}),
+    [](const testing::TestParamInfo<TDataFolderCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The address book buttons of the sync list: the demo server's contacts copied into a vCard folder and
-// removed again, with their questions and counts.
+// removed again, with their questions and counts; removing asks with "Abbrechen" as the answer to Enter.
 #include "MainWindowFixture.h"
+#include "TestMessageBox.h"
 
 #include "core/uSupport.h"
 #include "device/uVCard.h"
@@ -181,6 +182,35 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ContactsSyncCancel,
                                          TCancelCase{"Clear", "btnAdrBookClear", cClearQuestion}),
                          [](const testing::TestParamInfo<TCancelCase>& AInfo) {
                              return std::string(AInfo.param.Name);
+                         });
+
+class ContactsClearRealBox : public ContactsSyncButtons, public testing::WithParamInterface<TBoxAnswer>
+{
+};
+
+TEST_P(ContactsClearRealBox, CancelsAndRemovesNothing)
+{
+    ASSERT_NE(ShowSyncList(), nullptr);
+    ASSERT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk).size(), 2);
+    const QMap<QString, QByteArray> before = Files();
+    ASSERT_FALSE(before.isEmpty());
+
+    TMessageDialogs::ResetTestSeam();
+    TRealBoxAnswerer answerer(GetParam());
+    ClickButton(QStringLiteral("btnAdrBookClear"));
+
+    ASSERT_TRUE(answerer.Answered());
+    EXPECT_EQ(answerer.Text(), cClearQuestion);
+    EXPECT_EQ(answerer.DefaultButton(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(answerer.FocusButton(), QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << "nothing was removed and counted";
+    EXPECT_EQ(Files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ContactsClearRealBox,
+                         testing::Values(TBoxAnswer::baEnter, TBoxAnswer::baEscape, TBoxAnswer::baCloseBox),
+                         [](const testing::TestParamInfo<TBoxAnswer>& AInfo) {
+                             return std::string(BoxAnswerName(AInfo.param));
                          });
 
 TEST_F(ContactsSyncButtons, AFolderThatCannotBeMadeIsReportedInGerman)

@@ -1,6 +1,7 @@
 // The dialog framework: closing with results and callbacks, errors shown by the active window only,
-// closing every dialog at once, and the message boxes' test seam.
+// closing every dialog at once, the message boxes' test seam, and the real boxes with their default answers.
 #include "TestDialogs.h"
+#include "TestMessageBox.h"
 
 #include "ui/dialogs/fDialogEditWorkflow.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
@@ -173,6 +174,67 @@ INSTANTIATE_TEST_SUITE_P(
         TMessageCase{
             "ErrorIsRecorded", {}, [](QStringList&) { TMessageDialogs::Error(QStringLiteral("Frage?")); }, {}}),
     [](const testing::TestParamInfo<TMessageCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+struct TRealBoxCase
+{
+    const char* Label;
+    TDialogButtons Buttons;
+    TDefaultAnswer Default;
+    TBoxAnswer Answer;
+    /// The procedure that ran, and the caption of the default button, which must have the focus too.
+    QString Ran;
+    QString DefaultButton;
+};
+
+class MessageDialogRealBox : public testing::TestWithParam<TRealBoxCase>
+{
+protected:
+    void SetUp() override { TMessageDialogs::ResetTestSeam(); }
+    void TearDown() override { TMessageDialogs::ResetTestSeam(); }
+};
+
+TEST_P(MessageDialogRealBox, TheKeysAndTheCloseBoxGiveTheExpectedAnswer)
+{
+    const TRealBoxCase& c = GetParam();
+    TRealBoxAnswerer answerer(c.Answer);
+    QStringList ran;
+    const auto run = [&](const QString& AName) { return [&ran, AName] { ran << AName; }; };
+    if (c.Buttons == TDialogButtons::dbYesNo)
+        TMessageDialogs::ConfirmYesNo(QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation, run(QStringLiteral("Ja")),
+                                      run(QStringLiteral("Nein")), c.Default);
+    else
+        TMessageDialogs::ConfirmOkCancel(QStringLiteral("Frage?"), TMsgDlgType::mtConfirmation,
+                                         run(QStringLiteral("OK")), run(QStringLiteral("Abbrechen")), c.Default);
+
+    ASSERT_TRUE(answerer.Answered());
+    EXPECT_EQ(answerer.Text(), QStringLiteral("Frage?"));
+    EXPECT_EQ(answerer.DefaultButton(), c.DefaultButton);
+    EXPECT_EQ(answerer.FocusButton(), c.DefaultButton);
+    EXPECT_EQ(ran, QStringList{c.Ran});
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << "the real box, not the seam";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MessageDialogRealBox,
+    testing::Values(TRealBoxCase{"YesNoEnter", TDialogButtons::dbYesNo, TDefaultAnswer::daConfirm, TBoxAnswer::baEnter,
+                                 QStringLiteral("Ja"), QStringLiteral("Ja")},
+                    TRealBoxCase{"YesNoEscape", TDialogButtons::dbYesNo, TDefaultAnswer::daConfirm,
+                                 TBoxAnswer::baEscape, QStringLiteral("Nein"), QStringLiteral("Ja")},
+                    TRealBoxCase{"SafeYesNoEnter", TDialogButtons::dbYesNo, TDefaultAnswer::daSafe, TBoxAnswer::baEnter,
+                                 QStringLiteral("Nein"), QStringLiteral("Nein")},
+                    TRealBoxCase{"SafeYesNoEscape", TDialogButtons::dbYesNo, TDefaultAnswer::daSafe,
+                                 TBoxAnswer::baEscape, QStringLiteral("Nein"), QStringLiteral("Nein")},
+                    TRealBoxCase{"SafeYesNoCloseBox", TDialogButtons::dbYesNo, TDefaultAnswer::daSafe,
+                                 TBoxAnswer::baCloseBox, QStringLiteral("Nein"), QStringLiteral("Nein")},
+                    TRealBoxCase{"OkCancelEnter", TDialogButtons::dbOkCancel, TDefaultAnswer::daConfirm,
+                                 TBoxAnswer::baEnter, QStringLiteral("OK"), QStringLiteral("OK")},
+                    TRealBoxCase{"SafeOkCancelEnter", TDialogButtons::dbOkCancel, TDefaultAnswer::daSafe,
+                                 TBoxAnswer::baEnter, QStringLiteral("Abbrechen"), QStringLiteral("Abbrechen")},
+                    TRealBoxCase{"SafeOkCancelEscape", TDialogButtons::dbOkCancel, TDefaultAnswer::daSafe,
+                                 TBoxAnswer::baEscape, QStringLiteral("Abbrechen"), QStringLiteral("Abbrechen")},
+                    TRealBoxCase{"SafeOkCancelCloseBox", TDialogButtons::dbOkCancel, TDefaultAnswer::daSafe,
+                                 TBoxAnswer::baCloseBox, QStringLiteral("Abbrechen"), QStringLiteral("Abbrechen")}),
+    [](const testing::TestParamInfo<TRealBoxCase>& AInfo) { return std::string(AInfo.param.Label); });
 
 TEST(MessageDialogInput, TheSeamAnswersTheInputBox)
 {

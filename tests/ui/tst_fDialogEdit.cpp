@@ -28,6 +28,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 struct TEditCase
 {
@@ -411,6 +413,43 @@ TEST_F(EditDialogs, BriefcaseWithoutTabsAsksForTabZero)
     dialog->TabControl()->setCurrentWidget(dialog->findChild<QWidget*>(QStringLiteral("tabDocuments")));
     EXPECT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7999"), QStringLiteral("0")}));
 }
+
+struct TNoTabsCase
+{
+    const char* Label;
+    /// The answer to the request for the briefcase's tabs.
+    std::function<QByteArray()> Tabs;
+};
+
+class BriefcaseWithoutTabs : public DialogTest, public testing::WithParamInterface<TNoTabsCase>
+{
+};
+
+// The server answers a briefcase without tabs with a table without rows, or with no table at all; either way
+// there is no row to take the tab from, and the documents asked for are those of tab 0.
+TEST_P(BriefcaseWithoutTabs, AsksForTheDocumentsOfTabZero)
+{
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7999, {7999});
+    ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseMeta, QStringLiteral("7999"), {}}));
+    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(cCmdBriefcaseTabs, QStringLiteral("7999"), QString(),
+                                                                   GetParam().Tabs(), QStringLiteral("tabs")));
+    const auto documentsAsked = [this] {
+        return std::find_if(FListener.Seen.cbegin(), FListener.Seen.cend(), [](const TSeenRequest& ARequest) {
+            return ARequest.Command == cCmdBriefcaseTabDocuments && ARequest.Expr == QLatin1String("7999");
+        });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documentsAsked() != FListener.Seen.cend(); }, cDialogWaitMs));
+    EXPECT_EQ(documentsAsked()->Expr2, QStringLiteral("0"));
+    EXPECT_EQ(dialog->ListTabs()->MemTable()->RecordCount(), 0);
+    EXPECT_TRUE(FErrors.isEmpty()) << FErrors.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, BriefcaseWithoutTabs,
+    testing::Values(TNoTabsCase{"TableWithoutRows",
+                                [] { return DemoDataAnswer(cCmdBriefcaseTabs, QStringLiteral("7999")); }},
+                    TNoTabsCase{"EmptyAnswer", [] { return QByteArray(); }}),
+    [](const testing::TestParamInfo<TNoTabsCase>& AInfo) { return std::string(AInfo.param.Label); });
 
 struct TAddressButtonCase
 {

@@ -73,6 +73,9 @@ void TfrmDialogEditBriefcase::RequestTabData(QWidget* ATab, bool AForce)
 void TfrmDialogEditBriefcase::RequestDocuments()
 {
     TBriefcaseTab tab;
+    // Without tabs there is no row to copy, and an answer without any table leaves even the ID untouched:
+    // a briefcase without tabs asks for tab 0.
+    tab.SetBold_ID(0);
     TfamListBase::GetSelectedObject(*FListTabs->MemTable(), &tab);
     // A newer request for another tab supersedes this one, so only the chosen tab's documents are shown.
     DispatchRequest(

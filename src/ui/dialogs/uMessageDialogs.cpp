@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QInputDialog>
 
-namespace
-{
+namespace {
 struct TSeam
 {
     bool Active = false;
@@ -84,17 +83,19 @@ int TMessageDialogs::Execute(const QString& AMessage, TMsgDlgType AType, QMessag
     if (Seam().Active)
         return TakeAnswer(AMessage);
 
-    QMessageBox box(IconOf(AType), QString::fromUtf8(TitleOf(AType)), AMessage, AButtons,
-                    QApplication::activeWindow());
+    QMessageBox box(IconOf(AType), QString::fromUtf8(TitleOf(AType)), AMessage, AButtons, QApplication::activeWindow());
     // German captions whatever translations are loaded.
-    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
-        {QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Abbrechen"}, {QMessageBox::Yes, "Ja"},
-        {QMessageBox::No, "Nein"}};
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {{QMessageBox::Ok, "OK"},
+                                                                            {QMessageBox::Cancel, "Abbrechen"},
+                                                                            {QMessageBox::Yes, "Ja"},
+                                                                            {QMessageBox::No, "Nein"}};
     for (const auto& [button, caption] : captions) {
         if (QAbstractButton* b = box.button(button))
             b->setText(QString::fromUtf8(caption));
     }
-    box.setDefaultButton(box.button(ADefault) != nullptr ? ADefault : QMessageBox::NoButton);
+    // Also the focus: a focused button takes Enter for itself, whatever the default is.
+    if (box.button(ADefault) != nullptr)
+        box.setDefaultButton(ADefault);
     return ModalResultOf(box.exec());
 }
 
@@ -113,11 +114,11 @@ void TMessageDialogs::Error(const QString& AMessage)
     Execute(AMessage, TMsgDlgType::mtError, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void TMessageDialogs::ConfirmYesNo(const QString& AMessage, TMsgDlgType AType, const TProc& AOnYes,
-                                   const TProc& AOnNo)
+void TMessageDialogs::ConfirmYesNo(const QString& AMessage, TMsgDlgType AType, const TProc& AOnYes, const TProc& AOnNo,
+                                   TDefaultAnswer ADefault)
 {
-    // The Yes/No box names OK as its default, which it does not have: no default button.
-    const int result = Execute(AMessage, AType, QMessageBox::Yes | QMessageBox::No, QMessageBox::Ok);
+    const int result = Execute(AMessage, AType, QMessageBox::Yes | QMessageBox::No,
+                               ADefault == TDefaultAnswer::daSafe ? QMessageBox::No : QMessageBox::Yes);
     LogFmt("Dialog-Result: %d, Dialog: %s", result, qUtf8Printable(AMessage));
     const TProc& proc = result == mrYes ? AOnYes : AOnNo;
     if (proc)
@@ -125,9 +126,10 @@ void TMessageDialogs::ConfirmYesNo(const QString& AMessage, TMsgDlgType AType, c
 }
 
 void TMessageDialogs::ConfirmOkCancel(const QString& AMessage, TMsgDlgType AType, const TProc& AOnOk,
-                                      const TProc& AOnCancel)
+                                      const TProc& AOnCancel, TDefaultAnswer ADefault)
 {
-    const int result = Execute(AMessage, AType, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    const int result = Execute(AMessage, AType, QMessageBox::Ok | QMessageBox::Cancel,
+                               ADefault == TDefaultAnswer::daSafe ? QMessageBox::Cancel : QMessageBox::Ok);
     LogFmt("Dialog-Result: %d, Dialog: %s", result, qUtf8Printable(AMessage));
     const TProc& proc = result == mrOk ? AOnOk : AOnCancel;
     if (proc)

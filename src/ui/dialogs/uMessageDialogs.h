@@ -24,6 +24,15 @@ enum class TMsgDlgType
     mtCustom,
 };
 
+/// Which answer of a question Enter gives: the button that is the default and has the focus.
+enum class TDefaultAnswer
+{
+    /// "Ja" or "OK".
+    daConfirm,
+    /// "Nein" or "Abbrechen", for a question whose yes throws data away: Enter, Enter must not wipe anything.
+    daSafe,
+};
+
 /// Modal results as the windows pass them on (OK 1, Cancel 2, Yes 6, No 7).
 inline constexpr int mrNone = 0;
 inline constexpr int mrOk = 1;
@@ -32,7 +41,7 @@ inline constexpr int mrYes = 6;
 inline constexpr int mrNo = 7;
 
 /// Every information, warning and error box and every yes/no or OK/cancel question of the program. German
-/// buttons, OK (or Yes) as the default button.
+/// buttons, OK (or Yes) as the default button unless a question asks for the safe answer.
 ///
 /// Tests replace the boxes: after SetNextAnswers no box is shown; each call takes the next answer (or OK when
 /// none is left) and records its text, which ShownMessages returns.
@@ -47,12 +56,12 @@ public:
     static void Warn(const QString& AMessage);
     static void Error(const QString& AMessage);
     /// Yes runs AOnYes, any other answer AOnNo; either may be empty.
-    static void ConfirmYesNo(const QString& AMessage, TMsgDlgType AType, const TProc& AOnYes, const TProc& AOnNo);
+    static void ConfirmYesNo(const QString& AMessage, TMsgDlgType AType, const TProc& AOnYes, const TProc& AOnNo,
+                             TDefaultAnswer ADefault = TDefaultAnswer::daConfirm);
     /// OK runs AOnOk, any other answer AOnCancel; either may be empty.
-    static void ConfirmOkCancel(const QString& AMessage, TMsgDlgType AType, const TProc& AOnOk,
-                                const TProc& AOnCancel);
-    static void Custom(const QString& AMessage, TMsgDlgType AType, TDialogButtons AButtons,
-                       const TCloseProc& AOnClose);
+    static void ConfirmOkCancel(const QString& AMessage, TMsgDlgType AType, const TProc& AOnOk, const TProc& AOnCancel,
+                                TDefaultAnswer ADefault = TDefaultAnswer::daConfirm);
+    static void Custom(const QString& AMessage, TMsgDlgType AType, TDialogButtons AButtons, const TCloseProc& AOnClose);
     /// A one-line input query; AOnClose receives the result and the entered text.
     static void InputBox(const QString& ACaption, const QString& APrompt, const QString& ADefault,
                          const TInputCloseProc& AOnClose);

@@ -227,12 +227,14 @@ void TfrmPasswordChangeReset::ChangeClicked()
         return;
     }
     QPointer<TfrmPasswordChangeReset> self(this);
-    TMessageDialogs::ConfirmYesNo(ResetWarning(), TMsgDlgType::mtConfirmation,
-                                  [self] {
-                                      if (self)
-                                          self->Continue();
-                                  },
-                                  {});
+    // Yes wipes every downloaded document and the settings: Enter answers no.
+    TMessageDialogs::ConfirmYesNo(
+        ResetWarning(), TMsgDlgType::mtConfirmation,
+        [self] {
+            if (self)
+                self->Continue();
+        },
+        {}, TDefaultAnswer::daSafe);
 }
 
 void TfrmPasswordChangeReset::Continue()

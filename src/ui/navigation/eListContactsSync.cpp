@@ -56,34 +56,37 @@ void TfamListContactsSync::AdrBookSyncClick()
 {
     ConfirmAndWrite(
         QStringLiteral("Kontakte mit dem Gerät synchronisieren?"), QStringLiteral(" Kontakte synchronisiert"),
-        [](TfamListContactsSync& AList) { return SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable()); });
+        [](TfamListContactsSync& AList) { return SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable()); },
+        TDefaultAnswer::daConfirm);
 }
 
 void TfamListContactsSync::AdrBookClearClick()
 {
-    ConfirmAndWrite(QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"),
-                    QStringLiteral(" Kontakte entfernt"),
-                    [](TfamListContactsSync& AList) { return ClearAddressBook(AList.GetAddressBook()); });
+    // The contacts are gone from the device for every program that reads the address book: Enter cancels.
+    ConfirmAndWrite(
+        QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"), QStringLiteral(" Kontakte entfernt"),
+        [](TfamListContactsSync& AList) { return ClearAddressBook(AList.GetAddressBook()); }, TDefaultAnswer::daSafe);
 }
 
 void TfamListContactsSync::ConfirmAndWrite(const QString& AQuestion, const QString& ACountText,
-                                           std::function<int(TfamListContactsSync&)> AWrite)
+                                           std::function<int(TfamListContactsSync&)> AWrite, TDefaultAnswer ADefault)
 {
     const QPointer<TfamListContactsSync> self(this);
-    TMessageDialogs::ConfirmOkCancel(AQuestion, TMsgDlgType::mtConfirmation,
-                                     [self, ACountText, AWrite = std::move(AWrite)] {
-                                         if (!self)
-                                             return;
-                                         RunUserAction([self, ACountText, AWrite] {
-                                             int count = 0;
-                                             {
-                                                 const TBusyCursor busy;
-                                                 count = AWrite(*self);
-                                             }
-                                             TMessageDialogs::Info(QString::number(count) + ACountText);
-                                         });
-                                     },
-                                     {});
+    TMessageDialogs::ConfirmOkCancel(
+        AQuestion, TMsgDlgType::mtConfirmation,
+        [self, ACountText, AWrite = std::move(AWrite)] {
+            if (!self)
+                return;
+            RunUserAction([self, ACountText, AWrite] {
+                int count = 0;
+                {
+                    const TBusyCursor busy;
+                    count = AWrite(*self);
+                }
+                TMessageDialogs::Info(QString::number(count) + ACountText);
+            });
+        },
+        {}, ADefault);
 }
 
 void TfamListContactsSync::FillItem(int ARow, TListItemContent& AContent) const

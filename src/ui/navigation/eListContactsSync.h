@@ -7,6 +7,7 @@
 
 class IAddressBook;
 class QToolButton;
+enum class TDefaultAnswer;
 
 /// The contacts to copy into the device's address book. "Im Addressbuch kopieren" replaces the contacts an
 /// earlier sync made with the rows of the list, "Addressbuch bereinigen" removes them; both ask first.
@@ -33,7 +34,7 @@ private:
     void AdrBookClearClick();
     /// Asks, then writes the address book with a wait cursor and tells how many contacts it wrote.
     void ConfirmAndWrite(const QString& AQuestion, const QString& ACountText,
-                         std::function<int(TfamListContactsSync&)> AWrite);
+                         std::function<int(TfamListContactsSync&)> AWrite, TDefaultAnswer ADefault);
 
     QToolButton* FBtnAdrBookClear = nullptr;
     QToolButton* FBtnAdrBookSync = nullptr;

@@ -1,5 +1,6 @@
 // The password, login and lock flows on the real key manager and the real databases in a folder of the test.
 #include "TestLogin.h"
+#include "TestMessageBox.h"
 
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
@@ -323,6 +324,40 @@ TEST_F(LoginFlow, ResetFromTheStartWindowNeedsNoLogin)
     ASSERT_NE(frmMain, nullptr);
     EXPECT_EVENTUALLY(frmMain->isVisible());
 }
+
+class ResetQuestionRealBox : public TLoginFixture, public testing::WithParamInterface<TBoxAnswer>
+{
+};
+
+TEST_P(ResetQuestionRealBox, AnswersNoAndWipesNothing)
+{
+    CreatePassword(cGoodPassword);
+    const QString header = Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER"));
+    const QByteArray data = FileBytes(DataFolder() + QLatin1String(cDataDatabaseFileName));
+    ASSERT_FALSE(data.isEmpty());
+    Click(TfrmLogin::CurrentLoginWindow(), "btnResetPassword");
+    QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
+    ASSERT_NE(window, nullptr);
+
+    TMessageDialogs::ResetTestSeam();
+    TRealBoxAnswerer answerer(GetParam());
+    SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword);
+
+    ASSERT_TRUE(answerer.Answered());
+    EXPECT_TRUE(answerer.Text().startsWith(QStringLiteral("ACHTUNG: Aus Sicherheitsgründen")));
+    EXPECT_EQ(answerer.DefaultButton(), QStringLiteral("Nein"));
+    EXPECT_EQ(answerer.FocusButton(), QStringLiteral("Nein"));
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER")), header);
+    EXPECT_EQ(FileBytes(DataFolder() + QLatin1String(cDataDatabaseFileName)), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ResetQuestionRealBox,
+                         testing::Values(TBoxAnswer::baEnter, TBoxAnswer::baEscape, TBoxAnswer::baCloseBox),
+                         [](const testing::TestParamInfo<TBoxAnswer>& AInfo) {
+                             return std::string(BoxAnswerName(AInfo.param));
+                         });
 
 TEST_F(LoginFlow, MissingGlobalHeaderIsReportedAndTheWindowStays)
 {

@@ -69,8 +69,7 @@ bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting)
 
 bool IsLocalDataSwitch(const QString& AArgument)
 {
-    return AArgument.compare(QLatin1String("localdata"), Qt::CaseInsensitive) == 0 ||
-           AArgument.compare(QLatin1String("-localdata"), Qt::CaseInsensitive) == 0;
+    return AArgument == QLatin1String("localdata") || AArgument == QLatin1String("-localdata");
 }
 
 QString GetLocalDataPath()

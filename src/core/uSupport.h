@@ -7,7 +7,7 @@
 
 #include <functional>
 
-/// "localdata" or "-localdata" in any letter case: as the first program argument it keeps the data in the
+/// "localdata" or "-localdata", written exactly so: as the first program argument it keeps the data in the
 /// current directory.
 [[nodiscard]] bool IsLocalDataSwitch(const QString& AArgument);
 

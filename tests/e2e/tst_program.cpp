@@ -160,9 +160,11 @@ TEST_P(ProgramDataFolder, StartsAndKeepsTheDataWhereTheFirstArgumentSays)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ProgramDataFolder,
     testing::Values(TDataFolderCase{"LocalData", {QStringLiteral("localdata")}, true},
-                    TDataFolderCase{"DashLocalDataInCapitals", {QStringLiteral("-LOCALDATA")}, true},
+                    TDataFolderCase{"DashLocalData", {QStringLiteral("-localdata"), QStringLiteral("x")}, true},
+                    // Another letter case is no switch; the program starts with the data in the user's folder.
+                    TDataFolderCase{"DashLocalDataInCapitals", {QStringLiteral("-LOCALDATA")}, false},
                     TDataFolderCase{
-                        "LocalDataInMixedCaseWithMore", {QStringLiteral("LocalData"), QStringLiteral("x")}, true},
+                        "LocalDataInMixedCaseWithMore", {QStringLiteral("LocalData"), QStringLiteral("x")}, false},
                     TDataFolderCase{"LocalDataSecond", {QStringLiteral("x"), QStringLiteral("-localdata")}, false},
                     TDataFolderCase{"UnknownOption", {QStringLiteral("--bogus")}, false}),
     [](const testing::TestParamInfo<TDataFolderCase>& AInfo) { return std::string(AInfo.param.Name); });

@@ -431,8 +431,7 @@ TEST_P(BriefcaseWithoutTabs, AsksForTheDocumentsOfTabZero)
 {
     auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7999, {7999});
     ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseMeta, QStringLiteral("7999"), {}}));
-    TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(cCmdBriefcaseTabs, QStringLiteral("7999"), QString(),
-                                                                   GetParam().Tabs(), QStringLiteral("tabs")));
+    dialog->RenderTabs(GetParam().Tabs(), QStringLiteral("tabs"));
     const auto documentsAsked = [this] {
         return std::find_if(FListener.Seen.cbegin(), FListener.Seen.cend(), [](const TSeenRequest& ARequest) {
             return ARequest.Command == cCmdBriefcaseTabDocuments && ARequest.Expr == QLatin1String("7999");

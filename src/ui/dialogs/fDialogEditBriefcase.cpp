@@ -64,10 +64,14 @@ void TfrmDialogEditBriefcase::RequestTabData(QWidget* ATab, bool AForce)
     if (AForce || ATab == TabControl()->widget(0))
         RequestMeta(cCmdBriefcaseMeta);
     if (ATab == FTabDocuments)
-        DispatchRequest(cCmdBriefcaseTabs, {}, [this](const TStoreChangedEvent& AAnswer) {
-            FListTabs->Render(AAnswer.Data(), AAnswer.Guid());
-            RequestDocuments();
-        });
+        DispatchRequest(cCmdBriefcaseTabs, {},
+                        [this](const TStoreChangedEvent& AAnswer) { RenderTabs(AAnswer.Data(), AAnswer.Guid()); });
+}
+
+void TfrmDialogEditBriefcase::RenderTabs(const QByteArray& AStream, const QString& AGuid)
+{
+    FListTabs->Render(AStream, AGuid);
+    RequestDocuments();
 }
 
 void TfrmDialogEditBriefcase::RequestDocuments()

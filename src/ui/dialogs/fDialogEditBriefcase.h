@@ -16,6 +16,8 @@ public:
 
     [[nodiscard]] TfamListBriefcaseTabs* ListTabs() const { return FListTabs; }
     [[nodiscard]] TfamListDocuments* ListDocuments() const { return FListDocuments; }
+    /// Shows the briefcase's tabs and asks for the documents of the first.
+    void RenderTabs(const QByteArray& AStream, const QString& AGuid);
 
 protected:
     void RequestTabData(QWidget* ATab, bool AForce) override;

@@ -178,7 +178,7 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
     TDatabaseConfig config = DefaultDatabaseConfig();
     config.DataFolder = folder.DataFolder();
     TdmDatabase database(config);
-    TdmMain main;
+    TdmMain main(&database);
     dmMain = &main;
     TdmResources resources;
     TdmStyle style;

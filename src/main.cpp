@@ -206,7 +206,7 @@ int main(int argc, char* argv[])
     {
         // The data modules, in this order; they are released in reverse order at the end of the block.
         auto database = std::make_unique<TdmDatabase>();
-        auto main = std::make_unique<TdmMain>();
+        auto main = std::make_unique<TdmMain>(database.get());
         dmMain = main.get();
         // What the list frames need from below, handed in rather than looked up by them.
         TDataDBSortOrderStore sortOrders(database.get());

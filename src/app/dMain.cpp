@@ -52,8 +52,9 @@ bool IsLocalAction(int32_t AType)
 }
 } // namespace
 
-TdmMain::TdmMain(QObject* AOwner)
+TdmMain::TdmMain(TdmDatabase* ADatabase, QObject* AOwner)
     : QObject(AOwner)
+    , FDatabase(ADatabase)
     , FJobs(std::make_shared<TJobContext>())
 {
     FJobs->Owner = this;
@@ -359,7 +360,7 @@ bool TdmMain::WaitForJobs(int ATimeoutMs)
 
 void TdmMain::LoadSettingsFromDB()
 {
-    TdmDatabase* db = TdmDatabase::Instance();
+    TdmDatabase* db = FDatabase;
     QuenorAssert(db && db->MetaDB().Connected(), "TdmMain.LoadSettingsFromDB", "meta database not connected");
     // A value that does not decode raises here and leaves the current record as it was.
     FSettings = db->MetaDB().LoadSettings();
@@ -368,7 +369,7 @@ void TdmMain::LoadSettingsFromDB()
 
 void TdmMain::LoadConnectionSettingsFromDB()
 {
-    TdmDatabase* db = TdmDatabase::Instance();
+    TdmDatabase* db = FDatabase;
     QuenorAssert(db && db->DataDB().Connected(), "TdmMain.LoadConnectionSettingsFromDB", "data database not connected");
     FConnectionSettings = db->DataDB().LoadConnectionSettings();
 }
@@ -380,14 +381,14 @@ void TdmMain::CreateTransportService()
 
 void TdmMain::SaveSettingsIfConnected()
 {
-    TdmDatabase* db = TdmDatabase::Instance();
+    TdmDatabase* db = FDatabase;
     if (db && db->MetaDB().Connected())
         db->MetaDB().SaveSettings(FSettings);
 }
 
 void TdmMain::SaveConnectionSettingsIfConnected()
 {
-    TdmDatabase* db = TdmDatabase::Instance();
+    TdmDatabase* db = FDatabase;
     if (db && db->DataDB().Connected())
         db->DataDB().SaveConnectionSettings(FConnectionSettings);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TCipherData;
+class TdmDatabase;
 
 enum class TAppState
 {
@@ -46,7 +47,9 @@ class TdmMain : public QObject
     Q_OBJECT
 
 public:
-    explicit TdmMain(QObject* AOwner = nullptr);
+    /// ADatabase holds the settings that a login loads and that new settings are stored in; without it (as in
+    /// tests of the requests alone) settings live in memory only and a login is a programming error.
+    explicit TdmMain(TdmDatabase* ADatabase = nullptr, QObject* AOwner = nullptr);
     ~TdmMain() override;
 
     /// Carries out a local action (1000-1003) at once; its program-wide events reach main-thread subscribers
@@ -145,6 +148,7 @@ private:
     static void FinishRequest(const std::shared_ptr<TJobContext>& AContext, const QString& AGuid,
                               std::shared_ptr<const TEvent> AOutcome);
 
+    TdmDatabase* FDatabase;
     TAppState FAppState = TAppState::asStarted;
     std::unique_ptr<TCipherData> FCipher;
     QThreadPool* FThreadPool = nullptr;

@@ -450,7 +450,7 @@ protected:
         Meta().Connect();
         CopyTemplateDataDatabase(*FDatabase);
         Data().Connect(cTestDataKey);
-        FMain = std::make_unique<TdmMain>();
+        FMain = std::make_unique<TdmMain>(FDatabase.get());
     }
     void TearDown() override
     {

@@ -56,7 +56,7 @@ protected:
         Meta().Connect();
         Data().CreateDatabase(QString::fromLatin1(cKey));
         Data().Connect(QString::fromLatin1(cKey));
-        FMain = std::make_unique<TdmMain>();
+        FMain = std::make_unique<TdmMain>(FDatabase.get());
         dmMain = FMain.get();
         FMain->SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));
         TMessageDialogs::SetNextAnswers({});

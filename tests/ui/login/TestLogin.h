@@ -59,7 +59,7 @@ protected:
         TDatabaseConfig config = DefaultDatabaseConfig();
         config.DataFolder = DataFolder();
         FDatabase = std::make_unique<TdmDatabase>(config);
-        FMain = std::make_unique<TdmMain>();
+        FMain = std::make_unique<TdmMain>(FDatabase.get());
         dmMain = FMain.get();
         FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
         TfamListBase::SetSortOrderStore(FSortOrders.get());

@@ -1,4 +1,5 @@
 #include "app/dMain.h"
+#include "app/uSession.h"
 #include "app/uSortOrderStore.h"
 #include "app/uWindowStateStore.h"
 #include "core/uExceptions.h"
@@ -212,6 +213,7 @@ int main(int argc, char* argv[])
         auto database = std::make_unique<TdmDatabase>();
         auto main = std::make_unique<TdmMain>();
         dmMain = main.get();
+        TSession session(*database, *main);
         // What the list frames need from below, handed in rather than looked up by them.
         TDataDBSortOrderStore sortOrders(database.get());
         TfamListBase::SetSortOrderStore(&sortOrders);
@@ -244,7 +246,7 @@ int main(int argc, char* argv[])
                          [] { dmMain->HandleAppEvent(TApplicationEvent::aeWillTerminate); });
 
         try {
-            TfrmLogin::CreateForms();
+            TfrmLogin::CreateForms(session);
             QuitOnTerminationSignals(&app);
             TAutoLock autoLock;
             TAddressBookSyncTimer addressBookSync;

@@ -24,7 +24,7 @@ class LoginFlow : public TLoginFixture
 
 TEST_F(LoginFlow, FirstStartShowsOnlyThePasswordWindow)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
 
     TfrmPasswordChangeReset* password = TfrmLogin::CurrentPasswordWindow();
     ASSERT_NE(password, nullptr);
@@ -39,7 +39,7 @@ TEST_F(LoginFlow, FirstStartShowsOnlyThePasswordWindow)
 
 TEST_F(LoginFlow, CancellingTheFirstStartClosesTheLastWindow)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     QPointer<TfrmPasswordChangeReset> password = TfrmLogin::CurrentPasswordWindow();
 
     Click(password, "btnAppPasswordCancel");
@@ -84,7 +84,7 @@ class NewPasswordRefused : public TLoginFixture, public testing::WithParamInterf
 
 TEST_P(NewPasswordRefused, KeepsTheWindowOpenWithTheMessage)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
 
     SubmitPasswordWindow(GetParam().Password, GetParam().Confirmation);
@@ -124,7 +124,7 @@ class StrengthDisplay : public TLoginFixture, public testing::WithParamInterface
 
 TEST_P(StrengthDisplay, FollowsEveryKeystroke)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
 
     Type(window, "edtAppPasswordNew", GetParam().Password);

@@ -84,11 +84,25 @@ void ShowHiddenWindows()
     }
 }
 
-// A reset wipes the old data: nothing that shows any of it may come back with the next unlock.
+// A reset wipes the old data: nothing that shows any of it may stay, nor come back with the next unlock. The
+// main window stays, emptied; the password window of the reset closes by itself.
 void DropOldSession()
 {
     if (frmMain)
         frmMain->ClearForReset();
+    const QPointer<TfrmPasswordChangeReset> resetting = CurrentPassword();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget>& window : std::as_const(windows)) {
+        if (!window || window == frmMain || window == resetting || qobject_cast<TfrmLogin*>(window))
+            continue;
+        const bool hiddenByLock = window->property(cTagProperty).toInt() == TfrmLogin::cLockHiddenTag;
+        if (!hiddenByLock && !qobject_cast<TfrmPasswordChangeReset*>(window))
+            continue;
+        window->setProperty(cTagProperty, QVariant());
+        window->close();
+    }
 }
 
 TfrmPasswordChangeReset* NewPasswordWindow(TLoginResetMode AMode)

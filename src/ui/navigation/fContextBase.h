@@ -71,6 +71,9 @@ public:
 
     /// Empties every list and the selection of the navigation items, and forgets the requests under way.
     void ClearLists();
+    /// As ClearLists, and drops every remembered entry and search text as well: after a reset nothing of the
+    /// old data may show, nor be stored into the new database. Stores nothing itself.
+    void ClearForReset();
 
 protected:
     /// Routes an answer to the view's lists; called for every answer on the bus.
@@ -137,6 +140,7 @@ private:
     QHash<const TfamListBase*, TAwaited> FAwaited;
     QHash<const QListWidgetItem*, TClickHandler> FHandlers;
     QList<QWidget*> FPaneControls;
+    QList<QLineEdit*> FSearchEdits;
     int FPanelWidth = 300;
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);

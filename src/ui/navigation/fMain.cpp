@@ -505,7 +505,7 @@ void TfrmMain::ClearForReset()
     if (CloseAllDialogsProc())
         CloseAllDialogsProc()();
     for (TfrmContextBase* view : ExistingContexts())
-        view->ClearLists();
+        view->ClearForReset();
     ShowStatusNotice(QString());
 }
 

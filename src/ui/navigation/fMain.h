@@ -45,7 +45,8 @@ public:
     explicit TfrmMain(QWidget* AParent = nullptr);
     ~TfrmMain() override;
 
-    /// Closes every object and selection dialog and empties the lists; used before a reset.
+    /// Drops what the window shows of the old data before a reset: every object, selection and settings
+    /// dialog, the lists, remembered entries, search texts and selections of every view, and the status notice.
     void ClearForReset();
     /// Sets the navigation mode from the width again, as after every unlock.
     void AfterUnlock();

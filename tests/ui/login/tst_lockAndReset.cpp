@@ -22,6 +22,8 @@
 
 namespace {
 
+const QString cSearchText = QStringLiteral("Kuendigung Meier");
+
 class LockAndReset : public TLoginFixture
 {
 protected:
@@ -83,6 +85,119 @@ protected:
 
     TDemoServerProcess FServer;
 };
+
+TEST_F(LockAndReset, NoWindowOfTheOldSessionComesBackAfterAResetFromTheLockWindow)
+{
+    CreateAndLogIn();
+    UseDemoServer();
+    OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
+    ASSERT_EVENTUALLY(OpenDialogs().size() == 1 && OpenDialogs().front()->isVisible());
+    QPointer<TfrmDialogBase> objectDialog = OpenDialogs().front();
+    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    QPointer<TfrmPasswordChangeReset> change = TfrmLogin::CurrentPasswordWindow();
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->isVisible());
+
+    ResetFromTheLockWindow(cOtherGoodPassword);
+
+    EXPECT_TRUE(objectDialog.isNull());
+    EXPECT_TRUE(change.isNull() || !change->isVisible());
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(change.isNull());
+    EXPECT_TRUE(VisiblePasswordWindows().isEmpty());
+    EXPECT_TRUE(OpenDialogs().isEmpty());
+}
+
+struct TViewCase
+{
+    const char* Name;
+    const char* Button;
+    const char* Tab;
+    int SearchGroup;
+    int ChosenGroup;
+    const char* ChosenEntry;
+};
+
+class ResetEmptiesTheViews : public LockAndReset, public testing::WithParamInterface<TViewCase>
+{
+protected:
+    static TfrmContextBase* View(const TViewCase& ACase)
+    {
+        return ACase.SearchGroup == 1 ? static_cast<TfrmContextBase*>(frmMain->ContextReferences())
+                                      : static_cast<TfrmContextBase*>(frmMain->ContextContacts());
+    }
+
+    /// The view's content lives in its tab of the main window.
+    static QLineEdit* SearchEdit(const TViewCase& ACase)
+    {
+        return Child<QLineEdit>(Child(frmMain, ACase.Tab), "editSearch");
+    }
+
+    /// What the view shows of the old data: remembered entries, search text, chosen item, rows, notice.
+    static void ExpectNothingOfTheOldData(TfrmContextBase* AView, const TViewCase& ACase)
+    {
+        EXPECT_TRUE(AView->SubMenuItems(ACase.SearchGroup).isEmpty());
+        EXPECT_TRUE(AView->SubMenuItems(ACase.ChosenGroup).isEmpty());
+        EXPECT_TRUE(SearchEdit(ACase)->text().isEmpty());
+        EXPECT_EQ(AView->MenuListBox()->currentItem(), nullptr);
+        EXPECT_TRUE(AView->MenuListBox()->selectedItems().isEmpty());
+        for (const TfamListBase* list : AView->Lists())
+            EXPECT_EQ(list->MemTable()->RecordCount(), 0) << list->objectName().toStdString();
+        EXPECT_TRUE(frmMain->StatusNotice().isEmpty());
+    }
+};
+
+TEST_P(ResetEmptiesTheViews, AndNothingOfTheOldDataReachesTheNewDatabase)
+{
+    const TViewCase& c = GetParam();
+    const QString chosenTag = QStringLiteral("SUBMENUITEM_%1_0").arg(c.ChosenGroup);
+    CreatePassword(cGoodPassword);
+    StoreInDataDatabase(cGoodPassword, {{chosenTag, QString::fromUtf8(c.ChosenEntry)}});
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain && frmMain->isVisible());
+    UseDemoServer();
+    Click(frmMain, c.Button);
+    QPointer<TfrmContextBase> view = View(c);
+    ASSERT_FALSE(view.isNull());
+    QLineEdit* edit = SearchEdit(c);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, cSearchText);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    ASSERT_EQ(view->SubMenuItems(c.SearchGroup).size(), 1);
+    ASSERT_EQ(view->SubMenuItems(c.ChosenGroup).size(), 1);
+    ASSERT_NE(view->MenuListBox()->currentItem(), nullptr);
+    frmMain->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen."));
+
+    ResetFromTheLockWindow(cOtherGoodPassword);
+
+    // Gone before the lock window shows, from the very views that showed it.
+    ASSERT_EQ(VisibleLoginWindows(), 1);
+    ASSERT_FALSE(view.isNull());
+    ExpectNothingOfTheOldData(view, c);
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EQ(View(c), view.data());
+    ExpectNothingOfTheOldData(view, c);
+
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("Neu"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    TDataDB& data = Database().DataDB();
+    const QString searchTag = QStringLiteral("SUBMENUITEM_%1_").arg(c.SearchGroup);
+    EXPECT_EQ(data.GetMetaFieldValue(searchTag + QLatin1Char('0')), QStringLiteral("Neu=Neu"));
+    EXPECT_TRUE(data.GetMetaFieldValue(searchTag + QLatin1Char('1')).isEmpty());
+    EXPECT_TRUE(data.GetMetaFieldValue(chosenTag).isEmpty());
+    EXPECT_EQ(view->SubMenuItems(c.SearchGroup).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ResetEmptiesTheViews,
+    testing::Values(TViewCase{"References", "btnMainReferences", "tabReferences", 1, 2, "17=AZ 17 - Altakte Meier"},
+                    TViewCase{"Contacts", "btnMainContacts", "tabContacts", 3, 4, "23=Lieferanten"}),
+    [](const testing::TestParamInfo<TViewCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 struct THeaderCase
 {

@@ -98,6 +98,8 @@ private:
 
     /// Keeps the geometry and the navigation pane widths for the next run.
     void SaveWindowState() const;
+    /// Closing this window ends the program: every other window closes with it, then the event loop ends.
+    void CloseProgram();
     void FitStatusNotice();
     void CreatePopupMainMenu();
     void CreateShortcuts();

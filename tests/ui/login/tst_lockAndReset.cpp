@@ -251,4 +251,63 @@ INSTANTIATE_TEST_SUITE_P(
                     THeaderCase{"Reset", TLoginResetMode::ResetPassword, "Das App-Kennwort wurde nicht zurückgesetzt"}),
     [](const testing::TestParamInfo<THeaderCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+enum class TOpenWindow
+{
+    ObjectDialog,
+    SettingsDialog,
+    PasswordWindow,
+};
+
+class ClosingTheMainWindow : public LockAndReset, public testing::WithParamInterface<TOpenWindow>
+{
+};
+
+TEST_P(ClosingTheMainWindow, EndsTheProgramWithEveryOtherWindow)
+{
+    CreateAndLogIn();
+    UseDemoServer();
+    QPointer<QWidget> other;
+    switch (GetParam()) {
+    case TOpenWindow::ObjectDialog:
+        OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
+        ASSERT_EVENTUALLY(OpenDialogs().size() == 1);
+        other = OpenDialogs().front();
+        break;
+    case TOpenWindow::SettingsDialog:
+        other = TfrmDialogBase::Show<TfrmDialogSettings>(frmMain, QStringLiteral("Einstellungen"));
+        break;
+    case TOpenWindow::PasswordWindow:
+        TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+        other = TfrmLogin::CurrentPasswordWindow();
+        break;
+    }
+    ASSERT_FALSE(other.isNull());
+    ASSERT_EVENTUALLY(other->isVisible());
+
+    // The window system's close box of the main window; the event loop must end by itself.
+    QTimer::singleShot(0, frmMain, [] { frmMain->close(); });
+    QTimer::singleShot(cWaitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
+    const int result = QApplication::exec();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(other.isNull() || !other->isVisible());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClosingTheMainWindow,
+                         testing::Values(TOpenWindow::ObjectDialog, TOpenWindow::SettingsDialog,
+                                         TOpenWindow::PasswordWindow),
+                         [](const testing::TestParamInfo<TOpenWindow>& AInfo) {
+                             switch (AInfo.param) {
+                             case TOpenWindow::ObjectDialog:
+                                 return std::string("ObjectDialog");
+                             case TOpenWindow::SettingsDialog:
+                                 return std::string("SettingsDialog");
+                             case TOpenWindow::PasswordWindow:
+                                 break;
+                             }
+                             return std::string("PasswordWindow");
+                         });
+
 } // namespace

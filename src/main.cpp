@@ -13,6 +13,7 @@
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
 #include "ui/login/uAutoLock.h"
+#include "ui/login/uErrorDisplay.h"
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
@@ -214,6 +215,8 @@ int main(int argc, char* argv[])
         auto main = std::make_unique<TdmMain>();
         dmMain = main.get();
         TSession session(*database, *main);
+        // From here on an error that comes while the app is locked waits for the unlock.
+        TErrorDisplay errorDisplay(session);
         // What the list frames need from below, handed in rather than looked up by them.
         TDataDBSortOrderStore sortOrders(database.get());
         TfamListBase::SetSortOrderStore(&sortOrders);

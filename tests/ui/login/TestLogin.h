@@ -7,6 +7,7 @@
 #include "secure/dDatabase.h"
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
+#include "ui/login/uErrorDisplay.h"
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
@@ -35,7 +36,7 @@ inline const QString cGoodPassword = QStringLiteral("Kx7#mPq2!vLw9$zR");
 inline const QString cOtherGoodPassword = QStringLiteral("Tz4&nB8%qYc1@hJs");
 
 /// The start-up's data modules and the session on a data folder of the test's own, the message boxes answered by
-/// the seam and the error reporter showing its messages through them, as the program does.
+/// the seam and the program's error display showing its messages through them.
 class TLoginFixture : public testing::Test
 {
 protected:
@@ -44,7 +45,6 @@ protected:
         ASSERT_TRUE(FFolder.isValid());
         StartModules();
         TMessageDialogs::SetNextAnswers({});
-        SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
     }
 
     void TearDown() override
@@ -63,6 +63,7 @@ protected:
         FMain = std::make_unique<TdmMain>();
         dmMain = FMain.get();
         FSession = std::make_unique<TSession>(*FDatabase, *FMain);
+        FErrorDisplay = std::make_unique<TErrorDisplay>(*FSession);
         FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
         TfamListBase::SetSortOrderStore(FSortOrders.get());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
@@ -76,6 +77,7 @@ protected:
         TfamListContacts::SetClientVersionSource({});
         TfamListBase::SetSortOrderStore(nullptr);
         FSortOrders.reset();
+        FErrorDisplay.reset();
         FSession.reset();
         dmMain = nullptr;
         FMain.reset();
@@ -189,6 +191,7 @@ protected:
     std::unique_ptr<TdmDatabase> FDatabase;
     std::unique_ptr<TdmMain> FMain;
     std::unique_ptr<TSession> FSession;
+    std::unique_ptr<TErrorDisplay> FErrorDisplay;
     std::unique_ptr<TDataDBSortOrderStore> FSortOrders;
     std::unique_ptr<TdmStyle> FStyle;
 };

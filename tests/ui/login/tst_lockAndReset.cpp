@@ -251,6 +251,42 @@ INSTANTIATE_TEST_SUITE_P(
                     THeaderCase{"Reset", TLoginResetMode::ResetPassword, "Das App-Kennwort wurde nicht zurückgesetzt"}),
     [](const testing::TestParamInfo<THeaderCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
+{
+    CreateAndLogIn();
+    UseDemoServer();
+    Click(frmMain, "btnMainReferences");
+    TfrmContextReference* view = frmMain->ContextReferences();
+    ASSERT_NE(view, nullptr);
+    QListWidgetItem* favorites = view->NavigationItem(QStringLiteral("lbiFavorites"));
+    QListWidget* menu = view->MenuListBox();
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(favorites).center());
+    ASSERT_EVENTUALLY(view->Lists().front()->MemTable()->RecordCount() > 0);
+    ASSERT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    TfrmLogin::ShowLockDialog();
+    ClearLoggedLines();
+
+    // The same answer twice more, late and broken, behind the lock window.
+    for (int i = 0; i < 2; ++i)
+        TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(cCmdFolderObjectsFavorites, QString(), QString(),
+                                                                       QByteArray("kaputt"), QStringLiteral("LATE")));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();
+    EXPECT_TRUE(LoggedLines().filter(QStringLiteral("Error: ")).size() >= 1) << LoggedLines().join('\n').toStdString();
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+    // A lock and an unlock later nothing of it comes again.
+    TfrmLogin::ShowLockDialog();
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+}
+
 enum class TOpenWindow
 {
     ObjectDialog,

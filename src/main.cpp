@@ -1,4 +1,5 @@
 #include "app/dMain.h"
+#include "app/uSession.h"
 #include "app/uSortOrderStore.h"
 #include "app/uWindowStateStore.h"
 #include "core/uExceptions.h"
@@ -12,6 +13,7 @@
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
 #include "ui/login/uAutoLock.h"
+#include "ui/login/uErrorDisplay.h"
 #include "ui/navigation/dResources.h"
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
@@ -208,6 +210,9 @@ int main(int argc, char* argv[])
         auto database = std::make_unique<TdmDatabase>();
         auto main = std::make_unique<TdmMain>(database.get());
         dmMain = main.get();
+        TSession session(*database, *main);
+        // From here on an error that comes while the app is locked waits for the unlock.
+        TErrorDisplay errorDisplay(session);
         // What the list frames need from below, handed in rather than looked up by them.
         TDataDBSortOrderStore sortOrders(database.get());
         TfamListBase::SetSortOrderStore(&sortOrders);
@@ -240,7 +245,7 @@ int main(int argc, char* argv[])
                          [] { dmMain->HandleAppEvent(TApplicationEvent::aeWillTerminate); });
 
         try {
-            TfrmLogin::CreateForms();
+            TfrmLogin::CreateForms(session);
             QuitOnTerminationSignals(&app);
             TAutoLock autoLock;
             TAddressBookSyncTimer addressBookSync;

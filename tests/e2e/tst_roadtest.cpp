@@ -156,7 +156,7 @@ TEST_F(RoadTest, FirstStartToResetAcrossARestart)
     ASSERT_TRUE(server.Running());
 
     // First start: only the password window, then the login window, then the main window.
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     ASSERT_NE(TfrmLogin::CurrentPasswordWindow(), nullptr);
     EXPECT_EQ(VisibleLoginWindows(), 0);
     SubmitPasswordWindow(cGoodPassword, cGoodPassword);
@@ -212,7 +212,7 @@ TEST_F(RoadTest, DISABLED_SecondStartRunsInItsOwnProcess)
     const int port = qEnvironmentVariableIntValue(cPortEnv);
 
     // The login window, no password window: the old password is refused, the new one opens the app.
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     EXPECT_EQ(TfrmLogin::CurrentPasswordWindow(), nullptr);
     ASSERT_EQ(VisibleLoginWindows(), 1);
     EnterPassword(cGoodPassword);

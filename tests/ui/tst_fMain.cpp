@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 
 namespace {
@@ -400,22 +401,41 @@ TEST_F(MainWindowSlowInbox, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
     EXPECT_EQ(Menu(QStringLiteral("tabWorkflow"))->selectedItems().size(), 0);
 }
 
-TEST_F(MainWindow, ClearForResetEmptiesTheListsOfEveryViewAndTheStatusBar)
+TEST_F(MainWindow, ClearForResetEmptiesEveryExistingViewAndTheStatusBar)
 {
     int closed = 0;
     SetCloseAllDialogsProc([&closed] { ++closed; });
     TfrmMain& window = ShowWindow();
     ClickItem(QStringLiteral("tabReferences"), QStringLiteral("lbiFavorites"));
     ASSERT_TRUE(WaitForRows(window.ContextReferences()->Lists().front()));
+    auto* referenceSearch = Find<QLineEdit>(QStringLiteral("editSearch"), Tab(QStringLiteral("tabReferences")));
+    QTest::keyClicks(referenceSearch, QStringLiteral("Kuendigung Meier"));
+    QTest::keyClick(referenceSearch, Qt::Key_Return);
+    ASSERT_EQ(window.ContextReferences()->SubMenuItems(1).size(), 1);
+    ClickButton(QStringLiteral("btnMainContacts"));
+    TfrmContextContact* contacts = window.ContextContacts();
+    ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiFavorites"));
+    ASSERT_TRUE(WaitForRows(contacts->ListContacts()));
     window.ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: x"));
+    // An answer still under way when the views are emptied.
+    ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiLastRecentlyUsed"));
+
     window.ClearForReset();
     SetCloseAllDialogsProc({});
+
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(window.ContextReferences()->Lists().front()->MemTable()->RecordCount(), 0);
     EXPECT_TRUE(Find<QLabel>(QStringLiteral("lblStatusBarLeft"))->text().isEmpty());
-    // An answer still under way for the emptied list is not shown any more.
-    ClickButton(QStringLiteral("btnMainContacts"));
-    EXPECT_EQ(window.ContextContacts()->ListContacts()->MemTable()->RecordCount(), 0);
+    EXPECT_TRUE(window.StatusNotice().isEmpty());
+    EXPECT_TRUE(window.ContextReferences()->SubMenuItems(1).isEmpty());
+    EXPECT_TRUE(referenceSearch->text().isEmpty());
+    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    QCoreApplication::processEvents();
+    for (TfrmContextBase* view :
+         {static_cast<TfrmContextBase*>(window.ContextReferences()), static_cast<TfrmContextBase*>(contacts)}) {
+        EXPECT_EQ(view->MenuListBox()->currentItem(), nullptr) << view->objectName().toStdString();
+        for (const TfamListBase* list : view->Lists())
+            EXPECT_EQ(list->MemTable()->RecordCount(), 0) << list->objectName().toStdString();
+    }
 }
 
 TEST_F(MainWindow, TheBusyIndicatorShowsRequestsUnderWay)

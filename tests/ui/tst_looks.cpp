@@ -428,7 +428,7 @@ TEST_P(Looks, EveryWindowShowsItsTextsWholeAndReadable)
     dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
 
     // First start: the password window, then the login window.
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     TfrmPasswordChangeReset* create = TfrmLogin::CurrentPasswordWindow();
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(TdmStyle::Instance().StyleName(),

@@ -2,33 +2,24 @@
 #include "ui_fLogin.h"
 
 #include "app/dMain.h"
+#include "app/uSession.h"
 #include "app/uStoreEvents.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "secure/dDatabase.h"
-#include "secure/uEncryptionSupport.h"
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/fMain.h"
 #include "ui/navigation/uScreenshot.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 
-#include <openssl/crypto.h>
-
-#include <cmath>
-
 namespace {
-constexpr int cCipherStreamBlockSize = 1048576;
-constexpr auto cGlobalHeaderTag = "GLOBALHEADER";
 constexpr auto cTagProperty = "tag";
 constexpr int cNarrow = 500;
 constexpr int cWide = 619;
-const QString cWrongPassword = QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe.");
 
 // Process-wide state of the login flows; touched only on the main thread.
 QPointer<TfrmLogin>& CurrentLogin()
@@ -43,31 +34,17 @@ QPointer<TfrmPasswordChangeReset>& CurrentPassword()
     return window;
 }
 
-QString& UnlockHash()
+QPointer<TSession>& CurrentSession()
 {
-    static QString hash;
-    return hash;
+    static QPointer<TSession> session;
+    return session;
 }
 
-void ForgetUnlockHash()
+TSession& Session()
 {
-    QString& hash = UnlockHash();
-    hash.fill(QLatin1Char('0'));
-    hash.clear();
-}
-
-bool IsPositiveResult(int AResult)
-{
-    // OK, Yes, Continue, All and Yes-to-all count; QDialog's Accepted is our OK.
-    return AResult == QDialog::Accepted || AResult == mrOk || AResult == mrYes || AResult == 8 || AResult == 10 ||
-           AResult == 12;
-}
-
-TdmDatabase& Database()
-{
-    TdmDatabase* database = TdmDatabase::Instance();
-    QuenorAssert(database != nullptr, "TfrmLogin", "no database module");
-    return *database;
+    TSession* session = CurrentSession();
+    QuenorAssert(session != nullptr, "TfrmLogin", "no session: CreateForms has not run");
+    return *session;
 }
 
 bool UseStyle()
@@ -106,30 +83,46 @@ void ShowHiddenWindows()
         window->show();
     }
 }
-} // namespace
 
-bool CheckNewPassword(const QString& APassword, const QString& AConfirmation, QString& AMessage)
+// A reset wipes the old data: nothing that shows any of it may stay, nor come back with the next unlock. The
+// main window stays, emptied; the password window of the reset closes by itself.
+void DropOldSession()
 {
-    if (APassword != AConfirmation) {
-        AMessage = QStringLiteral("Das neue Kennwort und die Kennwortbestätigung stimmen nicht überein. ");
-        return false;
+    if (frmMain)
+        frmMain->ClearForReset();
+    const QPointer<TfrmPasswordChangeReset> resetting = CurrentPassword();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows << window;
+    for (const QPointer<QWidget>& window : std::as_const(windows)) {
+        if (!window || window == frmMain || window == resetting || qobject_cast<TfrmLogin*>(window))
+            continue;
+        const bool hiddenByLock = window->property(cTagProperty).toInt() == TfrmLogin::cLockHiddenTag;
+        if (!hiddenByLock && !qobject_cast<TfrmPasswordChangeReset*>(window))
+            continue;
+        window->setProperty(cTagProperty, QVariant());
+        window->close();
     }
-    const double rating = dmMain ? dmMain->GetPasswordStrength(APassword)
-                                 : static_cast<double>(TCipherData::PassphraseQuality(APassword));
-    if (rating >= 0.5) {
-        AMessage = QStringLiteral("Passwort-Stärke: Sehr gut.");
-        return true;
-    }
-    if (rating >= 0.3 || std::isnan(rating)) {
-        AMessage = QStringLiteral("Passwort-Stärke: Ausreichend.");
-        return true;
-    }
-    AMessage = QStringLiteral("Passwort-Stärke: Zu schwach.");
-    return false;
 }
 
-TfrmLogin::TfrmLogin(QWidget* AParent)
+TfrmPasswordChangeReset* NewPasswordWindow(TLoginResetMode AMode)
+{
+    auto* window = new TfrmPasswordChangeReset(Session());
+    CurrentPassword() = window;
+    window->SetMode(AMode);
+    // Once the session has taken the passwords, the user logs in again, with the new password.
+    window->SetOnDone([window] {
+        TfrmLogin::ShowLockDialog();
+        if (CurrentPassword() == window)
+            CurrentPassword() = nullptr;
+    });
+    return window;
+}
+} // namespace
+
+TfrmLogin::TfrmLogin(TSession& ASession, QWidget* AParent)
     : QDialog(AParent)
+    , FSession(ASession)
     , ui(std::make_unique<Ui::TfrmLogin>())
 {
     ui->setupUi(this);
@@ -155,8 +148,6 @@ TfrmLogin::TfrmLogin(QWidget* AParent)
             [] { ShowPasswordChangeDialog(TLoginResetMode::ResetPassword); });
     ui->edtLogin->clear();
     ui->edtLogin->setFocus();
-    if (CurrentPassword())
-        AttachPasswordWindow(CurrentPassword());
     UpdateLayout();
 }
 
@@ -164,8 +155,6 @@ TfrmLogin::~TfrmLogin()
 {
     if (dmMain)
         dmMain->FluxUnSubscribe(this);
-    FGeneratedDBKey.fill(QLatin1Char('0'));
-    FGeneratedGlobalHeader.fill(QLatin1Char('0'));
 }
 
 TfrmLogin* TfrmLogin::CurrentLoginWindow()
@@ -178,28 +167,19 @@ TfrmPasswordChangeReset* TfrmLogin::CurrentPasswordWindow()
     return CurrentPassword();
 }
 
-void TfrmLogin::ResetUnlockHash()
+void TfrmLogin::CreateForms(TSession& ASession)
 {
-    ForgetUnlockHash();
-}
-
-void TfrmLogin::CreateForms()
-{
+    if (CurrentSession() != &ASession) {
+        CurrentSession() = &ASession;
+        QObject::connect(&ASession, &TSession::DataDropped, &ASession, &DropOldSession);
+    }
     // The main window's menu locks the app and changes the password through these.
     SetLockAppProc([] { ShowLockDialog(); });
     SetChangePasswordProc([] { ShowPasswordChangeDialog(TLoginResetMode::ChangePassword); });
-    TdmDatabase& database = Database();
-    if (!database.MetaDB().DatabaseExists()) {
-        database.MetaDB().CreateDatabase();
-        database.MetaDB().Disconnect();
-    }
     TfrmPasswordChangeReset* passwordWindow = nullptr;
-    if (!database.DataDB().DatabaseExists()) {
-        passwordWindow = new TfrmPasswordChangeReset();
-        CurrentPassword() = passwordWindow;
-        passwordWindow->SetMode(TLoginResetMode::CreatePassword);
-    }
-    auto* login = new TfrmLogin();
+    if (!ASession.Start())
+        passwordWindow = NewPasswordWindow(TLoginResetMode::CreatePassword);
+    auto* login = new TfrmLogin(ASession);
     CurrentLogin() = login;
     if (passwordWindow)
         passwordWindow->show();
@@ -209,17 +189,17 @@ void TfrmLogin::CreateForms()
 
 void TfrmLogin::ShowLockDialog()
 {
+    TSession& session = Session();
     // A login window that is still around (the start window, or the lock window a reset was started from)
     // is used again rather than stacking a second one over it.
     TfrmLogin* login = CurrentLogin();
     if (login) {
         login->PrepareForLock();
     } else {
-        login = new TfrmLogin();
+        login = new TfrmLogin(session);
         CurrentLogin() = login;
     }
-    if (dmMain)
-        dmMain->SetAppState(TAppState::asLocked);
+    session.Lock();
     HideOtherWindows(login);
     if (!login->isVisible()) {
         login->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -234,12 +214,7 @@ void TfrmLogin::ShowLockDialog()
 
 void TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode AMode)
 {
-    if (!CurrentLogin())
-        CurrentLogin() = new TfrmLogin();
-    auto* window = new TfrmPasswordChangeReset();
-    CurrentPassword() = window;
-    CurrentLogin()->AttachPasswordWindow(window);
-    window->SetMode(AMode);
+    TfrmPasswordChangeReset* window = NewPasswordWindow(AMode);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     window->raise();
@@ -254,21 +229,6 @@ QString TfrmLogin::Password() const
 void TfrmLogin::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)
 {
     TdmStyle::Instance().SetStyle(this, AEvent->Data());
-}
-
-void TfrmLogin::AttachPasswordWindow(TfrmPasswordChangeReset* AWindow)
-{
-    QPointer<TfrmLogin> self(this);
-    AWindow->SetCloseHandler([self](TfrmPasswordChangeReset& ASender, int AModalResult) {
-        // Without its login window the password window can only close.
-        return !self || self->PasswordDialogClose(ASender, AModalResult);
-    });
-}
-
-QString TfrmLogin::PasswordHash() const
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(Password().toUtf8(), QCryptographicHash::Sha256).toHex().toUpper());
 }
 
 void TfrmLogin::LoginClicked()
@@ -286,49 +246,26 @@ void TfrmLogin::PrepareForLock()
 
 bool TfrmLogin::CheckPassword()
 {
-    TDataDB& data = Database().DataDB();
-    if (data.Connected()) {
-        // Locked: the data database stays open, so only the hash of the last login is compared.
-        const QByteArray typed = PasswordHash().toLatin1();
-        const QByteArray known = UnlockHash().toLatin1();
-        if (known.isEmpty() || typed.size() != known.size() ||
-            CRYPTO_memcmp(typed.constData(), known.constData(), static_cast<size_t>(typed.size())) != 0) {
-            WrongPassword();
-            return false;
-        }
-        return true;
-    }
     try {
-        const QString header = Database().MetaDB().GetMetaFieldValue(QString::fromLatin1(cGlobalHeaderTag));
-        TCipherData cipher(cCipherStreamBlockSize);
-        if (!cipher.DecryptGlobalHeader(Password(), TCipherData::HexToTBytes(header))) {
-            WrongPassword();
-            return false;
-        }
-        try {
-            data.Connect(cipher.CEKAsHexString());
-        } catch (...) {
-            // A database that failed its version check is not ours to use; left open it would pass as
-            // locked at the next try.
-            data.Disconnect();
-            throw;
-        }
-        UnlockHash() = PasswordHash();
+        FSession.Unlock(Password());
         return true;
+    } catch (const EPasswordRefused& e) {
+        WrongPassword(e.Message());
     } catch (const Exception& e) {
-        ReportError(e.Message());
-        return false;
+        // This window is the one in front, locked or not: its errors are shown here and now.
+        TMessageDialogs::Error(e.Message());
     }
+    return false;
 }
 
-void TfrmLogin::WrongPassword()
+void TfrmLogin::WrongPassword(const QString& AMessage)
 {
     ui->edtLogin->setFocus();
     ui->edtLogin->selectAll();
     // No limit on attempts, but each wrong one costs a second before the next is taken.
     ui->btnLogin->setEnabled(false);
     QTimer::singleShot(cRetryDelayMs, ui->btnLogin, [button = ui->btnLogin] { button->setEnabled(true); });
-    TMessageDialogs::Warn(cWrongPassword);
+    TMessageDialogs::Warn(AMessage);
 }
 
 void TfrmLogin::done(int AResult)
@@ -337,22 +274,17 @@ void TfrmLogin::done(int AResult)
     FOkClicked = false;
     if (positive && !CheckPassword())
         return;
-    TDataDB& data = Database().DataDB();
     if (CurrentLogin() == this)
         CurrentLogin() = nullptr;
-    if (!positive && data.Connected()) {
+    if (!positive && FSession.IsOpen()) {
         // The lock window was closed without unlocking: the app ends.
-        data.Disconnect();
-        ForgetUnlockHash();
+        FSession.End();
         QDialog::done(AResult);
         QCoreApplication::quit();
         return;
     }
-    if (positive && data.Connected()) {
+    if (positive)
         LoggedIn();
-        QDialog::done(AResult);
-        return;
-    }
     QDialog::done(AResult);
 }
 
@@ -365,7 +297,7 @@ void TfrmLogin::LoggedIn()
         frmMain->setWindowTitle(QApplication::applicationDisplayName());
     }
     try {
-        dmMain->SetAppState(TAppState::asLoggedIn);
+        FSession.Resume();
     } catch (const Exception& e) {
         ReportError(e.Message());
     }
@@ -373,57 +305,6 @@ void TfrmLogin::LoggedIn()
     frmMain->AfterUnlock();
     frmMain->raise();
     frmMain->activateWindow();
-}
-
-bool TfrmLogin::PasswordDialogClose(TfrmPasswordChangeReset& ASender, int AModalResult)
-{
-    if (!ASender.OkClicked() && !IsPositiveResult(AModalResult))
-        return true;
-    QString message;
-    if (!CheckNewPassword(ASender.PasswordText(), ASender.PasswordText2(), message)) {
-        TMessageDialogs::Error(message);
-        return false;
-    }
-    const TLoginResetMode mode = ASender.Mode();
-    TdmDatabase& database = Database();
-    try {
-        if (mode == TLoginResetMode::ChangePassword) {
-            const QString header = database.MetaDB().GetMetaFieldValue(QString::fromLatin1(cGlobalHeaderTag));
-            TCipherData oldCipher(cCipherStreamBlockSize);
-            if (!oldCipher.DecryptGlobalHeader(ASender.PasswordOldText(), TCipherData::HexToTBytes(header))) {
-                TMessageDialogs::Error(QStringLiteral("Das alte Kennwort ist nicht korrekt."));
-                return false;
-            }
-            // The same master key under the new password: content key and data database stay as they are.
-            FGeneratedGlobalHeader = TCipherData::TBytesToHex(oldCipher.ChangePassword(ASender.PasswordText()));
-        } else {
-            TCipherData cipher(cCipherStreamBlockSize);
-            FGeneratedGlobalHeader = TCipherData::TBytesToHex(cipher.NewGlobalHeader(ASender.PasswordText()));
-            FGeneratedDBKey = cipher.CEKAsHexString();
-            // Nothing that shows the old account's data may come back with the unlock.
-            if (frmMain)
-                frmMain->ClearForReset();
-            if (dmMain)
-                dmMain->Disconnect();
-            database.DataDB().Disconnect();
-            database.DataDB().CreateDatabase(FGeneratedDBKey);
-            FGeneratedDBKey.fill(QLatin1Char('0'));
-            FGeneratedDBKey.clear();
-        }
-        database.DataDB().Disconnect();
-        database.MetaDB().SetMetaFieldValue(QString::fromLatin1(cGlobalHeaderTag), FGeneratedGlobalHeader);
-        FGeneratedGlobalHeader.clear();
-    } catch (const Exception& e) {
-        ReportError(e.Message());
-        return false;
-    }
-    ForgetUnlockHash();
-    if (mode == TLoginResetMode::ChangePassword)
-        TMessageDialogs::Info(QStringLiteral("Das Kennwort wurde geändert."));
-    ShowLockDialog();
-    if (CurrentPassword() == &ASender)
-        CurrentPassword() = nullptr;
-    return true;
 }
 
 void TfrmLogin::changeEvent(QEvent* AEvent)

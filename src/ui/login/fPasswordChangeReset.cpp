@@ -2,6 +2,7 @@
 #include "ui_fPasswordChangeReset.h"
 
 #include "app/dMain.h"
+#include "app/uSession.h"
 #include "app/uStoreEvents.h"
 #include "secure/uEncryptionSupport.h"
 #include "ui/dialogs/uMessageDialogs.h"
@@ -77,6 +78,13 @@ void SetFontSize(QWidget* AWidget, int APointSize)
 }
 } // namespace
 
+bool IsPositiveResult(int AResult)
+{
+    // QDialog's Accepted is our OK; then Yes, Continue, All and Yes-to-all.
+    return AResult == QDialog::Accepted || AResult == mrOk || AResult == mrYes || AResult == 8 || AResult == 10 ||
+           AResult == 12;
+}
+
 // The resources of a static library are registered by hand.
 static void InitLoginResources()
 {
@@ -108,8 +116,9 @@ void ConnectPasswordEditButtons(QLineEdit* AEdit, QAbstractButton* AClear, QAbst
     });
 }
 
-TfrmPasswordChangeReset::TfrmPasswordChangeReset(QWidget* AParent)
+TfrmPasswordChangeReset::TfrmPasswordChangeReset(TSession& ASession, QWidget* AParent)
     : QDialog(AParent)
+    , FSession(ASession)
     , ui(std::make_unique<Ui::TfrmPasswordChangeReset>())
 {
     ui->setupUi(this);
@@ -251,12 +260,38 @@ void TfrmPasswordChangeReset::CancelClicked()
 
 void TfrmPasswordChangeReset::done(int AResult)
 {
-    if (FCloseHandler && !FCloseHandler(*this, AResult)) {
+    if ((FOkClicked || IsPositiveResult(AResult)) && !Submit()) {
         // Stays open; a later close by the close box must not count as the change button.
         FOkClicked = false;
         return;
     }
     QDialog::done(AResult);
+}
+
+bool TfrmPasswordChangeReset::Submit()
+{
+    try {
+        switch (FMode) {
+        case TLoginResetMode::CreatePassword:
+            FSession.CreatePassword(PasswordText(), PasswordText2());
+            break;
+        case TLoginResetMode::ChangePassword:
+            FSession.ChangePassword(PasswordOldText(), PasswordText(), PasswordText2());
+            break;
+        case TLoginResetMode::ResetPassword:
+            FSession.ResetPassword(PasswordText(), PasswordText2());
+            break;
+        }
+    } catch (const Exception& e) {
+        TMessageDialogs::Error(e.Message());
+        return false;
+    }
+    // The lock first: the data database is closed now, and nothing may use it until the next login.
+    if (FOnDone)
+        FOnDone();
+    if (FMode == TLoginResetMode::ChangePassword)
+        TMessageDialogs::Info(QStringLiteral("Das Kennwort wurde geändert."));
+    return true;
 }
 
 void TfrmPasswordChangeReset::changeEvent(QEvent* AEvent)

@@ -10,6 +10,7 @@ class TfrmPasswordChangeReset;
 }
 class QAbstractButton;
 class QLineEdit;
+class TSession;
 class TStoreStyleChangedEvent;
 
 enum class TLoginResetMode
@@ -19,18 +20,18 @@ enum class TLoginResetMode
     ResetPassword,
 };
 
+/// A result that counts as positive: OK, Yes, Continue, All or Yes-to-all.
+[[nodiscard]] bool IsPositiveResult(int AResult);
+
 /// Creates the first app password, changes it, or resets it together with all downloaded data. The window
-/// only collects the passwords; its close handler (the login window's) decides what happens with them and
-/// whether the window may close.
+/// collects the passwords and hands them to the session; what the session refuses is shown, and the window
+/// stays open for another try.
 class TfrmPasswordChangeReset : public QDialog
 {
     Q_OBJECT
 
 public:
-    /// Called with the modal result whenever the window is about to close; false keeps it open.
-    using TCloseHandler = std::function<bool(TfrmPasswordChangeReset& ASender, int AModalResult)>;
-
-    explicit TfrmPasswordChangeReset(QWidget* AParent = nullptr);
+    explicit TfrmPasswordChangeReset(TSession& ASession, QWidget* AParent = nullptr);
     ~TfrmPasswordChangeReset() override;
 
     [[nodiscard]] TLoginResetMode Mode() const { return FMode; }
@@ -40,7 +41,8 @@ public:
     [[nodiscard]] QString PasswordText() const;
     [[nodiscard]] QString PasswordText2() const;
     [[nodiscard]] QString PasswordOldText() const;
-    void SetCloseHandler(TCloseHandler AHandler) { FCloseHandler = std::move(AHandler); }
+    /// Runs once the session has taken the passwords, before the window closes.
+    void SetOnDone(std::function<void()> AProc) { FOnDone = std::move(AProc); }
 
     void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
 
@@ -58,11 +60,14 @@ private:
     void ChangeClicked();
     void CancelClicked();
     void Continue();
+    /// Hands the passwords to the session; false, with the reason shown, when it does not take them.
+    [[nodiscard]] bool Submit();
 
+    TSession& FSession;
     std::unique_ptr<Ui::TfrmPasswordChangeReset> ui;
     TLoginResetMode FMode = TLoginResetMode::CreatePassword;
     bool FOkClicked = false;
-    TCloseHandler FCloseHandler;
+    std::function<void()> FOnDone;
 };
 
 /// Puts the clear ("x") and show ("👁") buttons beside a password edit to work.

@@ -271,6 +271,7 @@ QLineEdit* TfrmContextBase::CreateSearchEdit()
     for (QAbstractButton* button : edit->findChildren<QAbstractButton*>())
         button->setAccessibleName(QStringLiteral("Suchbegriff löschen"));
     edit->setMinimumHeight(30);
+    FSearchEdits << edit;
     return edit;
 }
 
@@ -321,6 +322,21 @@ void TfrmContextBase::ClearLists()
     FRequests->ForgetAll();
     for (TfamListBase* list : FLists)
         list->Render({}, {});
+}
+
+void TfrmContextBase::ClearForReset()
+{
+    QListWidget* menu = FUi->lbMenu;
+    for (int i = menu->count() - 1; i >= 0; --i) {
+        QListWidgetItem* item = menu->item(i);
+        if (item->data(cSubMenuGroupRole).isValid()) {
+            FHandlers.remove(item);
+            delete item;
+        }
+    }
+    for (QLineEdit* edit : std::as_const(FSearchEdits))
+        edit->clear();
+    ClearLists();
 }
 
 void TfrmContextBase::OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)

@@ -72,6 +72,9 @@ public:
 
     /// Empties every list and the selection of the navigation items, and forgets the requests under way.
     void ClearLists();
+    /// As ClearLists, and drops every remembered entry and search text as well: after a reset nothing of the
+    /// old data may show, nor be stored into the new database. Stores nothing itself.
+    void ClearForReset();
 
 protected:
     /// Adds a fixed navigation item at the end of lbMenu.
@@ -126,6 +129,7 @@ private:
     std::vector<TfamListBase*> FLists;
     QHash<const QListWidgetItem*, TClickHandler> FHandlers;
     QList<QWidget*> FPaneControls;
+    QList<QLineEdit*> FSearchEdits;
     int FPanelWidth = 300;
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);

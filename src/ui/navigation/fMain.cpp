@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
@@ -297,7 +298,25 @@ void TfrmMain::closeEvent(QCloseEvent* AEvent)
 {
     Log(QStringLiteral("TfrmMain.FormClose begin"));
     QMainWindow::closeEvent(AEvent);
+    if (AEvent->isAccepted())
+        CloseProgram();
     Log(QStringLiteral("TfrmMain.FormClose end"));
+}
+
+void TfrmMain::CloseProgram()
+{
+    // A dialog left open would keep the event loop, and with it the open database and the logged-in session,
+    // running without a main window; a second start would then find nothing to bring forward.
+    if (CloseAllDialogsProc())
+        CloseAllDialogsProc()();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible())
+            windows << window;
+    for (const QPointer<QWidget>& window : std::as_const(windows))
+        if (window)
+            window->close();
+    QCoreApplication::quit();
 }
 
 void TfrmMain::hideEvent(QHideEvent* AEvent)
@@ -504,7 +523,7 @@ void TfrmMain::ClearForReset()
     if (CloseAllDialogsProc())
         CloseAllDialogsProc()();
     for (TfrmContextBase* view : ExistingContexts())
-        view->ClearLists();
+        view->ClearForReset();
     ShowStatusNotice(QString());
 }
 

@@ -44,7 +44,8 @@ public:
     explicit TfrmMain(QWidget* AParent = nullptr);
     ~TfrmMain() override;
 
-    /// Closes every object and selection dialog and empties the lists; used before a reset.
+    /// Drops what the window shows of the old data before a reset: every object, selection and settings
+    /// dialog, the lists, remembered entries, search texts and selections of every view, and the status notice.
     void ClearForReset();
     /// Sets the navigation mode from the width again, as after every unlock.
     void AfterUnlock();
@@ -96,6 +97,8 @@ private:
 
     /// Keeps the geometry and the navigation pane widths for the next run.
     void SaveWindowState() const;
+    /// Closing this window ends the program: every other window closes with it, then the event loop ends.
+    void CloseProgram();
     void FitStatusNotice();
     void CreatePopupMainMenu();
     void CreateShortcuts();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/dMain.h"
+#include "app/uSession.h"
 #include "app/uSortOrderStore.h"
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
 #include "ui/dialogs/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
+#include "ui/login/uErrorDisplay.h"
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
@@ -33,8 +35,8 @@ inline constexpr int cWaitMs = 5000;
 inline const QString cGoodPassword = QStringLiteral("Kx7#mPq2!vLw9$zR");
 inline const QString cOtherGoodPassword = QStringLiteral("Tz4&nB8%qYc1@hJs");
 
-/// The start-up's data modules on a data folder of the test's own, the message boxes answered by the seam and
-/// the error reporter showing its messages through them, as the program does.
+/// The start-up's data modules and the session on a data folder of the test's own, the message boxes answered by
+/// the seam and the program's error display showing its messages through them.
 class TLoginFixture : public testing::Test
 {
 protected:
@@ -43,7 +45,6 @@ protected:
         ASSERT_TRUE(FFolder.isValid());
         StartModules();
         TMessageDialogs::SetNextAnswers({});
-        SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
     }
 
     void TearDown() override
@@ -61,6 +62,8 @@ protected:
         FDatabase = std::make_unique<TdmDatabase>(config);
         FMain = std::make_unique<TdmMain>(FDatabase.get());
         dmMain = FMain.get();
+        FSession = std::make_unique<TSession>(*FDatabase, *FMain);
+        FErrorDisplay = std::make_unique<TErrorDisplay>(*FSession);
         FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
         TfamListBase::SetSortOrderStore(FSortOrders.get());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
@@ -70,11 +73,12 @@ protected:
     void StopModules()
     {
         CloseWindows();
-        TfrmLogin::ResetUnlockHash();
         FStyle.reset();
         TfamListContacts::SetClientVersionSource({});
         TfamListBase::SetSortOrderStore(nullptr);
         FSortOrders.reset();
+        FErrorDisplay.reset();
+        FSession.reset();
         dmMain = nullptr;
         FMain.reset();
         FDatabase.reset();
@@ -95,6 +99,7 @@ protected:
     /// The folder of the databases; a folder of the test's own unless a fixture says otherwise.
     [[nodiscard]] virtual QString DataFolder() const { return FFolder.path() + QLatin1Char('/'); }
     [[nodiscard]] TdmDatabase& Database() { return *FDatabase; }
+    [[nodiscard]] TSession& Session() { return *FSession; }
 
     template <typename T = QWidget> static T* Child(QWidget* AWindow, const char* AName)
     {
@@ -156,7 +161,7 @@ protected:
     /// First start through the password window; ends with the login window shown.
     void CreatePassword(const QString& APassword)
     {
-        TfrmLogin::CreateForms();
+        TfrmLogin::CreateForms(Session());
         SubmitPasswordWindow(APassword, APassword);
         ASSERT_NE(TfrmLogin::CurrentLoginWindow(), nullptr);
         ASSERT_EVENTUALLY(TfrmLogin::CurrentLoginWindow()->isVisible());
@@ -185,6 +190,8 @@ protected:
     QTemporaryDir FFolder;
     std::unique_ptr<TdmDatabase> FDatabase;
     std::unique_ptr<TdmMain> FMain;
+    std::unique_ptr<TSession> FSession;
+    std::unique_ptr<TErrorDisplay> FErrorDisplay;
     std::unique_ptr<TDataDBSortOrderStore> FSortOrders;
     std::unique_ptr<TdmStyle> FStyle;
 };

@@ -25,7 +25,7 @@ class LoginFlow : public TLoginFixture
 
 TEST_F(LoginFlow, FirstStartShowsOnlyThePasswordWindow)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
 
     TfrmPasswordChangeReset* password = TfrmLogin::CurrentPasswordWindow();
     ASSERT_NE(password, nullptr);
@@ -40,7 +40,7 @@ TEST_F(LoginFlow, FirstStartShowsOnlyThePasswordWindow)
 
 TEST_F(LoginFlow, CancellingTheFirstStartClosesTheLastWindow)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     QPointer<TfrmPasswordChangeReset> password = TfrmLogin::CurrentPasswordWindow();
 
     Click(password, "btnAppPasswordCancel");
@@ -85,7 +85,7 @@ class NewPasswordRefused : public TLoginFixture, public testing::WithParamInterf
 
 TEST_P(NewPasswordRefused, KeepsTheWindowOpenWithTheMessage)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
 
     SubmitPasswordWindow(GetParam().Password, GetParam().Confirmation);
@@ -125,7 +125,7 @@ class StrengthDisplay : public TLoginFixture, public testing::WithParamInterface
 
 TEST_P(StrengthDisplay, FollowsEveryKeystroke)
 {
-    TfrmLogin::CreateForms();
+    TfrmLogin::CreateForms(Session());
     TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
 
     Type(window, "edtAppPasswordNew", GetParam().Password);

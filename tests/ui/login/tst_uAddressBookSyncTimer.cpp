@@ -90,7 +90,7 @@ protected:
         StopModules();
         StartModules();
         StartTimer();
-        TfrmLogin::CreateForms();
+        TfrmLogin::CreateForms(Session());
         EnterPassword(cGoodPassword);
         ASSERT_NE(frmMain, nullptr);
         ASSERT_EVENTUALLY(frmMain->isVisible());

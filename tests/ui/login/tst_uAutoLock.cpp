@@ -9,7 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QListWidget>
 #include <QProcess>
+
+#include <optional>
 
 namespace {
 
@@ -184,5 +187,75 @@ INSTANTIATE_TEST_SUITE_P(
                     TScreenSaverCase{"Gnome", "org.gnome.ScreenSaver", "/org/gnome/ScreenSaver",
                                      "org.gnome.ScreenSaver"}),
     [](const testing::TestParamInfo<TScreenSaverCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+enum class TLockWay
+{
+    Timeout,
+    DesktopSessionLock,
+};
+
+class ChangeAcrossALock : public AutoLock, public testing::WithParamInterface<TLockWay>
+{
+};
+
+// The change window was open when the app locked itself; after the unlock it comes back and still changes.
+TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
+{
+    ASSERT_FALSE(TPrivateSessionBus::Address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
+    ASSERT_TRUE(desktop.isConnected());
+    ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    CreateAndLogIn();
+    SetTimeout(1);
+    std::optional<TAutoLock> autoLock(std::in_place);
+    autoLock->SetMinuteMs(50);
+    ASSERT_TRUE(QDBusConnection::sessionBus()
+                    .interface()
+                    ->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver"))
+                    .value());
+    Click(frmMain, "btnMainMenu");
+    ASSERT_EVENTUALLY(frmMain->PopupMainMenu()->isVisible());
+    QListWidgetItem* item = frmMain->MainMenuItem(QStringLiteral("lbiMainMenuChangePassword"));
+    QTest::mouseClick(item->listWidget()->viewport(), Qt::LeftButton, {},
+                      item->listWidget()->visualItemRect(item).center());
+    ASSERT_EVENTUALLY(TfrmLogin::CurrentPasswordWindow() && TfrmLogin::CurrentPasswordWindow()->isVisible());
+    QPointer<TfrmPasswordChangeReset> change = TfrmLogin::CurrentPasswordWindow();
+
+    if (GetParam() == TLockWay::Timeout) {
+        autoLock->ApplicationStateChanged(Qt::ApplicationInactive);
+    } else {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                       QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"));
+        signal << true;
+        ASSERT_TRUE(desktop.send(signal));
+    }
+    ASSERT_EVENTUALLY(Locked());
+    // Nothing locks by itself any more while the test goes on.
+    autoLock.reset();
+    EXPECT_FALSE(change->isVisible());
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible() && !change.isNull() && change->isVisible());
+    // The event loop runs on between the unlock and the user's typing; whatever it deletes meanwhile is gone.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(change.isNull());
+
+    SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, cGoodPassword);
+
+    EXPECT_EQ(LastMessage(), QStringLiteral("Das Kennwort wurde geändert."));
+    ASSERT_EVENTUALLY(Locked());
+    EnterPassword(cGoodPassword);
+    EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
+    EnterPassword(cOtherGoodPassword);
+    EXPECT_EVENTUALLY(frmMain->isVisible());
+    desktop.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChangeAcrossALock, testing::Values(TLockWay::Timeout, TLockWay::DesktopSessionLock),
+                         [](const testing::TestParamInfo<TLockWay>& AInfo) {
+                             return AInfo.param == TLockWay::Timeout ? std::string("Timeout")
+                                                                     : std::string("DesktopSessionLock");
+                         });
 
 } // namespace

@@ -1,0 +1,349 @@
+// What a lock and a reset leave behind, with the real windows, databases and demo server: windows of the old
+// session, remembered entries and search texts, a header that cannot be written, errors that come while the app
+// is locked, and the end of the program when the main window closes.
+#include "TestDemoServer.h"
+#include "TestLogin.h"
+
+#include "app/uFluxActions.h"
+#include "app/uStoreEvents.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uEventBus.h"
+#include "secure/uEncryptionSupport.h"
+#include "ui/dialogs/fDialogBase.h"
+#include "ui/dialogs/fDialogSettings.h"
+#include "ui/dialogs/uDialogOpeners.h"
+#include "ui/navigation/fContextContact.h"
+#include "ui/navigation/fContextReference.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace {
+
+const QString cSearchText = QStringLiteral("Kuendigung Meier");
+
+class LockAndReset : public TLoginFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FServer.Running()) << "demo server did not start";
+        TLoginFixture::SetUp();
+        InstallDialogOpeners();
+    }
+
+    void UseDemoServer()
+    {
+        TConnectionSettings connection = dmMain->ConnectionSettings();
+        connection.Port = FServer.Port();
+        connection.Username = QStringLiteral("demo");
+        connection.Password = QStringLiteral("demo");
+        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    }
+
+    /// Writes values into the data database while nobody is logged in, as an earlier run left them.
+    void StoreInDataDatabase(const QString& APassword, const QList<QPair<QString, QString>>& AValues)
+    {
+        TCipherData cipher(1048576);
+        ASSERT_TRUE(cipher.DecryptGlobalHeader(
+            APassword,
+            TCipherData::HexToTBytes(Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER")))));
+        Database().DataDB().Connect(cipher.CEKAsHexString());
+        for (const auto& value : AValues)
+            Database().DataDB().SetMetaFieldValue(value.first, value.second);
+        Database().DataDB().Disconnect();
+    }
+
+    /// The lock window's reset, confirmed, with the new password.
+    static void ResetFromTheLockWindow(const QString& ANewPassword)
+    {
+        TfrmLogin::ShowLockDialog();
+        Click(TfrmLogin::CurrentLoginWindow(), "btnResetPassword");
+        ASSERT_NE(TfrmLogin::CurrentPasswordWindow(), nullptr);
+        ASSERT_EQ(TfrmLogin::CurrentPasswordWindow()->Mode(), TLoginResetMode::ResetPassword);
+        TMessageDialogs::SetNextAnswers({mrYes});
+        SubmitPasswordWindow(ANewPassword, ANewPassword);
+    }
+
+    /// The meta database refuses to store the global header, as a full or damaged one would.
+    void RefuseHeaderWrites()
+    {
+        Database().MetaDB().Connection().Execute(
+            QStringLiteral("ALTER TABLE meta ADD CONSTRAINT meta_no_header CHECK (tag <> 'GLOBALHEADER')"));
+    }
+
+    static QList<TfrmPasswordChangeReset*> VisiblePasswordWindows()
+    {
+        QList<TfrmPasswordChangeReset*> windows;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* password = qobject_cast<TfrmPasswordChangeReset*>(window); password && password->isVisible())
+                windows << password;
+        return windows;
+    }
+
+    TDemoServerProcess FServer;
+};
+
+TEST_F(LockAndReset, NoWindowOfTheOldSessionComesBackAfterAResetFromTheLockWindow)
+{
+    CreateAndLogIn();
+    UseDemoServer();
+    OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
+    ASSERT_EVENTUALLY(OpenDialogs().size() == 1 && OpenDialogs().front()->isVisible());
+    QPointer<TfrmDialogBase> objectDialog = OpenDialogs().front();
+    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    QPointer<TfrmPasswordChangeReset> change = TfrmLogin::CurrentPasswordWindow();
+    ASSERT_NE(change, nullptr);
+    ASSERT_TRUE(change->isVisible());
+
+    ResetFromTheLockWindow(cOtherGoodPassword);
+
+    EXPECT_TRUE(objectDialog.isNull());
+    EXPECT_TRUE(change.isNull() || !change->isVisible());
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(change.isNull());
+    EXPECT_TRUE(VisiblePasswordWindows().isEmpty());
+    EXPECT_TRUE(OpenDialogs().isEmpty());
+}
+
+struct TViewCase
+{
+    const char* Name;
+    const char* Button;
+    const char* Tab;
+    int SearchGroup;
+    int ChosenGroup;
+    const char* ChosenEntry;
+};
+
+class ResetEmptiesTheViews : public LockAndReset, public testing::WithParamInterface<TViewCase>
+{
+protected:
+    static TfrmContextBase* View(const TViewCase& ACase)
+    {
+        return ACase.SearchGroup == 1 ? static_cast<TfrmContextBase*>(frmMain->ContextReferences())
+                                      : static_cast<TfrmContextBase*>(frmMain->ContextContacts());
+    }
+
+    /// The view's content lives in its tab of the main window.
+    static QLineEdit* SearchEdit(const TViewCase& ACase)
+    {
+        return Child<QLineEdit>(Child(frmMain, ACase.Tab), "editSearch");
+    }
+
+    /// What the view shows of the old data: remembered entries, search text, chosen item, rows, notice.
+    static void ExpectNothingOfTheOldData(TfrmContextBase* AView, const TViewCase& ACase)
+    {
+        EXPECT_TRUE(AView->SubMenuItems(ACase.SearchGroup).isEmpty());
+        EXPECT_TRUE(AView->SubMenuItems(ACase.ChosenGroup).isEmpty());
+        EXPECT_TRUE(SearchEdit(ACase)->text().isEmpty());
+        EXPECT_EQ(AView->MenuListBox()->currentItem(), nullptr);
+        EXPECT_TRUE(AView->MenuListBox()->selectedItems().isEmpty());
+        for (const TfamListBase* list : AView->Lists())
+            EXPECT_EQ(list->MemTable()->RecordCount(), 0) << list->objectName().toStdString();
+        EXPECT_TRUE(frmMain->StatusNotice().isEmpty());
+    }
+};
+
+TEST_P(ResetEmptiesTheViews, AndNothingOfTheOldDataReachesTheNewDatabase)
+{
+    const TViewCase& c = GetParam();
+    const QString chosenTag = QStringLiteral("SUBMENUITEM_%1_0").arg(c.ChosenGroup);
+    CreatePassword(cGoodPassword);
+    StoreInDataDatabase(cGoodPassword, {{chosenTag, QString::fromUtf8(c.ChosenEntry)}});
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain && frmMain->isVisible());
+    UseDemoServer();
+    Click(frmMain, c.Button);
+    QPointer<TfrmContextBase> view = View(c);
+    ASSERT_FALSE(view.isNull());
+    QLineEdit* edit = SearchEdit(c);
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, cSearchText);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    ASSERT_EQ(view->SubMenuItems(c.SearchGroup).size(), 1);
+    ASSERT_EQ(view->SubMenuItems(c.ChosenGroup).size(), 1);
+    ASSERT_NE(view->MenuListBox()->currentItem(), nullptr);
+    frmMain->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen."));
+
+    ResetFromTheLockWindow(cOtherGoodPassword);
+
+    // Gone before the lock window shows, from the very views that showed it.
+    ASSERT_EQ(VisibleLoginWindows(), 1);
+    ASSERT_FALSE(view.isNull());
+    ExpectNothingOfTheOldData(view, c);
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EQ(View(c), view.data());
+    ExpectNothingOfTheOldData(view, c);
+
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("Neu"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    TDataDB& data = Database().DataDB();
+    const QString searchTag = QStringLiteral("SUBMENUITEM_%1_").arg(c.SearchGroup);
+    EXPECT_EQ(data.GetMetaFieldValue(searchTag + QLatin1Char('0')), QStringLiteral("Neu=Neu"));
+    EXPECT_TRUE(data.GetMetaFieldValue(searchTag + QLatin1Char('1')).isEmpty());
+    EXPECT_TRUE(data.GetMetaFieldValue(chosenTag).isEmpty());
+    EXPECT_EQ(view->SubMenuItems(c.SearchGroup).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, ResetEmptiesTheViews,
+    testing::Values(TViewCase{"References", "btnMainReferences", "tabReferences", 1, 2, "17=AZ 17 - Altakte Meier"},
+                    TViewCase{"Contacts", "btnMainContacts", "tabContacts", 3, 4, "23=Lieferanten"}),
+    [](const testing::TestParamInfo<TViewCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct THeaderCase
+{
+    const char* Name;
+    TLoginResetMode Mode;
+    const char* Message;
+};
+
+class HeaderWriteFails : public LockAndReset, public testing::WithParamInterface<THeaderCase>
+{
+};
+
+TEST_P(HeaderWriteFails, TheOldPasswordAndTheDataStayInUse)
+{
+    CreateAndLogIn();
+    TConnectionSettings connection = dmMain->ConnectionSettings();
+    connection.Username = QStringLiteral("anna");
+    dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    const QString header = Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER"));
+    RefuseHeaderWrites();
+    if (GetParam().Mode == TLoginResetMode::ChangePassword) {
+        TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+        SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, cGoodPassword);
+    } else {
+        ResetFromTheLockWindow(cOtherGoodPassword);
+    }
+
+    EXPECT_TRUE(LastMessage().startsWith(QString::fromUtf8(GetParam().Message))) << LastMessage().toStdString();
+    QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER")), header);
+    ASSERT_TRUE(Database().DataDB().Connected());
+    EXPECT_EQ(Database().DataDB().LoadConnectionSettings().Username, QStringLiteral("anna"));
+    // A settings change made now is kept.
+    connection.Username = QStringLiteral("berta");
+    dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    EXPECT_EQ(Database().DataDB().LoadConnectionSettings().Username, QStringLiteral("berta"));
+
+    Click(window, "btnAppPasswordCancel");
+    EXPECT_EVENTUALLY(window.isNull() || !window->isVisible());
+    if (!frmMain->isVisible())
+        EnterPassword(cGoodPassword);
+    EXPECT_EVENTUALLY(frmMain->isVisible());
+    EXPECT_EQ(dmMain->ConnectionSettings().Username, QStringLiteral("berta"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HeaderWriteFails,
+    testing::Values(THeaderCase{"Change", TLoginResetMode::ChangePassword, "Das App-Kennwort wurde nicht geändert"},
+                    THeaderCase{"Reset", TLoginResetMode::ResetPassword, "Das App-Kennwort wurde nicht zurückgesetzt"}),
+    [](const testing::TestParamInfo<THeaderCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
+{
+    CreateAndLogIn();
+    UseDemoServer();
+    Click(frmMain, "btnMainReferences");
+    TfrmContextReference* view = frmMain->ContextReferences();
+    ASSERT_NE(view, nullptr);
+    QListWidgetItem* favorites = view->NavigationItem(QStringLiteral("lbiFavorites"));
+    QListWidget* menu = view->MenuListBox();
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(favorites).center());
+    ASSERT_EVENTUALLY(view->Lists().front()->MemTable()->RecordCount() > 0);
+    ASSERT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    TfrmLogin::ShowLockDialog();
+    ClearLoggedLines();
+
+    // The same answer twice more, late and broken, behind the lock window.
+    for (int i = 0; i < 2; ++i)
+        TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(cCmdFolderObjectsFavorites, QString(), QString(),
+                                                                       QByteArray("kaputt"), QStringLiteral("LATE")));
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();
+    EXPECT_TRUE(LoggedLines().filter(QStringLiteral("Error: ")).size() >= 1) << LoggedLines().join('\n').toStdString();
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+    // A lock and an unlock later nothing of it comes again.
+    TfrmLogin::ShowLockDialog();
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(frmMain->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+}
+
+enum class TOpenWindow
+{
+    ObjectDialog,
+    SettingsDialog,
+    PasswordWindow,
+};
+
+class ClosingTheMainWindow : public LockAndReset, public testing::WithParamInterface<TOpenWindow>
+{
+};
+
+TEST_P(ClosingTheMainWindow, EndsTheProgramWithEveryOtherWindow)
+{
+    CreateAndLogIn();
+    UseDemoServer();
+    QPointer<QWidget> other;
+    switch (GetParam()) {
+    case TOpenWindow::ObjectDialog:
+        OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
+        ASSERT_EVENTUALLY(OpenDialogs().size() == 1);
+        other = OpenDialogs().front();
+        break;
+    case TOpenWindow::SettingsDialog:
+        other = TfrmDialogBase::Show<TfrmDialogSettings>(frmMain, QStringLiteral("Einstellungen"));
+        break;
+    case TOpenWindow::PasswordWindow:
+        TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+        other = TfrmLogin::CurrentPasswordWindow();
+        break;
+    }
+    ASSERT_FALSE(other.isNull());
+    ASSERT_EVENTUALLY(other->isVisible());
+
+    // The window system's close box of the main window; the event loop must end by itself.
+    QTimer::singleShot(0, frmMain, [] { frmMain->close(); });
+    QTimer::singleShot(cWaitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
+    const int result = QApplication::exec();
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(other.isNull() || !other->isVisible());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ClosingTheMainWindow,
+                         testing::Values(TOpenWindow::ObjectDialog, TOpenWindow::SettingsDialog,
+                                         TOpenWindow::PasswordWindow),
+                         [](const testing::TestParamInfo<TOpenWindow>& AInfo) {
+                             switch (AInfo.param) {
+                             case TOpenWindow::ObjectDialog:
+                                 return std::string("ObjectDialog");
+                             case TOpenWindow::SettingsDialog:
+                                 return std::string("SettingsDialog");
+                             case TOpenWindow::PasswordWindow:
+                                 break;
+                             }
+                             return std::string("PasswordWindow");
+                         });
+
+} // namespace

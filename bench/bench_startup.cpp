@@ -2,6 +2,7 @@
 // login window is shown against a minimal Qt Widgets program showing one window, and the correct password
 // until the main window is shown against the key derivation and the database connect alone.
 #include "app/dMain.h"
+#include "app/uSession.h"
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
 #include "ui/login/fLogin.h"
@@ -194,9 +195,13 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
             baselineSeconds.push_back(Seconds(start));
             database.DataDB().Disconnect();
         }
+        // Each round starts a new session on the same folder, as a new start of the program does.
+        TSession session(database, main);
+        if (!session.Start())
+            AState.SkipWithError("the prepared folder has no data database");
         {
             TFirstPaint firstPaint;
-            auto* login = new TfrmLogin();
+            auto* login = new TfrmLogin(session);
             login->show();
             // The user sees the login window before typing the password.
             if (!QTest::qWaitForWindowExposed(login))
@@ -220,7 +225,7 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
         database.DataDB().Disconnect();
         main.SetTransportService(nullptr);
         main.SetAppState(TAppState::asStarted);
-        TfrmLogin::ResetUnlockHash();
+        session.End();
     }
     // Means and, less moved by a busy machine, medians.
     AState.counters["derive_connect_ms"] = Mean(baselineSeconds) * 1e3;

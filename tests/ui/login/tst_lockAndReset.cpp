@@ -34,10 +34,10 @@ protected:
         InstallDialogOpeners();
     }
 
-    void UseDemoServer()
+    void UseDemoServer(int APort = 0)
     {
         TConnectionSettings connection = dmMain->ConnectionSettings();
-        connection.Port = FServer.Port();
+        connection.Port = APort ? APort : FServer.Port();
         connection.Username = QStringLiteral("demo");
         connection.Password = QStringLiteral("demo");
         dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
@@ -263,13 +263,18 @@ TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(favorites).center());
     ASSERT_EVENTUALLY(view->Lists().front()->MemTable()->RecordCount() > 0);
     ASSERT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+
+    // The favourites once more, from a server that answers late and goes away before it does: the request
+    // fails behind the lock window.
+    TDemoServerProcess slow({QStringLiteral("--delay"), QStringLiteral("%1:1500").arg(cCmdFolderObjectsFavorites)});
+    ASSERT_TRUE(slow.Running());
+    UseDemoServer(slow.Port());
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(favorites).center());
+    ASSERT_EQ(dmMain->RequestsUnderWay(), 1);
     TfrmLogin::ShowLockDialog();
     ClearLoggedLines();
-
-    // The same answer twice more, late and broken, behind the lock window.
-    for (int i = 0; i < 2; ++i)
-        TEventBus::Default().Post(std::make_unique<TStoreChangedEvent>(cCmdFolderObjectsFavorites, QString(), QString(),
-                                                                       QByteArray("kaputt"), QStringLiteral("LATE")));
+    slow.Stop();
+    ASSERT_EVENTUALLY(dmMain->RequestsUnderWay() == 0);
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();

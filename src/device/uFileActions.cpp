@@ -113,6 +113,27 @@ QString ReserveOwnerOnlyFile(const QString& AFolder, const QString& AFileName)
     throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(folder + AFileName));
 }
 
+bool DiscardFile(const QString& AFileName) noexcept
+{
+    try {
+        if (AFileName.isEmpty())
+            return true;
+        try {
+            SecureDeleteFile(AFileName);
+        } catch (const std::exception& e) {
+            LogFmt("DiscardFile: \"%s\" could not be wiped: %s", qUtf8Printable(AFileName), e.what());
+            // Removed unwiped is still better than left lying with its content.
+            QFile::remove(AFileName);
+        }
+        if (!QFileInfo::exists(AFileName))
+            return true;
+        LogFmt("DiscardFile: \"%s\" could not be removed", qUtf8Printable(AFileName));
+    } catch (...) {
+        // Out of memory while logging: nothing else can be done here.
+    }
+    return false;
+}
+
 void WriteFileData(const QString& AFileName, const QByteArray& AData)
 {
     QFile file(AFileName);

@@ -27,6 +27,11 @@
 /// EOSError when no file can be created.
 [[nodiscard]] QString ReserveOwnerOnlyFile(const QString& AFolder, const QString& AFileName);
 
+/// Wipes the file as SecureDeleteFile does, but never raises, so it serves destructors and clean-ups: when
+/// the wipe fails, that is logged and the file is removed all the same if it can be. Yields whether the file
+/// is gone.
+bool DiscardFile(const QString& AFileName) noexcept;
+
 /// Writes the bytes into the file, replacing its content (the file keeps its permissions). Raises
 /// EOSError "Die Datei \"%s\" konnte nicht geschrieben werden." on failure.
 void WriteFileData(const QString& AFileName, const QByteArray& AData);

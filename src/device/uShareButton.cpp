@@ -96,11 +96,8 @@ void TShareButton::DeleteTempFile()
 {
     if (FTempFileName.isEmpty())
         return;
-    try {
-        SecureDeleteFile(FTempFileName);
-    } catch (const std::exception&) {
-        // A copy still held by another program stays; the next copy gets a free name.
-    }
+    // A copy that cannot go stays behind; the next copy gets a free name.
+    DiscardFile(FTempFileName);
     FTempFileName.clear();
 }
 
@@ -321,13 +318,8 @@ bool TFileShareButton::SaveToFile(const QString& APath)
 
 void TFileShareButton::EndAction()
 {
-    if (FDeleteFileAfterAction && QFileInfo::exists(FFileName)) {
-        try {
-            SecureDeleteFile(FFileName);
-        } catch (const std::exception&) {
-            // Nothing more to do: the file could not be wiped.
-        }
-    }
+    if (FDeleteFileAfterAction)
+        DiscardFile(FFileName);
     FFileInfoRequested = false;
 }
 
@@ -478,11 +470,7 @@ void TFluxShareButton::WipePrintCopy()
 {
     if (FPrintFileName.isEmpty())
         return;
-    try {
-        SecureDeleteFile(FPrintFileName);
-    } catch (const std::exception&) {
-        // Nothing more to do: the copy could not be wiped.
-    }
+    DiscardFile(FPrintFileName);
     FPrintFileName.clear();
 }
 

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -228,6 +230,26 @@ TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
     const QString second = button->TempFileName();
     delete button;
     EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+TEST_F(ShareButton, CopyThatCannotBeWipedIsStillRemovedWithTheButton)
+{
+    auto* button = new TFluxShareButton(&FOwner, [] { return QString::number(cOffer); });
+    TShareRouter router({button});
+    button->actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(1));
+    const QString copy = button->TempFileName();
+    // Something the wipe cannot overwrite now stands in the copy's place.
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+    ClearLoggedLines();
+    delete button;
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    const QStringList lines = LoggedLines();
+    const QString wipeFailed = QStringLiteral("DiscardFile: \"%1\" could not be wiped: ").arg(copy);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& ALine) {
+        return ALine.startsWith(wipeFailed);
+    })) << lines.join('\n').toStdString();
 }
 
 TEST_F(ShareButton, SaveWritesTheFileAndNeverOverwrites)

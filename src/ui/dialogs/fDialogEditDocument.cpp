@@ -121,7 +121,7 @@ TfrmDialogEditDocument::~TfrmDialogEditDocument()
     // The share button wipes its copy with itself; the preview is document content, too.
     delete FShareButton;
     FShareButton = nullptr;
-    SecureDeleteFile(FPreviewFileName);
+    DiscardFile(FPreviewFileName);
     TEventBus::Default().Unsubscribe(this);
 }
 

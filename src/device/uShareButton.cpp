@@ -13,6 +13,7 @@
 #include "ui/navigation/uFormLayout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,7 +24,6 @@ namespace {
 constexpr int cIconOpen = 47;
 constexpr int cIconSave = 22;
 constexpr int cIconPrint = 33;
-constexpr int cPrintWaitMs = 15000;
 
 TShareButton::TSaveFileNameProc& SaveFileNameProc()
 {
@@ -259,8 +259,17 @@ void TShareButton::PrintFile(const QString& AFileName)
             QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3")
                 .arg(EINVAL)
                 .arg(QStringLiteral("Dateien dieses Typs lassen sich nur auf einem Drucker ausgeben"), AFileName));
-    const int copies = std::max(1, printer.copyCount());
-    TPrinterSupport::PrintFileWithCups(printer.printerName(), AFileName, copies, printer.collateCopies(), cPrintWaitMs);
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(AFileName));
+    // lp gets the bytes, not the file: the copy may be wiped when the action ends, however long lp takes. Its
+    // outcome is reported even when the window that printed has closed by then.
+    TPrinterSupport::PrintDataWithCups(printer.printerName(), file.readAll(), AFileName,
+                                       std::max(1, printer.copyCount()), printer.collateCopies(),
+                                       QCoreApplication::instance(), [](const QString& AError) {
+                                           if (!AError.isEmpty())
+                                               TMessageDialogs::Error(AError);
+                                       });
 }
 
 // ---------------------------------------------------------------------------------------------------------------

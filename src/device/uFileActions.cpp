@@ -8,12 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <cerrno>
 
 namespace {
 constexpr int cMaxDisplayNameLength = 120;
+// A Linux file name holds 255 bytes of UTF-8; what is left over takes the extension and the number that
+// UniqueFileName inserts.
+constexpr int cMaxDisplayNameBytes = 200;
 constexpr int cMaxExtensionLength = 10;
 constexpr int cMaxReserveAttempts = 1000;
 
@@ -42,6 +46,22 @@ const QStringList& ExecutableTypes()
         QStringLiteral(".x86_64"),
     };
     return types;
+}
+
+// The longest start of the text within both limits that ends between two user-perceived characters: never
+// inside a surrogate pair, never between a letter and its combining marks.
+QString CutAtCharacterBoundary(const QString& AText, qsizetype AMaxLength, qsizetype AMaxUtf8Bytes)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, AText);
+    qsizetype cut = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        bytes += QStringView(AText).sliced(cut, next - cut).toUtf8().size();
+        if (next > AMaxLength || bytes > AMaxUtf8Bytes)
+            break;
+        cut = next;
+    }
+    return AText.left(cut);
 }
 } // namespace
 
@@ -72,7 +92,7 @@ bool IsExecutableFileType(const QString& AFileExt)
 
 QString DisplayFileName(const QString& AFileDesc, const QString& AFileExt)
 {
-    QString name = SanitizeFileName(AFileDesc).left(cMaxDisplayNameLength);
+    QString name = CutAtCharacterBoundary(SanitizeFileName(AFileDesc), cMaxDisplayNameLength, cMaxDisplayNameBytes);
     if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("Dokument");
     return IsPlainFileExtension(AFileExt) ? name + AFileExt : name;
@@ -91,6 +111,27 @@ QString ReserveOwnerOnlyFile(const QString& AFolder, const QString& AFileName)
             break;
     }
     throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(folder + AFileName));
+}
+
+bool DiscardFile(const QString& AFileName) noexcept
+{
+    try {
+        if (AFileName.isEmpty())
+            return true;
+        try {
+            SecureDeleteFile(AFileName);
+        } catch (const std::exception& e) {
+            LogFmt("DiscardFile: \"%s\" could not be wiped: %s", qUtf8Printable(AFileName), e.what());
+            // Removed unwiped is still better than left lying with its content.
+            QFile::remove(AFileName);
+        }
+        if (!QFileInfo::exists(AFileName))
+            return true;
+        LogFmt("DiscardFile: \"%s\" could not be removed", qUtf8Printable(AFileName));
+    } catch (...) {
+        // Out of memory while logging: nothing else can be done here.
+    }
+    return false;
 }
 
 void WriteFileData(const QString& AFileName, const QByteArray& AData)

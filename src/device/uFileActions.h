@@ -6,8 +6,10 @@
 // The file handling behind the share button: names, temporary copies and handing a file to the desktop.
 
 /// The name a document file is shown, saved and printed under: the description without characters that
-/// are not valid in file names, cut to 120 characters, then the extension (with its dot). A description
-/// that leaves nothing gives "Dokument"; an extension that is not plain (IsPlainFileExtension) is left off.
+/// are not valid in file names, cut to at most 120 UTF-16 characters and 200 bytes of UTF-8 (so that
+/// extension and uniqueness number still fit the file system's 255 bytes), and only between two whole
+/// characters, then the extension (with its dot). A description that leaves nothing gives "Dokument"; an
+/// extension that is not plain (IsPlainFileExtension) is left off.
 [[nodiscard]] QString DisplayFileName(const QString& AFileDesc, const QString& AFileExt);
 
 /// The extension of the file name with its dot, "" when it has none.
@@ -24,6 +26,11 @@
 /// and returns its path; a name taken in between is skipped, so two callers never share a file. Raises
 /// EOSError when no file can be created.
 [[nodiscard]] QString ReserveOwnerOnlyFile(const QString& AFolder, const QString& AFileName);
+
+/// Wipes the file as SecureDeleteFile does, but never raises, so it serves destructors and clean-ups: when
+/// the wipe fails, that is logged and the file is removed all the same if it can be. Yields whether the file
+/// is gone.
+bool DiscardFile(const QString& AFileName) noexcept;
 
 /// Writes the bytes into the file, replacing its content (the file keeps its permissions). Raises
 /// EOSError "Die Datei \"%s\" konnte nicht geschrieben werden." on failure.

@@ -1,9 +1,10 @@
 #include "uPrinterSupport.h"
 
-#include "core/TavSystem.h"
 #include "core/uExceptions.h"
+#include "core/uSupport.h"
 #include "ui/dialogs/uMessageDialogs.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPageRanges>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -178,42 +180,51 @@ void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QString& AFileName, con
     painter.end();
 }
 
-void TPrinterSupport::PrintFileWithCups(const QString& APrinterName, const QString& AFileName, int ACopies,
-                                        bool ACollate, int ATimeoutMs)
+void TPrinterSupport::PrintDataWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
+                                        int ACopies, bool ACollate, const QObject* AContext, TPrintDoneProc ADone)
 {
+    QuenorAssert(AContext && ADone, "TPrinterSupport.PrintDataWithCups", "no receiver for the outcome");
     QStringList arguments{QStringLiteral("-d"), APrinterName, QStringLiteral("-n"),
                           QString::number(std::max(1, ACopies))};
     if (ACollate && ACopies > 1)
         arguments << QStringLiteral("-o") << QStringLiteral("collate=true");
-    arguments << QStringLiteral("--") << AFileName;
+    // Without a file operand lp names the job "(stdin)".
+    const QString title = QFileInfo(AFileName).fileName();
+    if (!title.isEmpty())
+        arguments << QStringLiteral("-t") << title;
 
-    // On the heap: lp still running after the wait must not be killed with its object.
+    // Without a parent: closing the window that printed must not kill lp in the middle of the job.
     auto* process = new QProcess();
     process->setProgram(QStringLiteral("lp"));
     process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError AError) {
+        // A process that never started reports no end.
+        if (AError == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, AContext,
+                     [process, ADone, AFileName](QProcess::ProcessError AError) {
+                         if (AError == QProcess::FailedToStart)
+                             ADone(PrintError(ENOENT, process->errorString(), AFileName));
+                     });
+    QObject::connect(process, &QProcess::finished, AContext,
+                     [process, ADone, AFileName](int AExitCode, QProcess::ExitStatus AStatus) {
+                         const QString message = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                         if (AStatus != QProcess::NormalExit) {
+                             ADone(PrintError(-1, message.isEmpty() ? process->errorString() : message, AFileName));
+                             return;
+                         }
+                         Log(QStringLiteral("TPrinterSupport.PrintDataWithCups: lp ended with %1").arg(AExitCode));
+                         ADone(AExitCode == 0 ? QString() : PrintError(AExitCode, message, AFileName));
+                     });
     process->start();
-    if (!process->waitForStarted()) {
-        const QString message = process->errorString();
-        delete process;
-        throw Exception(PrintError(ENOENT, message, AFileName));
-    }
-    switch (WaitWithMessages(*process, ATimeoutMs)) {
-    case TWaitResult::wrTimeout:
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (process->state() == QProcess::NotRunning)
         return;
-    case TWaitResult::wrFailed: {
-        const QString message = process->errorString();
-        delete process;
-        throw Exception(PrintError(ENOENT, message, AFileName));
-    }
-    case TWaitResult::wrSignaled:
-        break;
-    }
-    const int code = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    const QString message = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-    delete process;
-    if (code != 0)
-        throw Exception(PrintError(code, message, AFileName));
+    // Written from the event loop as lp reads; the pipe is closed once everything is through.
+    process->write(AData);
+    process->closeWriteChannel();
 }
 
 void TPrinterSupport::SetPrintDialogProc(TPrintDialogProc AProc)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
 
+class QObject;
 class QPrinter;
 class QWidget;
 
@@ -56,11 +58,14 @@ public:
     /// Renders the job's pages of the PDF at the printer's resolution onto the printer, one printer page
     /// each. The document is ended in every case.
     static void PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob);
-    /// Hands the file to CUPS ("lp -d") for the named printer and waits up to ATimeoutMs for lp; a wait that
-    /// runs out is no error. Raises "Fehler beim Drucken: %d (%s), Datei: %s" when lp cannot be started or
-    /// refuses the job.
-    static void PrintFileWithCups(const QString& APrinterName, const QString& AFileName, int ACopies, bool ACollate,
-                                  int ATimeoutMs);
+    /// The end of a job handed to CUPS: AError is empty when lp took the job, else the message for the user.
+    using TPrintDoneProc = std::function<void(const QString& AError)>;
+    /// Hands the data to CUPS ("lp -d") for the named printer on lp's standard input and returns at once. lp
+    /// reads no file of ours, so a copy on disk may go as soon as this returns, and nothing waits for lp: ADone
+    /// runs when it has ended, unless AContext is gone by then. An lp that cannot be started or that refuses
+    /// the job gives "Fehler beim Drucken: %d (%s), Datei: %s". AFileName names the job and that message.
+    static void PrintDataWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
+                                  int ACopies, bool ACollate, const QObject* AContext, TPrintDoneProc ADone);
 
     /// Test seam: while set, ExecPrintDialog shows nothing and calls the procedure instead, which sets up the
     /// printer as a user would in the dialog and yields whether the dialog was confirmed.

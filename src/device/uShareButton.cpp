@@ -14,6 +14,7 @@
 #include "ui/navigation/uFormLayout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +25,6 @@ namespace {
 constexpr int cIconOpen = 47;
 constexpr int cIconSave = 22;
 constexpr int cIconPrint = 33;
-constexpr int cPrintWaitMs = 15000;
 
 TShareButton::TSaveFileNameProc& SaveFileNameProc()
 {
@@ -97,11 +97,8 @@ void TShareButton::DeleteTempFile()
 {
     if (FTempFileName.isEmpty())
         return;
-    try {
-        SecureDeleteFile(FTempFileName);
-    } catch (const std::exception&) {
-        // A copy still held by another program stays; the next copy gets a free name.
-    }
+    // A copy that cannot go stays behind; the next copy gets a free name.
+    DiscardFile(FTempFileName);
     FTempFileName.clear();
 }
 
@@ -263,8 +260,17 @@ void TShareButton::PrintFile(const QString& AFileName)
             QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3")
                 .arg(EINVAL)
                 .arg(QStringLiteral("Dateien dieses Typs lassen sich nur auf einem Drucker ausgeben"), AFileName));
-    const int copies = std::max(1, printer.copyCount());
-    TPrinterSupport::PrintFileWithCups(printer.printerName(), AFileName, copies, printer.collateCopies(), cPrintWaitMs);
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(AFileName));
+    // lp gets the bytes, not the file: the copy may be wiped when the action ends, however long lp takes. Its
+    // outcome is reported even when the window that printed has closed by then.
+    TPrinterSupport::PrintDataWithCups(printer.printerName(), file.readAll(), AFileName,
+                                       std::max(1, printer.copyCount()), printer.collateCopies(),
+                                       QCoreApplication::instance(), [](const QString& AError) {
+                                           if (!AError.isEmpty())
+                                               TMessageDialogs::Error(AError);
+                                       });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -322,13 +328,8 @@ bool TFileShareButton::SaveToFile(const QString& APath)
 
 void TFileShareButton::EndAction()
 {
-    if (FDeleteFileAfterAction && QFileInfo::exists(FFileName)) {
-        try {
-            SecureDeleteFile(FFileName);
-        } catch (const std::exception&) {
-            // Nothing more to do: the file could not be wiped.
-        }
-    }
+    if (FDeleteFileAfterAction)
+        DiscardFile(FFileName);
     FFileInfoRequested = false;
 }
 
@@ -489,11 +490,7 @@ void TFluxShareButton::WipePrintCopy()
 {
     if (FPrintFileName.isEmpty())
         return;
-    try {
-        SecureDeleteFile(FPrintFileName);
-    } catch (const std::exception&) {
-        // Nothing more to do: the copy could not be wiped.
-    }
+    DiscardFile(FPrintFileName);
     FPrintFileName.clear();
 }
 

@@ -63,7 +63,7 @@ protected:
     /// Runs the action's operation; a failure is shown as an error box.
     void ActionExecute(QAction* AAction);
 
-    /// The description made fit for a file name, cut to 120 characters, with the extension of GetFileName.
+    /// The description made fit for a file name (DisplayFileName), with the extension of GetFileName.
     [[nodiscard]] QString GetDisplayFileName();
     void DeleteTempFile();
 

@@ -5,6 +5,7 @@
 #include "core/uSupport.h"
 #include "device/uFileActions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -20,6 +21,11 @@ int PosixMode(const QString& APath)
     {
     };
     return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+QString Repeat(const char16_t* AText, int ACount)
+{
+    return QString::fromUtf16(AText).repeated(ACount);
 }
 
 struct TNameCase
@@ -59,7 +65,53 @@ INSTANTIATE_TEST_SUITE_P(
                               QStringLiteral("Dokument.pdf")},
                     TNameCase{"PathInExtensionLeftOff", QStringLiteral("Vertrag"), QStringLiteral(".pdf/../../x"),
                               QStringLiteral("Vertrag")},
-                    TNameCase{"NoExtension", QStringLiteral("Notiz"), QString(), QStringLiteral("Notiz")}),
+                    TNameCase{"NoExtension", QStringLiteral("Notiz"), QString(), QStringLiteral("Notiz")},
+                    TNameCase{"Ascii120Stays", QString(120, QLatin1Char('x')), QStringLiteral(".pdf"),
+                              QString(120, QLatin1Char('x')) + QStringLiteral(".pdf")},
+                    TNameCase{"CjkCutTo200Bytes", Repeat(u"漢", 120), QStringLiteral(".pdf"),
+                              Repeat(u"漢", 66) + QStringLiteral(".pdf")},
+                    TNameCase{"TwoByteLettersExactlyAtTheByteLimit", Repeat(u"ä", 100), QStringLiteral(".txt"),
+                              Repeat(u"ä", 100) + QStringLiteral(".txt")},
+                    TNameCase{"TwoByteLettersOneOverTheByteLimit", Repeat(u"ä", 101), QStringLiteral(".txt"),
+                              Repeat(u"ä", 100) + QStringLiteral(".txt")},
+                    TNameCase{"EmojiCutByBytes", Repeat(u"😀", 60), QStringLiteral(".png"),
+                              Repeat(u"😀", 50) + QStringLiteral(".png")},
+                    TNameCase{"SurrogatePairNotSplit", QString(119, QLatin1Char('x')) + QStringLiteral("😀"),
+                              QStringLiteral(".pdf"), QString(119, QLatin1Char('x')) + QStringLiteral(".pdf")},
+                    TNameCase{"AccentStaysWithItsLetter", QString(119, QLatin1Char('x')) + QStringLiteral("e\u0301"),
+                              QStringLiteral(".pdf"), QString(119, QLatin1Char('x')) + QStringLiteral(".pdf")},
+                    TNameCase{"AccentStaysWithItsLetterAtTheByteLimit", Repeat(u"漢", 66) + QStringLiteral("a\u0308"),
+                              QStringLiteral(".pdf"), Repeat(u"漢", 66) + QStringLiteral(".pdf")},
+                    TNameCase{"WholeAccentedLettersKept", Repeat(u"a\u0308", 40), QStringLiteral(".pdf"),
+                              Repeat(u"a\u0308", 40) + QStringLiteral(".pdf")}),
+    [](const testing::TestParamInfo<TNameCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+class LongNameTest : public testing::TestWithParam<TNameCase>
+{
+};
+
+TEST_P(LongNameTest, TwoCopiesFitTheFileSystem)
+{
+    QTemporaryDir dir;
+    const QString name = DisplayFileName(GetParam().Desc, GetParam().Ext);
+    // The second copy carries the number that keeps it apart.
+    const QString first = ReserveOwnerOnlyFile(dir.path(), name);
+    const QString second = ReserveOwnerOnlyFile(dir.path(), name);
+    EXPECT_EQ(QFileInfo(first).fileName(), name);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo(first).isFile());
+    EXPECT_TRUE(QFileInfo(second).isFile());
+    // The names on disk read back as written: nothing was cut inside a character.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongNameTest,
+    testing::Values(TNameCase{"Cjk", Repeat(u"漢", 120), QStringLiteral(".abcdefghij"), {}},
+                    TNameCase{"Emoji", Repeat(u"😀", 120), QStringLiteral(".abcdefghij"), {}},
+                    TNameCase{"CombiningAccents", Repeat(u"漢\u0301", 120), QStringLiteral(".abcdefghij"), {}},
+                    TNameCase{"Ascii", QString(300, QLatin1Char('x')), QStringLiteral(".abcdefghij"), {}}),
     [](const testing::TestParamInfo<TNameCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 struct TExtCase

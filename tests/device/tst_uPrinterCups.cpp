@@ -1,175 +1,47 @@
 // Printing through a real CUPS queue: a private cupsd with a cups-pdf queue, which turns every job into a
-// PDF file that poppler reads back. Starting cupsd needs root; elsewhere the tests are skipped.
-#include "TestPdfPages.h"
+// PDF file that poppler reads back, and the share button handing other files to a slow lp. Starting cupsd
+// needs root; elsewhere the tests are skipped.
+#include "TestCupsPdfServer.h"
+#include "TestFakeLp.h"
 #include "TestSupport.h"
 
+#include "core/uSupport.h"
 #include "device/uPrinterSupport.h"
+#include "device/uShareButton.h"
 #include "ui/dialogs/uMessageDialogs.h"
 
 #include "uDemoFiles.h"
 
-#include <QDir>
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 constexpr int cWaitMs = 60000;
-const QString cPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-const QString cBackend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
 
-void WriteText(const QString& APath, const QString& AText)
-{
-    QFile file(APath);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(AText.toUtf8());
-}
-
-/// A cupsd of its own on a local socket with one cups-pdf queue writing into a folder of its own. cups-pdf
-/// reads the configuration named after its device URI from beside the system's; that file is removed with
-/// the object.
-class TCupsPdfServer
+/// One cupsd for the whole program: the CUPS library, and so Qt's printer list, keeps to the first server it
+/// talked to.
+class TCupsEnvironment : public testing::Environment
 {
 public:
-    TCupsPdfServer()
+    void SetUp() override { Server = new TCupsPdfServer(); }
+    void TearDown() override
     {
-        if (geteuid() != 0) {
-            FSkipReason = "starting a cupsd of its own needs root";
-            return;
-        }
-        if (QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")}).isEmpty() ||
-            !QFileInfo::exists(cBackend) || !QFileInfo::exists(cPpd)) {
-            FSkipReason = "cups and printer-driver-cups-pdf are not installed";
-            return;
-        }
-        const QString root = FDir.path();
-        for (const char* sub : {"spool", "tmp", "cache", "state", "log", "out"})
-            QDir(root).mkpath(QLatin1String(sub));
-        QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                        QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                        QFileDevice::ExeOther);
-        // The filters run as the lp user and keep their temporary files here.
-        chmod(QFile::encodeName(root + QStringLiteral("/tmp")).constData(), 01777);
-        FSocket = root + QStringLiteral("/cups.sock");
-        WriteText(root + QStringLiteral("/cupsd.conf"),
-                  QStringLiteral("Listen %1\nLogLevel info\nDefaultAuthType None\n"
-                                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                 "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
-                                 "  </Limit>\n</Policy>\n")
-                      .arg(FSocket));
-        WriteText(root + QStringLiteral("/cups-files.conf"),
-                  QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
-                                 "StateDir %1/state\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
-                                 "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
-                                 "PageLog %1/log/page_log\nSystemGroup root\nSandboxing Relaxed\n")
-                      .arg(root));
-        FQueue = QStringLiteral("QuenorTest%1").arg(QCoreApplication::applicationPid());
-        FQueueConfig = QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(FQueue);
-        WriteText(FQueueConfig, QStringLiteral("Out %1/out\nAnonDirName %1/out\nGrp root\n").arg(root));
-
-        FCupsd.start(QStringLiteral("cupsd"),
-                     {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
-                      QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
-        if (!FCupsd.waitForStarted() || !QTest::qWaitFor([this] { return QFileInfo::exists(FSocket); }, 10000)) {
-            FSkipReason = "cupsd did not start";
-            return;
-        }
-        qputenv("CUPS_SERVER", FSocket.toUtf8());
-        QProcess lpadmin;
-        lpadmin.start(QStringLiteral("lpadmin"),
-                      {QStringLiteral("-p"), FQueue, QStringLiteral("-E"), QStringLiteral("-v"),
-                       QStringLiteral("cups-pdf:/") + FQueue, QStringLiteral("-P"), cPpd});
-        FReady = lpadmin.waitForFinished(30000) && lpadmin.exitCode() == 0;
-        if (!FReady)
-            FSkipReason = "lpadmin could not set up the queue";
+        delete Server;
+        Server = nullptr;
     }
 
-    ~TCupsPdfServer()
-    {
-        if (FCupsd.state() != QProcess::NotRunning) {
-            FCupsd.terminate();
-            if (!FCupsd.waitForFinished(10000))
-                FCupsd.kill();
-        }
-        if (!FQueueConfig.isEmpty()) {
-            QFile::remove(FQueueConfig);
-            QFile::remove(QStringLiteral("/var/log/cups/cups-pdf-%1_log").arg(FQueue));
-        }
-        qunsetenv("CUPS_SERVER");
-    }
-
-    [[nodiscard]] bool Ready() const { return FReady; }
-    [[nodiscard]] const char* SkipReason() const { return FSkipReason; }
-    [[nodiscard]] const QString& Queue() const { return FQueue; }
-
-    /// The PDF files the queue has written so far.
-    [[nodiscard]] QStringList Outputs() const
-    {
-        QStringList files;
-        for (const QFileInfo& info :
-             QDir(FDir.filePath(QStringLiteral("out"))).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-            files << info.absoluteFilePath();
-        return files;
-    }
-
-    /// Waits for the next output file and for cups-pdf to finish writing it.
-    [[nodiscard]] QString WaitForOutput(const QStringList& AKnown) const
-    {
-        QString file;
-        const bool arrived = QTest::qWaitFor(
-            [&] {
-                for (const QString& output : Outputs())
-                    if (!AKnown.contains(output))
-                        file = output;
-                return !file.isEmpty();
-            },
-            cWaitMs);
-        if (!arrived)
-            return {};
-        const bool complete = QTest::qWaitFor(
-            [&] {
-                const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(file);
-                return pdf && pdf->numPages() > 0 && JobsDone();
-            },
-            cWaitMs);
-        return complete ? file : QString();
-    }
-
-private:
-    [[nodiscard]] bool JobsDone() const
-    {
-        QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), FQueue});
-        lpstat.waitForFinished(10000);
-        return lpstat.readAllStandardOutput().trimmed().isEmpty();
-    }
-
-    QTemporaryDir FDir;
-    QProcess FCupsd;
-    QString FSocket;
-    QString FQueue;
-    QString FQueueConfig;
-    bool FReady = false;
-    const char* FSkipReason = "";
+    static inline TCupsPdfServer* Server = nullptr;
 };
+
+testing::Environment* const cCupsEnvironment = testing::AddGlobalTestEnvironment(new TCupsEnvironment);
 
 class PrinterCups : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { FServer = new TCupsPdfServer(); }
-    static void TearDownTestSuite()
-    {
-        delete FServer;
-        FServer = nullptr;
-    }
-
     void SetUp() override
     {
         if (!FServer->Ready())
@@ -195,8 +67,18 @@ protected:
     /// The printer as the print dialog leaves it when the user chose the queue, the range and the copies.
     std::unique_ptr<QPrinter> ChooseQueue(int APageCount, int AFrom, int ATo, int ACopies, bool ACollate)
     {
-        TPrinterSupport::SetPrintDialogProc([=](QPrinter& APrinter) {
-            APrinter.setPrinterName(FServer->Queue());
+        ChooseQueueInDialog(AFrom, ATo, ACopies, ACollate);
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        EXPECT_TRUE(TPrinterSupport::ExecPrintDialog(&FOwner, *printer, APageCount));
+        EXPECT_EQ(printer->outputFormat(), QPrinter::NativeFormat);
+        return printer;
+    }
+
+    /// From now on the print dialog is confirmed with the queue, the range and the copies.
+    static void ChooseQueueInDialog(int AFrom, int ATo, int ACopies, bool ACollate)
+    {
+        TPrinterSupport::SetPrintDialogProc([=, queue = TCupsEnvironment::Server->Queue()](QPrinter& APrinter) {
+            APrinter.setPrinterName(queue);
             APrinter.setResolution(150);
             if (AFrom > 0) {
                 APrinter.setPrintRange(QPrinter::PageRange);
@@ -206,18 +88,12 @@ protected:
             APrinter.setCollateCopies(ACollate);
             return true;
         });
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        EXPECT_TRUE(TPrinterSupport::ExecPrintDialog(&FOwner, *printer, APageCount));
-        EXPECT_EQ(printer->outputFormat(), QPrinter::NativeFormat);
-        return printer;
     }
 
-    static TCupsPdfServer* FServer;
+    TCupsPdfServer* const FServer = TCupsEnvironment::Server;
     QTemporaryDir FDir;
     QWidget FOwner;
 };
-
-TCupsPdfServer* PrinterCups::FServer = nullptr;
 
 TEST_F(PrinterCups, QueueIsKnownToThePrinterSupport)
 {
@@ -248,8 +124,14 @@ TEST_F(PrinterCups, OtherTypesGoToTheChosenQueueThroughLp)
     const QString file = WriteSource(QStringLiteral("notiz.txt"), QByteArrayLiteral("Telefonnotiz Herr Mueller\n"));
     const QStringList known = FServer->Outputs();
     const std::unique_ptr<QPrinter> printer = ChooseQueue(0, 0, 0, 1, false);
-    TPrinterSupport::PrintFileWithCups(printer->printerName(), file, printer->copyCount(), printer->collateCopies(),
-                                       15000);
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QStringList outcomes;
+    TPrinterSupport::PrintDataWithCups(printer->printerName(), source.readAll(), file, printer->copyCount(),
+                                       printer->collateCopies(), &FOwner,
+                                       [&](const QString& AError) { outcomes << AError; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, cWaitMs));
+    EXPECT_EQ(outcomes, QStringList{QString()});
     const QString output = FServer->WaitForOutput(known);
     ASSERT_FALSE(output.isEmpty()) << "the queue wrote no PDF";
     const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(output);
@@ -266,4 +148,63 @@ TEST_F(PrinterCups, OtherTypesGoToTheChosenQueueThroughLp)
     // The system's default printer stays as it was.
     EXPECT_TRUE(TPrinterSupport::GetDefaultPrinter().isEmpty());
 }
+
+struct TSlowLpCase
+{
+    const char* Name;
+    int ExitCode;
+    QString Message;
+    QStringList Shown;
+};
+
+void PrintTo(const TSlowLpCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class PrinterCupsSlowLp : public PrinterCups, public testing::WithParamInterface<TSlowLpCase>
+{
+};
+
+TEST_P(PrinterCupsSlowLp, ShareButtonHandsLpTheBytesAndReportsHowItEnded)
+{
+    // As the log tab prints: a file of its own that goes when the action ends.
+    const QByteArray content = QStringLiteral("Protokoll der Sitzung\nZeile 2: Rückfrage bei Herrn Müller\n").toUtf8();
+    const QString source = WriteSource(QStringLiteral("Protokoll.txt"), content);
+    TFileShareButton button(&FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+        AName = source;
+        ADesc = QStringLiteral("Protokoll");
+        ADelete = true;
+    });
+    ChooseQueueInDialog(0, 0, 2, true);
+    const TFakeLp lp(GetParam().ExitCode, GetParam().Message);
+    ClearLoggedLines();
+    button.actPrint()->trigger();
+    ASSERT_TRUE(lp.WaitForStart(cWaitMs)) << TMessageDialogs::ShownMessages().join('|').toStdString();
+    // The action is over and its file wiped while lp still holds the job; lp read no file of ours.
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
+    lp.OpenGate();
+    ASSERT_TRUE(lp.WaitForEnd(cWaitMs));
+    EXPECT_EQ(lp.Received(), content);
+    EXPECT_EQ(lp.Arguments(),
+              (QStringList{"-d", FServer->Queue(), "-n", "2", "-o", "collate=true", "-t", "Protokoll.txt"}));
+    const QString ended =
+        QStringLiteral("TPrinterSupport.PrintDataWithCups: lp ended with %1").arg(GetParam().ExitCode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedLines().contains(ended); }, cWaitMs));
+    QStringList shown;
+    for (const QString& message : GetParam().Shown)
+        shown << message.arg(source);
+    EXPECT_EQ(TMessageDialogs::ShownMessages(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, PrinterCupsSlowLp,
+    testing::Values(TSlowLpCase{"Taken", 0, QString(), {}},
+                    TSlowLpCase{"Refused",
+                                1,
+                                QStringLiteral("lp: Fehler - Warteschlange angehalten"),
+                                {QStringLiteral("Fehler beim Drucken: 1 (lp: Fehler - Warteschlange angehalten), "
+                                                "Datei: %1")}}),
+    [](const testing::TestParamInfo<TSlowLpCase>& AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

@@ -1,4 +1,6 @@
-// Printing PDFs through the real print path (QPrinter writing a PDF file), checked with poppler.
+// Printing PDFs through the real print path (QPrinter writing a PDF file), checked with poppler, and other
+// files handed to lp on its standard input.
+#include "TestFakeLp.h"
 #include "TestPdfPages.h"
 #include "TestSupport.h"
 
@@ -10,8 +12,13 @@
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
 
 namespace {
+constexpr int cLpWaitMs = 30000;
+
 // Pages that look plainly different (1, 4, 8 and 14 lines), so that each printed page can be told apart.
 QStringList FourPages()
 {
@@ -181,12 +188,102 @@ TEST_F(PrinterSupport, TakesRangeCopiesAndCollationFromTheDialogAndResetsThem)
 TEST_F(PrinterSupport, CupsRefusalIsReportedWithTheFile)
 {
     const QString file = WriteFile(QStringLiteral("notiz.txt"), QByteArrayLiteral("Notiz"));
-    try {
-        TPrinterSupport::PrintFileWithCups(QStringLiteral("quenor-kein-solcher-drucker"), file, 1, false, 15000);
-        ADD_FAILURE() << "lp accepted a job for a printer that does not exist";
-    } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Fehler beim Drucken: "))) << e.what();
-        EXPECT_TRUE(e.Message().endsWith(QStringLiteral(", Datei: ") + file)) << e.what();
-    }
+    QObject context;
+    QStringList outcomes;
+    TPrinterSupport::PrintDataWithCups(QStringLiteral("quenor-kein-solcher-drucker"), QByteArrayLiteral("Notiz"), file,
+                                       1, false, &context, [&](const QString& AError) { outcomes << AError; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, cLpWaitMs));
+    ASSERT_EQ(outcomes.size(), 1);
+    const QString message = outcomes.value(0);
+    EXPECT_FALSE(message.isEmpty()) << "lp accepted a job for a printer that does not exist";
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Fehler beim Drucken: "))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(", Datei: ") + file)) << message.toStdString();
+}
+
+/// Data of every byte value and larger than a pipe holds, so lp has to read while it is still being written.
+QByteArray PrintData()
+{
+    QByteArray data;
+    for (int i = 0; i < 300000; ++i)
+        data.append(static_cast<char>((i * 7 + i / 256) % 256));
+    return data;
+}
+
+struct TLpCase
+{
+    const char* Name;
+    int ExitCode;
+    QString Message;
+    QString Outcome;
+};
+
+void PrintTo(const TLpCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class CupsHandOver : public PrinterSupport, public testing::WithParamInterface<TLpCase>
+{
+};
+
+TEST_P(CupsHandOver, LpReadsTheDataFromItsInputAndItsEndIsReported)
+{
+    const TFakeLp lp(GetParam().ExitCode, GetParam().Message);
+    const QString name = QStringLiteral("/ohne/Datei/Gesprächsnotiz Müller.txt");
+    QObject context;
+    QStringList outcomes;
+    TPrinterSupport::PrintDataWithCups(QStringLiteral("Buero"), PrintData(), name, 2, true, &context,
+                                       [&](const QString& AError) { outcomes << AError; });
+    // Back at once, while lp still holds the job.
+    ASSERT_TRUE(lp.WaitForStart(cLpWaitMs));
+    EXPECT_TRUE(outcomes.isEmpty());
+    lp.OpenGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, cLpWaitMs));
+    const QString outcome = GetParam().Outcome.isEmpty() ? QString() : GetParam().Outcome.arg(name);
+    EXPECT_EQ(outcomes, QStringList{outcome});
+    EXPECT_EQ(lp.Received(), PrintData());
+    // No file operand: lp reads its standard input.
+    EXPECT_EQ(lp.Arguments(), (QStringList{"-d", "Buero", "-n", "2", "-o", "collate=true", "-t",
+                                           QStringLiteral("Gesprächsnotiz Müller.txt")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lp, CupsHandOver,
+    testing::Values(TLpCase{"JobTaken", 0, QString(), QString()},
+                    TLpCase{"JobRefused", 1, QStringLiteral("lp: Fehler - Drucker Buero ist angehalten"),
+                            QStringLiteral("Fehler beim Drucken: 1 (lp: Fehler - Drucker Buero ist angehalten), "
+                                           "Datei: %1")}),
+    [](const testing::TestParamInfo<TLpCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(PrinterSupport, LpOutlivesTheWindowThatPrinted)
+{
+    const TFakeLp lp;
+    auto context = std::make_unique<QObject>();
+    bool reported = false;
+    TPrinterSupport::PrintDataWithCups(QStringLiteral("Buero"), PrintData(), QStringLiteral("brief.txt"), 1, false,
+                                       context.get(), [&](const QString&) { reported = true; });
+    ASSERT_TRUE(lp.WaitForStart(cLpWaitMs));
+    context.reset();
+    lp.OpenGate();
+    ASSERT_TRUE(lp.WaitForEnd(cLpWaitMs));
+    EXPECT_EQ(lp.Received(), PrintData());
+    EXPECT_FALSE(reported);
+}
+
+TEST_F(PrinterSupport, MissingLpIsReported)
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(FDir.path()));
+    QObject context;
+    QStringList outcomes;
+    TPrinterSupport::PrintDataWithCups(QStringLiteral("Buero"), QByteArrayLiteral("x"), QStringLiteral("brief.txt"), 1,
+                                       false, &context, [&](const QString& AError) { outcomes << AError; });
+    const bool reported = QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, cLpWaitMs);
+    qputenv("PATH", path);
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].startsWith(QStringLiteral("Fehler beim Drucken: %1 (").arg(ENOENT)))
+        << outcomes[0].toStdString();
+    EXPECT_TRUE(outcomes[0].endsWith(QStringLiteral("), Datei: brief.txt"))) << outcomes[0].toStdString();
 }
 } // namespace

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -191,6 +193,25 @@ TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
     EXPECT_FALSE(QFileInfo::exists(second));
 }
 
+TEST_F(ShareButton, CopyThatCannotBeWipedIsStillRemovedWithTheButton)
+{
+    auto* button = new TFluxShareButton(&FOwner, [] { return QString::number(cOffer); });
+    button->actOpen()->trigger();
+    ASSERT_TRUE(WaitForOpened(1));
+    const QString copy = button->TempFileName();
+    // Something the wipe cannot overwrite now stands in the copy's place.
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+    ClearLoggedLines();
+    delete button;
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    const QStringList lines = LoggedLines();
+    const QString wipeFailed = QStringLiteral("DiscardFile: \"%1\" could not be wiped: ").arg(copy);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& ALine) {
+        return ALine.startsWith(wipeFailed);
+    })) << lines.join('\n').toStdString();
+}
+
 TEST_F(ShareButton, SaveWritesTheFileAndNeverOverwrites)
 {
     TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
@@ -313,6 +334,79 @@ TEST_F(ShareButton, OnlyTheButtonThatAskedActsOnTheAnswer)
     EXPECT_EQ(second.TempFileName(), GetTempDataPath() + QStringLiteral("Angebot Stadtwerke.pdf"));
     EXPECT_EQ(Opened().size(), 3);
 }
+
+QString Decomposed(const char16_t* AText)
+{
+    return QString::fromUtf16(AText).normalized(QString::NormalizationForm_D);
+}
+
+struct TLongNameCase
+{
+    const char* Name;
+    QString Desc;
+    QString FileName;
+};
+
+void PrintTo(const TLongNameCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ShareLongName : public ShareButton, public testing::WithParamInterface<TLongNameCase>
+{
+};
+
+TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
+{
+    // The server's answer is handed over as the document dialog does; the description is this case's.
+    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    const QString id = QString::number(cInvoice);
+    const QString desc = GetParam().Desc;
+
+    button.actOpen()->trigger();
+    ASSERT_TRUE(button.OpenAction(DemoFile(cInvoice), desc, QStringLiteral(".pdf"), id));
+    ASSERT_TRUE(WaitForOpened(1)) << TMessageDialogs::ShownMessages().join('|').toStdString();
+    EXPECT_EQ(Opened().value(0), QStringLiteral("600 ") + GetTempDataPath() + GetParam().FileName);
+    EXPECT_EQ(ReadAll(FDir.filePath(QStringLiteral("inhalt"))), DemoFile(cInvoice));
+
+    QString proposed;
+    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
+        proposed = AProposed;
+        return FDir.filePath(QFileInfo(AProposed).fileName());
+    });
+    button.actSave()->trigger();
+    ASSERT_TRUE(button.SaveAction(DemoFile(cInvoice), desc, QStringLiteral(".pdf"), id));
+    EXPECT_EQ(QFileInfo(proposed).fileName(), GetParam().FileName);
+    EXPECT_EQ(ReadAll(FDir.filePath(GetParam().FileName)), DemoFile(cInvoice));
+
+    const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
+    TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
+        APrinter.setOutputFormat(QPrinter::PdfFormat);
+        APrinter.setOutputFileName(output);
+        APrinter.setResolution(100);
+        return true;
+    });
+    button.actPrint()->trigger();
+    ASSERT_TRUE(button.PrintAction(DemoFile(cInvoice), desc, QStringLiteral(".pdf"), id));
+    EXPECT_EQ(IdentifyPrintedPages(output, DemoFile(cInvoice)), (QList<int>{1, 2, 3}));
+
+    EXPECT_EQ(
+        TMessageDialogs::ShownMessages(),
+        QStringList{QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(FDir.filePath(GetParam().FileName))});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShareLongName,
+    testing::Values(TLongNameCase{"Chinese", QString::fromUtf16(u"發票").repeated(60),
+                                  QString::fromUtf16(u"發票").repeated(33) + QStringLiteral(".pdf")},
+                    TLongNameCase{"Emoji", QString::fromUtf16(u"📄").repeated(120),
+                                  QString::fromUtf16(u"📄").repeated(50) + QStringLiteral(".pdf")},
+                    // Written with combining accents; the 120th character is the "e" of "điện", without its two.
+                    TLongNameCase{"VietnameseDecomposed",
+                                  QString(19, QLatin1Char('x')) + Decomposed(u"Hóa đơn điện tử ").repeated(10),
+                                  QString(19, QLatin1Char('x')) + Decomposed(u"Hóa đơn điện tử ").repeated(4) +
+                                      Decomposed(u"Hóa đơn đi") + QStringLiteral(".pdf")}),
+    [](const testing::TestParamInfo<TLongNameCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 /// A file that already lies on the device.
 class FileShare : public ShareButton

@@ -14,13 +14,17 @@
 #include "uDemoFiles.h"
 #include "uDemoWorld.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPointer>
 #include <QPrinter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -241,4 +245,72 @@ TEST_F(DocumentDialog, FromOpeningToSavedAndPrintedPdf)
     EXPECT_EQ(TMessageDialogs::ShownMessages(),
               QStringList{QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(saved)});
 }
+
+/// What stands in the preview file's place when the dialog closes.
+enum class TPreviewPlace
+{
+    Fifo,
+    TooLargeToWipe,
+    Folder,
+};
+
+struct TWipeCase
+{
+    const char* Name;
+    TPreviewPlace Place;
+    bool Removed;
+};
+
+void PrintTo(const TWipeCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class DocumentDialogWipe : public DocumentDialog, public testing::WithParamInterface<TWipeCase>
+{
+};
+
+TEST_P(DocumentDialogWipe, PreviewThatCannotBeWipedIsLoggedAndRemovedIfPossible)
+{
+    QPointer<TfrmDialogEditDocument> dialog = Open(cInvoice, {cInvoice});
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog->WebBrowser()->toPlainText().contains(QStringLiteral("Rechnung Nr. 2024-117")); },
+        cDialogWaitMs));
+    const QString preview = dialog->PreviewFileName();
+    ASSERT_TRUE(QFile::remove(preview));
+    switch (GetParam().Place) {
+    case TPreviewPlace::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(preview).constData(), 0600), 0);
+        break;
+    case TPreviewPlace::TooLargeToWipe: {
+        QFile large(preview);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        // Sparse: it takes no room on the disk.
+        ASSERT_TRUE(large.resize(qint64(1) << 31));
+        break;
+    }
+    case TPreviewPlace::Folder:
+        ASSERT_TRUE(QDir().mkpath(preview + QStringLiteral("/inhalt")));
+        break;
+    }
+    ClearLoggedLines();
+
+    dialog->CancelDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, cDialogWaitMs));
+    EXPECT_EQ(!QFileInfo::exists(preview), GetParam().Removed);
+    const QString wipeFailed = QStringLiteral("DiscardFile: \"%1\" could not be wiped: ").arg(preview);
+    const QStringList lines = LoggedLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& ALine) {
+        return ALine.startsWith(wipeFailed);
+    })) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.contains(QStringLiteral("DiscardFile: \"%1\" could not be removed").arg(preview)),
+              !GetParam().Removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DocumentDialogWipe,
+                         testing::Values(TWipeCase{"Fifo", TPreviewPlace::Fifo, true},
+                                         TWipeCase{"TooLargeToWipe", TPreviewPlace::TooLargeToWipe, true},
+                                         TWipeCase{"FolderThatStays", TPreviewPlace::Folder, false}),
+                         [](const testing::TestParamInfo<TWipeCase>& AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

@@ -117,7 +117,7 @@ TfrmDialogEditDocument::~TfrmDialogEditDocument()
     // The share button wipes its copy with itself; the preview is document content, too.
     delete FShareButton;
     FShareButton = nullptr;
-    SecureDeleteFile(FPreviewFileName);
+    DiscardFile(FPreviewFileName);
 }
 
 void TfrmDialogEditDocument::RequestTabData(QWidget* ATab, bool AForce)

@@ -124,6 +124,9 @@ public:
 
     /// The Bold_ID of the request in flight; empty while the button waits for no answer.
     [[nodiscard]] const QString& BoldID() const { return FBoldID; }
+    /// The answer of commands 36 (save), 37 (open), 38 (print) or 39 (share) runs the action asked for. The
+    /// button's own request hands it its answer; tests hand it files of their own.
+    void TakeFile(const TStoreChangedEvent& AAnswer);
 
 protected:
     bool SaveToFile(const QString& APath) override;
@@ -138,8 +141,6 @@ protected:
 
 private:
     void RequestFile(int32_t AActionType);
-    /// The answer of commands 36 (save), 37 (open), 38 (print) or 39 (share) runs the action asked for.
-    void TakeFile(const TStoreChangedEvent& AAnswer);
     void SaveAction();
     void OpenAction();
     void PrintAction();

@@ -358,13 +358,13 @@ class ShareLongName : public ShareButton, public testing::WithParamInterface<TLo
 
 TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
 {
-    // The server's answer is handed over as the document dialog does; the description is this case's.
+    // The server's answer is handed to the button as its request's would be; the description is this case's.
     TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
     const QString id = QString::number(cInvoice);
     const QString desc = GetParam().Desc;
 
-    button.actOpen()->trigger();
-    ASSERT_TRUE(button.OpenAction(DemoFile(cInvoice), desc, QStringLiteral(".pdf"), id));
+    button.TakeFile(
+        TStoreShareButtonChangedEvent(cCmdDocumentFileOpen, desc, QStringLiteral(".pdf"), DemoFile(cInvoice), id));
     ASSERT_TRUE(WaitForOpened(1)) << TMessageDialogs::ShownMessages().join('|').toStdString();
     EXPECT_EQ(Opened().value(0), QStringLiteral("600 ") + GetTempDataPath() + GetParam().FileName);
     EXPECT_EQ(ReadAll(FDir.filePath(QStringLiteral("inhalt"))), DemoFile(cInvoice));
@@ -374,8 +374,8 @@ TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
         proposed = AProposed;
         return FDir.filePath(QFileInfo(AProposed).fileName());
     });
-    button.actSave()->trigger();
-    ASSERT_TRUE(button.SaveAction(DemoFile(cInvoice), desc, QStringLiteral(".pdf"), id));
+    button.TakeFile(
+        TStoreShareButtonChangedEvent(cCmdDocumentFileSave, desc, QStringLiteral(".pdf"), DemoFile(cInvoice), id));
     EXPECT_EQ(QFileInfo(proposed).fileName(), GetParam().FileName);
     EXPECT_EQ(ReadAll(FDir.filePath(GetParam().FileName)), DemoFile(cInvoice));
 
@@ -386,8 +386,8 @@ TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
         APrinter.setResolution(100);
         return true;
     });
-    button.actPrint()->trigger();
-    ASSERT_TRUE(button.PrintAction(DemoFile(cInvoice), desc, QStringLiteral(".pdf"), id));
+    button.TakeFile(
+        TStoreShareButtonChangedEvent(cCmdDocumentFilePrint, desc, QStringLiteral(".pdf"), DemoFile(cInvoice), id));
     EXPECT_EQ(IdentifyPrintedPages(output, DemoFile(cInvoice)), (QList<int>{1, 2, 3}));
 
     EXPECT_EQ(

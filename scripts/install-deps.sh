@@ -14,6 +14,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     cups-client xdg-utils
     qt6-translations-l10n dbus-daemon dbus-session-bus-common
+    xvfb qt6-qpa-plugins libxcb1-dev
     khard
     cups printer-driver-cups-pdf
     dpkg-dev file librsvg2-bin desktop-file-utils appstream optipng python3

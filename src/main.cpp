@@ -3,6 +3,7 @@
 #include "app/uSortOrderStore.h"
 #include "app/uWindowStateStore.h"
 #include "core/uExceptions.h"
+#include "core/uProgramEnd.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
 #include "secure/dDatabase.h"
@@ -26,19 +27,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPointer>
-#include <QSocketNotifier>
 
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 void SetApplicationNames()
@@ -101,70 +92,10 @@ bool ActivateWindow(const QString& AWindowClassName)
     return true;
 }
 
-int gSignalSocket[2] = {-1, -1};
-
-void QuitSignalHandler(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(gSignalSocket[0], &byte, sizeof(byte));
-}
-
-// The database engine takes SIGTERM and SIGINT for itself and then leaves the process running, so a session
-// that ends (or Ctrl+C) would not end the program. Both end the event loop instead, which stores the settings
-// and closes the databases on the way out. Installed after the engine has loaded.
-void QuitOnTerminationSignals(QObject* AOwner)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalSocket) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(gSignalSocket[1], QSocketNotifier::Read, AOwner);
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
-        notifier->setEnabled(false);
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(gSignalSocket[1], &byte, sizeof(byte));
-        QCoreApplication::quit();
-    });
-    struct sigaction action = {};
-    action.sa_handler = QuitSignalHandler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-// Everything is stored and committed before the databases close on the way out. Should the engine still not
-// return from closing a database (it once spun for ever over a stale errno), the program ends a few seconds
-// later anyway rather than keep running without a window.
-class TExitWatchdog
-{
-public:
-    TExitWatchdog(std::chrono::milliseconds ALimit, int AExitCode)
-        : FThread([this, ALimit, AExitCode] {
-            std::unique_lock lock(FMutex);
-            if (FCondition.wait_for(lock, ALimit, [this] { return FDone; }))
-                return;
-            Log(QStringLiteral("main: the databases did not close in time, the program ends without waiting"));
-            std::fflush(nullptr);
-            ::_exit(AExitCode);
-        })
-    {}
-    ~TExitWatchdog()
-    {
-        {
-            std::lock_guard lock(FMutex);
-            FDone = true;
-        }
-        FCondition.notify_all();
-        FThread.join();
-    }
-    TExitWatchdog(const TExitWatchdog&) = delete;
-    TExitWatchdog& operator=(const TExitWatchdog&) = delete;
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FCondition;
-    bool FDone = false;
-    std::thread FThread;
-};
+// Everything is stored and committed on the way out, which takes moments; should anything still hang (the
+// engine once spun for ever in closing a database over a stale errno), the program ends after this anyway
+// rather than keep running without a window.
+constexpr std::chrono::seconds cExitLimit(5);
 
 void CloseAllWindows()
 {
@@ -204,7 +135,6 @@ int main(int argc, char* argv[])
     SetActivationHandler(ActivateWindow);
 
     int result = 0;
-    std::optional<TExitWatchdog> exitWatchdog;
     {
         // The data modules, in this order; they are released in reverse order at the end of the block.
         auto database = std::make_unique<TdmDatabase>();
@@ -243,6 +173,20 @@ int main(int argc, char* argv[])
         });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, main.get(),
                          [] { dmMain->HandleAppEvent(TApplicationEvent::aeWillTerminate); });
+        // When the desktop session ends, the X server may go before the program: Qt then ends the process with
+        // exit(1) from inside the event loop, and the end of this block is never reached. The data modules that
+        // hold the databases are released here instead, before the engine's own exit handler, which would
+        // detach them with whatever errno the event loop left behind (EINTR from a SIGTERM of the same logout
+        // makes it spin for ever). The windows stay: nothing draws any more.
+        SetWindowSystemLostHandler([&main, &database] {
+            BeginProgramEnd(cExitLimit, 1);
+            Log(QStringLiteral("main: the connection to the window system broke, the program ends"));
+            dmMain = nullptr;
+            main.reset();
+            database.reset();
+            FinalizeFBCryptPlugIn();
+            Log(QStringLiteral("main: the databases are closed"));
+        });
 
         try {
             TfrmLogin::CreateForms(session);
@@ -254,8 +198,10 @@ int main(int argc, char* argv[])
             TMessageDialogs::Error(e.Message());
             result = 1;
         }
+        // No event is taken from here on, so the window system's end can no longer cut this way short.
+        SetWindowSystemLostHandler({});
+        BeginProgramEnd(cExitLimit, result);
         CloseAllWindows();
-        exitWatchdog.emplace(std::chrono::seconds(5), result);
         // A connection test still under way was aborted with its window; it ends within moments.
         if (!WaitForConnectionTests(1000))
             Log(QStringLiteral("main: a connection test did not end"));
@@ -266,6 +212,6 @@ int main(int argc, char* argv[])
     }
     SetErrorReporter({});
     FinalizeFBCryptPlugIn();
-    exitWatchdog.reset();
+    Log(QStringLiteral("main: the databases are closed"));
     return result;
 }

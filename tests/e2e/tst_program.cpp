@@ -1,5 +1,7 @@
-// The quenor program itself, started as users start it: its command line, and the first start on a new data
-// folder (named through XDG_DATA_HOME), with a second start that only hands over to the first.
+// The quenor program itself, started as users start it: its command line, the first start on a new data
+// folder (named through XDG_DATA_HOME) with a second start that only hands over to the first, and the end of
+// the desktop session it runs in.
+#include "TestDesktop.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
 
 namespace {
 
@@ -168,5 +172,150 @@ INSTANTIATE_TEST_SUITE_P(
                     TDataFolderCase{"LocalDataSecond", {QStringLiteral("x"), QStringLiteral("-localdata")}, false},
                     TDataFolderCase{"UnknownOption", {QStringLiteral("--bogus")}, false}),
     [](const testing::TestParamInfo<TDataFolderCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+/// What the system tells of the system call the process's main thread is in: its number and arguments,
+/// "running", or nothing where the system does not tell.
+QByteArray MainThreadSyscall(qint64 APid)
+{
+    QFile file(QStringLiteral("/proc/%1/syscall").arg(APid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Whether the main thread of the process waits in poll for its next event.
+bool WaitsForEvents(qint64 APid)
+{
+    bool isNumber = false;
+    const long call = MainThreadSyscall(APid).split(' ').value(0).toLong(&isNumber);
+    if (!isNumber)
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
+
+bool AddressBookSyncEnded(const QString& ALog)
+{
+    return ALog.contains(QLatin1String("Adressbuch-Synchronisierung ist fehlgeschlagen")) ||
+           ALog.contains(QLatin1String("Kontakte synchronisiert")) ||
+           ALog.contains(QLatin1String("has no address book sync"));
+}
+
+enum class TSessionEvent
+{
+    BusEnds,
+    Term,
+    XServerEnds,
+    // SIGTERM and the X server's end at the same moment, as a logout sends them.
+    TermWithXServerEnd,
+};
+
+struct TSessionEndCase
+{
+    const char* Name;
+    QList<TSessionEvent> Events;
+};
+
+/// Logged in on a desktop of its own (X server and session bus), the program sees the session end.
+class ProgramSessionEnd : public ProgramStart, public testing::WithParamInterface<TSessionEndCase>
+{
+protected:
+    static inline const QString cPassword = QStringLiteral("Kx7#qWm2!vLp9");
+
+    [[nodiscard]] QString Log() const { return FRoot.path() + QStringLiteral("/quenor.log"); }
+    [[nodiscard]] QString LogText() const
+    {
+        QFile log(Log());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    void StartOn(const TTestDesktop& ADesktop, QProcess& AProcess)
+    {
+        FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        FEnvironment.insert(QStringLiteral("DISPLAY"), ADesktop.Display());
+        FEnvironment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        FEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), ADesktop.BusAddress());
+        FEnvironment.insert(QStringLiteral("HOME"), FRoot.path());
+        FEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), FRoot.path() + QStringLiteral("/config"));
+        FEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"), FRoot.path() + QStringLiteral("/cache"));
+        FEnvironment.insert(QStringLiteral("QUENOR_LOG"), Log());
+        Start(AProcess);
+    }
+
+    /// Whether the file shows up before the program ends or the wait runs out.
+    [[nodiscard]] static bool WaitFor(const QString& AFile, const QProcess& AProcess)
+    {
+        return QTest::qWaitFor([&] { return QFile::exists(AFile) || AProcess.state() == QProcess::NotRunning; },
+                               60000) &&
+               QFile::exists(AFile);
+    }
+};
+
+TEST_P(ProgramSessionEnd, EndsWithinMomentsAndClosesItsDatabases)
+{
+    if (const QString unavailable = TTestDesktop::Unavailable(); !unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
+    TTestDesktop desktop;
+    const QString notStarted = desktop.Start();
+    ASSERT_TRUE(notStarted.isEmpty()) << notStarted.toStdString();
+    QProcess program;
+    StartOn(desktop, program);
+
+    // The first start asks for a new app password twice, then the login window for it once.
+    QString failed = desktop.Type(QStringLiteral("Quenor: Passwort vergeben"),
+                                  {cPassword, QStringLiteral("Return"), cPassword, QStringLiteral("Return")});
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << program.readAll().toStdString();
+    failed = desktop.Type(QStringLiteral("Quenor: Login"), {cPassword, QStringLiteral("Return")});
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << program.readAll().toStdString();
+    ASSERT_TRUE(WaitFor(Shots() + QStringLiteral("/frmMain-Default.png"), program)) << program.readAll().toStdString();
+    // A user logs out from a program that waits for input: the address book sync of the login has ended (as a rule
+    // it fails, there is no server here), and the program sits in its event loop, where a signal interrupts its poll.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AddressBookSyncEnded(LogText()); }, 60000)) << LogText().toStdString();
+    if (!MainThreadSyscall(program.processId()).isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return WaitsForEvents(program.processId()); }, 60000));
+    }
+
+    for (const TSessionEvent event : GetParam().Events) {
+        switch (event) {
+        case TSessionEvent::BusEnds:
+            desktop.EndBus();
+            break;
+        case TSessionEvent::Term:
+            program.terminate();
+            break;
+        case TSessionEvent::XServerEnds:
+            desktop.EndXServer();
+            desktop.WaitForXServerEnd();
+            break;
+        case TSessionEvent::TermWithXServerEnd:
+            program.terminate();
+            desktop.EndXServer();
+            desktop.WaitForXServerEnd();
+            break;
+        }
+    }
+
+    ASSERT_TRUE(program.waitForFinished(cWaitMs)) << "the program kept running after its session ended";
+    const QString output = QString::fromUtf8(program.readAll());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("did not end in time"))) << output.toStdString();
+    // Settings stored and the databases closed by the program itself, not cut off by its exit limit.
+    const QString lines = LogText();
+    EXPECT_TRUE(lines.contains(QLatin1String("TdmMain.DataModuleDestroy end"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QLatin1String("main: the databases are closed"))) << lines.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ProgramSessionEnd,
+    testing::Values(
+        TSessionEndCase{"BusThenTermWithXServer", {TSessionEvent::BusEnds, TSessionEvent::TermWithXServerEnd}},
+        TSessionEndCase{"BusTermXServer", {TSessionEvent::BusEnds, TSessionEvent::Term, TSessionEvent::XServerEnds}},
+        TSessionEndCase{"BusXServerTerm", {TSessionEvent::BusEnds, TSessionEvent::XServerEnds, TSessionEvent::Term}},
+        TSessionEndCase{"TermBusXServer", {TSessionEvent::Term, TSessionEvent::BusEnds, TSessionEvent::XServerEnds}},
+        TSessionEndCase{"TermXServerBus", {TSessionEvent::Term, TSessionEvent::XServerEnds, TSessionEvent::BusEnds}},
+        TSessionEndCase{"XServerBusTerm", {TSessionEvent::XServerEnds, TSessionEvent::BusEnds, TSessionEvent::Term}},
+        TSessionEndCase{"XServerTermBus", {TSessionEvent::XServerEnds, TSessionEvent::Term, TSessionEvent::BusEnds}}),
+    [](const testing::TestParamInfo<TSessionEndCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 } // namespace

@@ -21,29 +21,56 @@ namespace {
 constexpr auto cProdId = "-//Quenor//Adressbuch//DE";
 constexpr auto cUrnPrefix = "urn:uuid:";
 
-QString KindTypes(TAddressBookKind AKind, bool APhone)
+QString KindTypes(TAddressBookKind AKind)
 {
     switch (AKind) {
     case TAddressBookKind::Home:
-        return APhone ? QStringLiteral("TYPE=\"home,voice\"") : QStringLiteral("TYPE=home");
+        return QStringLiteral("TYPE=home");
     case TAddressBookKind::Work:
-        return APhone ? QStringLiteral("TYPE=\"work,voice\"") : QStringLiteral("TYPE=work");
+        return QStringLiteral("TYPE=work");
     case TAddressBookKind::Mobile:
         return QStringLiteral("TYPE=cell");
     case TAddressBookKind::FaxHome:
-        return QStringLiteral("TYPE=\"home,fax\"");
+        return QStringLiteral("TYPE=home,fax");
+    case TAddressBookKind::FaxWork:
+        return QStringLiteral("TYPE=work,fax");
     }
     return QString();
 }
 
+/// Voice numbers before mobile ones before faxes: address book programs show the first (or the preferred)
+/// number as the one to call.
+int PhoneRank(TAddressBookKind AKind)
+{
+    switch (AKind) {
+    case TAddressBookKind::Mobile:
+        return 1;
+    case TAddressBookKind::FaxHome:
+    case TAddressBookKind::FaxWork:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+QString PersonName(const TAddressBookContact& AContact)
+{
+    return (AContact.FirstName + QLatin1Char(' ') + AContact.LastName).trimmed();
+}
+
 QString FormattedName(const TAddressBookContact& AContact)
 {
-    const QString name = (AContact.FirstName + QLatin1Char(' ') + AContact.LastName).trimmed();
-    if (!name.isEmpty())
-        return name;
-    if (!AContact.Organisation.trimmed().isEmpty())
-        return AContact.Organisation.trimmed();
-    return QStringLiteral("Kontakt");
+    const QString person = PersonName(AContact);
+    const QString organisation = AContact.Organisation.trimmed();
+    const QString name = AContact.Company ? (organisation.isEmpty() ? person : organisation)
+                                          : (person.isEmpty() ? organisation : person);
+    return name.isEmpty() ? QStringLiteral("Kontakt") : name;
+}
+
+bool IsEmptyAddress(const TAddressBookAddress& AAddress)
+{
+    return AAddress.Street.isEmpty() && AAddress.City.isEmpty() && AAddress.State.isEmpty() &&
+           AAddress.PostalCode.isEmpty() && AAddress.Country.isEmpty();
 }
 
 TVCardProperty Property(const QString& AName, const QString& AValue, const QStringList& AParams = {})
@@ -64,6 +91,54 @@ TVCard Header(const QString& AId, const QString& AKind)
                        Property(QStringLiteral("KIND"), AKind),
                        Property(QStringLiteral("REV"),
                                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")))};
+    return card;
+}
+
+TVCard ContactCard(const QString& AId, const TAddressBookContact& AContact)
+{
+    TVCard card = Header(AId, AContact.Company ? QStringLiteral("org") : QStringLiteral("individual"));
+    QList<TVCardProperty>& lines = card.Properties;
+    lines.append(Property(QStringLiteral("FN"), VCardEscape(FormattedName(AContact))));
+    const bool named = !PersonName(AContact).isEmpty();
+    if (named)
+        lines.append(Property(QStringLiteral("N"), VCardStructured({AContact.LastName, AContact.FirstName, QString(),
+                                                                    QString(), QString()})));
+    if (AContact.Company)
+        lines.append(Property(QStringLiteral("X-ABSHOWAS"), QStringLiteral("COMPANY")));
+    if (!AContact.Organisation.trimmed().isEmpty())
+        lines.append(Property(QStringLiteral("ORG"), VCardEscape(AContact.Organisation.trimmed())));
+    if (named && !AContact.JobTitle.isEmpty())
+        lines.append(Property(QStringLiteral("TITLE"), VCardEscape(AContact.JobTitle)));
+    for (const TAddressBookAddress& address : AContact.Addresses) {
+        if (IsEmptyAddress(address))
+            continue;
+        lines.append(Property(QStringLiteral("ADR"),
+                              VCardStructured({QString(), QString(), address.Street, address.City, address.State,
+                                               address.PostalCode, address.Country}),
+                              {KindTypes(address.Kind)}));
+    }
+    QList<TAddressBookEntry> phones = AContact.Phones;
+    std::stable_sort(phones.begin(), phones.end(), [](const TAddressBookEntry& ALeft, const TAddressBookEntry& ARight) {
+        return PhoneRank(ALeft.Kind) < PhoneRank(ARight.Kind);
+    });
+    bool first = true;
+    for (const TAddressBookEntry& phone : std::as_const(phones)) {
+        QStringList params{QStringLiteral("VALUE=text")};
+        if (first)
+            params.append(QStringLiteral("PREF=1"));
+        params.append(KindTypes(phone.Kind));
+        lines.append(Property(QStringLiteral("TEL"), VCardEscape(phone.Value), params));
+        first = false;
+    }
+    first = true;
+    for (const TAddressBookEntry& email : AContact.Emails) {
+        QStringList params;
+        if (first)
+            params.append(QStringLiteral("PREF=1"));
+        params.append(KindTypes(email.Kind));
+        lines.append(Property(QStringLiteral("EMAIL"), VCardEscape(email.Value), params));
+        first = false;
+    }
     return card;
 }
 } // namespace
@@ -198,30 +273,8 @@ void TVCardAddressBook::RemoveGroup(const QString& AGroupId)
 QString TVCardAddressBook::SaveContact(const TAddressBookContact& AContact)
 {
     const QString id = NewId();
-    TVCard card = Header(id, QStringLiteral("individual"));
-    card.Properties.append(Property(QStringLiteral("FN"), VCardEscape(FormattedName(AContact))));
-    card.Properties.append(Property(QStringLiteral("N"), VCardStructured({AContact.LastName, AContact.FirstName,
-                                                                          QString(), AContact.NamePrefix, QString()})));
-    if (!AContact.Organisation.isEmpty())
-        card.Properties.append(Property(QStringLiteral("ORG"), VCardEscape(AContact.Organisation)));
-    if (!AContact.JobTitle.isEmpty())
-        card.Properties.append(Property(QStringLiteral("TITLE"), VCardEscape(AContact.JobTitle)));
-    for (const TAddressBookAddress& address : AContact.Addresses) {
-        card.Properties.append(Property(QStringLiteral("ADR"),
-                                        VCardStructured({QString(), QString(), address.Street, address.City,
-                                                         address.State, address.PostalCode, address.Country}),
-                                        {KindTypes(address.Kind, false)}));
-    }
-    for (const TAddressBookEntry& phone : AContact.Phones) {
-        card.Properties.append(Property(QStringLiteral("TEL"), VCardEscape(phone.Value),
-                                        {QStringLiteral("VALUE=text"), KindTypes(phone.Kind, true)}));
-    }
-    for (const TAddressBookEntry& email : AContact.Emails)
-        card.Properties.append(
-            Property(QStringLiteral("EMAIL"), VCardEscape(email.Value), {KindTypes(email.Kind, false)}));
-
     const QString file = NewFileFor(id);
-    WriteFile(file, WriteVCard(card));
+    WriteFile(file, WriteVCard(ContactCard(id, AContact)));
     FContacts.insert(id, file);
     return id;
 }

@@ -13,6 +13,7 @@ enum class TAddressBookKind
     Work,
     Mobile,
     FaxHome,
+    FaxWork,
 };
 
 struct TAddressBookAddress
@@ -34,10 +35,12 @@ struct TAddressBookEntry
 
 struct TAddressBookContact
 {
+    /// A company is written as an organisation (KIND:org), a person as an individual.
+    bool Company = false;
     QString FirstName;
     QString LastName;
-    QString NamePrefix;
     QString Organisation;
+    /// Written with a name only: on a company's card without one it would make the company a person.
     QString JobTitle;
     QList<TAddressBookAddress> Addresses;
     QList<TAddressBookEntry> Phones;

@@ -73,7 +73,6 @@ void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColum
                    TAddressBookContact& AContact)
 {
     const TAddressBookKind kind = ACompany ? TAddressBookKind::Work : TAddressBookKind::Home;
-    // Every row gives an address, also one whose parts are all empty.
     AContact.Addresses.append({kind, ATable.AsString(ARow, AColumns.AdrCountry), QString(),
                                ATable.AsString(ARow, AColumns.AdrCity), ATable.AsString(ARow, AColumns.AdrZip),
                                ATable.AsString(ARow, AColumns.AdrStreet)});
@@ -85,7 +84,7 @@ void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColum
         }
     };
     addPhones(AColumns.Phones, kind);
-    addPhones(AColumns.Faxes, TAddressBookKind::FaxHome);
+    addPhones(AColumns.Faxes, ACompany ? TAddressBookKind::FaxWork : TAddressBookKind::FaxHome);
     addPhones(AColumns.Mobiles, TAddressBookKind::Mobile);
     for (const int column : AColumns.Emails) {
         const QString value = ATable.AsString(ARow, column);
@@ -126,11 +125,11 @@ int SaveContacts(IAddressBook& ABook, const TMemTable& ATable, const TSyncColumn
             TAddressBookContact& contact = pending.Contact;
             contact.FirstName = ATable.AsString(row, AColumns.FirstName);
             contact.LastName = ATable.AsString(row, AColumns.LastName);
+            contact.Company = company;
             if (company) {
                 contact.JobTitle = ATable.AsString(row, AColumns.APFunction);
                 contact.Organisation =
                     ATable.AsString(row, AColumns.OKName1) + QLatin1Char(' ') + ATable.AsString(row, AColumns.OKName2);
-                contact.NamePrefix = QStringLiteral("Firma");
             }
         }
         AddRowEntries(ATable, row, AColumns, company, pending.Contact);

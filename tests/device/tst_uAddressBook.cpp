@@ -50,6 +50,22 @@ TRow Person(const QString& AId, const QString& AFirst, const QString& ALast, con
             {QStringLiteral("Category"), ACategory}};
 }
 
+TRow Company(const QString& AId, const QString& AName1, const QString& AName2 = {})
+{
+    return {{QStringLiteral("BoldSync_ID"), AId},
+            {QStringLiteral("Typ"), QStringLiteral("1")},
+            {QStringLiteral("OKName1"), AName1},
+            {QStringLiteral("OKName2"), AName2},
+            {QStringLiteral("APFunction"), QStringLiteral("Zentrale")}};
+}
+
+TRow With(TRow ARow, const QList<std::pair<QString, QString>>& AValues)
+{
+    for (const auto& [name, value] : AValues)
+        ARow.insert(name, value);
+    return ARow;
+}
+
 /// Every card in the folder, read back from the files.
 QList<TVCard> CardsIn(const QString& AFolder)
 {
@@ -203,7 +219,9 @@ TEST_F(TAddressBookTest, RowsOfOneContactMakeOneContactWithEveryAddress)
     first.insert(QStringLiteral("AdrFax1"), QStringLiteral("0511 124"));
     first.insert(QStringLiteral("AdrEMail1"), QStringLiteral("anna@example.org"));
     TRow second = Person(QStringLiteral("7"), QStringLiteral("ignored"), QStringLiteral("ignored"));
+    second.insert(QStringLiteral("AdrCity"), QStringLiteral("Zwickau"));
     second.insert(QStringLiteral("AdrMobile2"), QStringLiteral("0170 1"));
+    // A row without an address gives no empty one.
     const TRow third = Person(QStringLiteral("7"), QString(), QString());
 
     EXPECT_EQ(Sync({first, second, third}), 1);
@@ -213,39 +231,104 @@ TEST_F(TAddressBookTest, RowsOfOneContactMakeOneContactWithEveryAddress)
     const TVCard& card = contacts.first();
     EXPECT_EQ(card.Text(QStringLiteral("FN")), QStringLiteral("Anna Berg"));
     EXPECT_EQ(card.Find(QStringLiteral("N"))->Value, QStringLiteral("Berg;Anna;;;"));
-    ASSERT_EQ(card.All(QStringLiteral("ADR")).size(), 3);
-    EXPECT_EQ(card.All(QStringLiteral("ADR")).first()->Value, QStringLiteral(";;Hauptstraße 1;Hannover;;30159;"));
-    EXPECT_EQ(card.All(QStringLiteral("ADR")).first()->Params, QStringList{QStringLiteral("TYPE=home")});
+    const QList<const TVCardProperty*> addresses = card.All(QStringLiteral("ADR"));
+    ASSERT_EQ(addresses.size(), 2);
+    EXPECT_EQ(addresses.at(0)->Value, QStringLiteral(";;Hauptstraße 1;Hannover;;30159;"));
+    EXPECT_EQ(addresses.at(1)->Value, QStringLiteral(";;;Zwickau;;;"));
     const QList<const TVCardProperty*> phones = card.All(QStringLiteral("TEL"));
     ASSERT_EQ(phones.size(), 3);
-    EXPECT_EQ(phones.at(0)->Params.last(), QStringLiteral("TYPE=\"home,voice\""));
-    EXPECT_EQ(phones.at(1)->Params.last(), QStringLiteral("TYPE=\"home,fax\""));
-    EXPECT_EQ(phones.at(2)->Params.last(), QStringLiteral("TYPE=cell"));
+    EXPECT_EQ(phones.at(0)->Value, QStringLiteral("0511 123"));
+    EXPECT_EQ(phones.at(1)->Value, QStringLiteral("0170 1"));
+    EXPECT_EQ(phones.at(2)->Value, QStringLiteral("0511 124"));
     EXPECT_EQ(card.Text(QStringLiteral("EMAIL")), QStringLiteral("anna@example.org"));
     EXPECT_EQ(card.Find(QStringLiteral("ORG")), nullptr);
 }
 
-TEST_F(TAddressBookTest, CompanyGetsOrganisationTitlePrefixAndWorkKinds)
+struct TCardCase
 {
-    const TRow company{{QStringLiteral("BoldSync_ID"), QStringLiteral("9")},
-                       {QStringLiteral("Typ"), QStringLiteral("1")},
-                       {QStringLiteral("OKName1"), QStringLiteral("Alpha")},
-                       {QStringLiteral("APFunction"), QStringLiteral("Einkauf")},
-                       {QStringLiteral("AdrPhone1"), QStringLiteral("089 1")},
-                       {QStringLiteral("AdrEMail2"), QStringLiteral("info@alpha.de")}};
-    EXPECT_EQ(Sync({company}), 1);
+    const char* Name;
+    TRow Row;
+    /// The card's lines as written, UID and REV left out.
+    QStringList Lines;
+};
 
-    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
-    ASSERT_EQ(contacts.size(), 1);
-    const TVCard& card = contacts.first();
-    EXPECT_EQ(card.Text(QStringLiteral("ORG")), QStringLiteral("Alpha "));
-    EXPECT_EQ(card.Text(QStringLiteral("TITLE")), QStringLiteral("Einkauf"));
-    EXPECT_EQ(card.Find(QStringLiteral("N"))->Value, QStringLiteral(";;;Firma;"));
-    EXPECT_EQ(card.Text(QStringLiteral("FN")), QStringLiteral("Alpha"));
-    EXPECT_EQ(card.Find(QStringLiteral("ADR"))->Params, QStringList{QStringLiteral("TYPE=work")});
-    EXPECT_EQ(card.Find(QStringLiteral("TEL"))->Params.last(), QStringLiteral("TYPE=\"work,voice\""));
-    EXPECT_EQ(card.Find(QStringLiteral("EMAIL"))->Params, QStringList{QStringLiteral("TYPE=work")});
+class TAddressBookCard : public TAddressBookTest, public ::testing::WithParamInterface<TCardCase>
+{
+};
+
+TEST_P(TAddressBookCard, IsWrittenAsAddressBookProgramsExpectIt)
+{
+    EXPECT_EQ(Sync({GetParam().Row}), 1);
+
+    QList<TVCard> cards = CardsIn(FFolder);
+    cards.removeIf([](const TVCard& ACard) { return ACard.Text(QStringLiteral("KIND")) == QLatin1String("group"); });
+    ASSERT_EQ(cards.size(), 1);
+    QStringList lines;
+    for (const TVCardProperty& property : cards.first().Properties) {
+        if (property.Name == QLatin1String("UID") || property.Name == QLatin1String("REV"))
+            continue;
+        lines.append((QStringList{property.Name} + property.Params).join(QLatin1Char(';')) + QLatin1Char(':') +
+                     property.Value);
+    }
+    EXPECT_EQ(lines, GetParam().Lines) << lines.join(QLatin1Char('\n')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, TAddressBookCard,
+    ::testing::Values(
+        TCardCase{"Person",
+                  With(Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg")),
+                       {{QStringLiteral("AdrStreet"), QStringLiteral("Hauptstraße 1")},
+                        {QStringLiteral("AdrZip"), QStringLiteral("30159")},
+                        {QStringLiteral("AdrCity"), QStringLiteral("Hannover")},
+                        {QStringLiteral("AdrCountry"), QStringLiteral("Deutschland")},
+                        {QStringLiteral("AdrFax1"), QStringLiteral("0511 124")},
+                        {QStringLiteral("AdrMobile1"), QStringLiteral("0170 1")},
+                        {QStringLiteral("AdrPhone2"), QStringLiteral("0511 123")},
+                        {QStringLiteral("AdrEMail1"), QStringLiteral("anna@example.org")},
+                        {QStringLiteral("AdrEMail2"), QStringLiteral("a.berg@example.org")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:individual"), QStringLiteral("FN:Anna Berg"), QStringLiteral("N:Berg;Anna;;;"),
+                   QStringLiteral("ADR;TYPE=home:;;Hauptstraße 1;Hannover;;30159;Deutschland"),
+                   QStringLiteral("TEL;VALUE=text;PREF=1;TYPE=home:0511 123"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=cell:0170 1"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=home,fax:0511 124"),
+                   QStringLiteral("EMAIL;PREF=1;TYPE=home:anna@example.org"),
+                   QStringLiteral("EMAIL;TYPE=home:a.berg@example.org")}},
+        TCardCase{"Company",
+                  With(Company(QStringLiteral("2"), QStringLiteral("Alpha"), QStringLiteral("GmbH")),
+                       {{QStringLiteral("AdrStreet"), QStringLiteral("Industrieweg 5")},
+                        {QStringLiteral("AdrCity"), QStringLiteral("Köln")},
+                        {QStringLiteral("AdrFax1"), QStringLiteral("0221 2")},
+                        {QStringLiteral("AdrPhone1"), QStringLiteral("0221 1")},
+                        {QStringLiteral("AdrMobile2"), QStringLiteral("0170 2")},
+                        {QStringLiteral("AdrEMail2"), QStringLiteral("info@alpha.de")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:org"), QStringLiteral("FN:Alpha GmbH"), QStringLiteral("X-ABSHOWAS:COMPANY"),
+                   QStringLiteral("ORG:Alpha GmbH"), QStringLiteral("ADR;TYPE=work:;;Industrieweg 5;Köln;;;"),
+                   QStringLiteral("TEL;VALUE=text;PREF=1;TYPE=work:0221 1"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=cell:0170 2"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=work,fax:0221 2"),
+                   QStringLiteral("EMAIL;PREF=1;TYPE=work:info@alpha.de")}},
+        TCardCase{"CompanyWithOneNameAndOnlyAFax",
+                  With(Company(QStringLiteral("3"), QStringLiteral("Alpha")),
+                       {{QStringLiteral("AdrFax2"), QStringLiteral("0221 2")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:org"), QStringLiteral("FN:Alpha"), QStringLiteral("X-ABSHOWAS:COMPANY"),
+                   QStringLiteral("ORG:Alpha"), QStringLiteral("TEL;VALUE=text;PREF=1;TYPE=work,fax:0221 2")}},
+        TCardCase{"CompanyWithAContactPerson",
+                  With(Company(QStringLiteral("4"), QStringLiteral("Beta"), QStringLiteral("AG")),
+                       {{QStringLiteral("FirstName"), QStringLiteral("Max")},
+                        {QStringLiteral("LastName"), QStringLiteral("Muster")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:org"), QStringLiteral("FN:Beta AG"), QStringLiteral("N:Muster;Max;;;"),
+                   QStringLiteral("X-ABSHOWAS:COMPANY"), QStringLiteral("ORG:Beta AG"),
+                   QStringLiteral("TITLE:Zentrale")}},
+        TCardCase{"PersonWithALastNameOnly",
+                  Person(QStringLiteral("5"), QString(), QStringLiteral("Berg")),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:individual"), QStringLiteral("FN:Berg"), QStringLiteral("N:Berg;;;;")}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TAddressBookTest, CategoriesBecomeGroupsMadeOnceAndShared)
 {
@@ -400,20 +483,23 @@ TEST_F(TAddressBookTest, FilesAreOwnerOnly)
     }
 }
 
-TEST_F(TAddressBookTest, KhardListsTheSyncedContacts)
+TEST_F(TAddressBookTest, KhardListsTheSyncedContactsAsPeopleAndCompanies)
 {
     const QString khard = QStandardPaths::findExecutable(QStringLiteral("khard"));
     if (khard.isEmpty())
         GTEST_SKIP() << "khard is not installed (scripts/install-deps.sh installs it)";
 
-    TRow anna = Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden"));
-    anna.insert(QStringLiteral("AdrPhone1"), QStringLiteral("0511 123456"));
-    anna.insert(QStringLiteral("AdrEMail1"), QStringLiteral("anna.berg@example.org"));
-    TRow alpha{{QStringLiteral("BoldSync_ID"), QStringLiteral("2")},
-               {QStringLiteral("Typ"), QStringLiteral("1")},
-               {QStringLiteral("OKName1"), QStringLiteral("Alpha")},
-               {QStringLiteral("OKName2"), QStringLiteral("GmbH")},
-               {QStringLiteral("AdrMobile1"), QStringLiteral("0170 999")}};
+    const TRow anna =
+        With(Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden")),
+             {{QStringLiteral("AdrFax1"), QStringLiteral("0511 654321")},
+              {QStringLiteral("AdrPhone1"), QStringLiteral("0511 123456")},
+              {QStringLiteral("AdrEMail1"), QStringLiteral("anna.berg@example.org")}});
+    // The fax and the mobile number come first in the row; the company's main number is still its phone.
+    const TRow alpha = With(Company(QStringLiteral("2"), QStringLiteral("Alpha"), QStringLiteral("GmbH")),
+                            {{QStringLiteral("AdrFax1"), QStringLiteral("089 2")},
+                             {QStringLiteral("AdrMobile1"), QStringLiteral("0170 999")},
+                             {QStringLiteral("AdrPhone2"), QStringLiteral("089 1")},
+                             {QStringLiteral("AdrEMail1"), QStringLiteral("info@alpha.de")}});
     EXPECT_EQ(Sync({anna, alpha}), 2);
 
     const QString config = FDir.filePath(QStringLiteral("khard.conf"));
@@ -425,22 +511,46 @@ TEST_F(TAddressBookTest, KhardListsTheSyncedContacts)
                    .toUtf8());
     file.close();
 
-    const auto run = [&](const QString& AAction) {
+    const auto run = [&](const QStringList& AArguments) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), FDir.path());
         process.setProcessEnvironment(env);
-        process.start(khard, {QStringLiteral("-c"), config, AAction, QStringLiteral("--parsable")});
+        process.start(khard, QStringList{QStringLiteral("-c"), config} + AArguments);
         EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     };
-    const QString list = run(QStringLiteral("list"));
-    EXPECT_TRUE(list.contains(QStringLiteral("Anna Berg"))) << list.toStdString();
-    EXPECT_TRUE(list.contains(QStringLiteral("Alpha GmbH"))) << list.toStdString();
-    const QString phones = run(QStringLiteral("phone"));
-    EXPECT_TRUE(phones.contains(QStringLiteral("0511 123456"))) << phones.toStdString();
-    EXPECT_TRUE(phones.contains(QStringLiteral("0170 999"))) << phones.toStdString();
-    const QString emails = run(QStringLiteral("email"));
-    EXPECT_TRUE(emails.contains(QStringLiteral("anna.berg@example.org"))) << emails.toStdString();
+    // Name, kind, main phone, main e-mail and organisation of each contact.
+    const QStringList list = run({QStringLiteral("list"), QStringLiteral("--parsable"), QStringLiteral("--fields"),
+                                  QStringLiteral("name,kind,phone,email,organisations")});
+    const auto row = [&](const QString& AName) {
+        for (const QString& line : list)
+            if (line.startsWith(AName + QLatin1Char('\t')))
+                return line.split(QLatin1Char('\t'));
+        return QStringList();
+    };
+    const QStringList annaRow = row(QStringLiteral("Anna Berg"));
+    ASSERT_EQ(annaRow.size(), 5) << list.join(u'|').toStdString();
+    EXPECT_EQ(annaRow.mid(1, 3), (QStringList{QStringLiteral("individual"), QStringLiteral("home, pref=1: 0511 123456"),
+                                              QStringLiteral("home, pref=1: anna.berg@example.org")}));
+    EXPECT_TRUE(annaRow.at(4).isEmpty()) << annaRow.at(4).toStdString();
+    const QStringList alphaRow = row(QStringLiteral("Alpha GmbH"));
+    ASSERT_EQ(alphaRow.size(), 5) << list.join(u'|').toStdString();
+    EXPECT_EQ(alphaRow.mid(1, 3), (QStringList{QStringLiteral("organisation"), QStringLiteral("work, pref=1: 089 1"),
+                                               QStringLiteral("work, pref=1: info@alpha.de")}));
+    EXPECT_TRUE(alphaRow.at(4).contains(QStringLiteral("Alpha GmbH"))) << alphaRow.at(4).toStdString();
+
+    // Every number with its type.
+    const QStringList phones = run({QStringLiteral("phone"), QStringLiteral("--parsable")});
+    for (const char* expected :
+         {"0511 123456\tAnna Berg\thome, pref=1", "0511 654321\tAnna Berg\thome, fax",
+          "089 1\tAlpha GmbH\twork, pref=1", "0170 999\tAlpha GmbH\tcell", "089 2\tAlpha GmbH\twork, fax"})
+        EXPECT_TRUE(phones.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                  << phones.join(u'\n').toStdString();
+    const QStringList emails = run({QStringLiteral("email"), QStringLiteral("--parsable")});
+    EXPECT_TRUE(emails.contains(QStringLiteral("anna.berg@example.org\tAnna Berg\thome, pref=1")))
+        << emails.join(u'\n').toStdString();
+    EXPECT_TRUE(emails.contains(QStringLiteral("info@alpha.de\tAlpha GmbH\twork, pref=1")))
+        << emails.join(u'\n').toStdString();
 }

@@ -110,6 +110,12 @@ protected:
         return static_cast<int>(ids.size());
     }
 
+    /// People and companies, not the groups.
+    int Contacts() const
+    {
+        return static_cast<int>(Cards(QStringLiteral("individual")).size() + Cards(QStringLiteral("org")).size());
+    }
+
     QTemporaryDir FBookDir;
     QString FBookFolder;
 };
@@ -128,10 +134,11 @@ TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
 
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk), (QStringList{cSyncQuestion, synced}));
 
-    EXPECT_EQ(Cards(QStringLiteral("individual")).size(), contacts);
-    const QStringList names = Names(QStringLiteral("individual"));
-    EXPECT_TRUE(names.contains(QStringLiteral("Max Müller"))) << names.join(u',').toStdString();
-    EXPECT_TRUE(names.contains(QStringLiteral("Bäckerei Sonnenschein GmbH"))) << names.join(u',').toStdString();
+    EXPECT_EQ(Contacts(), contacts);
+    const QStringList people = Names(QStringLiteral("individual"));
+    EXPECT_TRUE(people.contains(QStringLiteral("Max Müller"))) << people.join(u',').toStdString();
+    const QStringList companies = Names(QStringLiteral("org"));
+    EXPECT_TRUE(companies.contains(QStringLiteral("Bäckerei Sonnenschein GmbH"))) << companies.join(u',').toStdString();
     const QList<TVCard> groups = Cards(QStringLiteral("group"));
     const auto all = std::find_if(groups.cbegin(), groups.cend(), [](const TVCard& ACard) {
         return ACard.Text(QStringLiteral("FN")) == QLatin1String("Tav_Alle_Kontakte");
@@ -144,7 +151,7 @@ TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
 
     // A second sync replaces the contacts instead of adding to them.
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk), (QStringList{cSyncQuestion, synced}));
-    EXPECT_EQ(Cards(QStringLiteral("individual")).size(), contacts);
+    EXPECT_EQ(Contacts(), contacts);
 
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookClear"), mrOk),
               (QStringList{cClearQuestion, QString::number(contacts) + QStringLiteral(" Kontakte entfernt")}));

@@ -111,8 +111,9 @@ protected:
         for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
             QFile file(dir.filePath(name));
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            // People and companies, not the groups.
             for (const TVCard& card : ReadVCards(file.readAll()))
-                count += card.Text(QStringLiteral("KIND")) == QLatin1String("individual") ? 1 : 0;
+                count += card.Text(QStringLiteral("KIND")) != QLatin1String("group") ? 1 : 0;
         }
         return count;
     }

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,17 +27,30 @@ const QStringList cSyncColumns = {
 /// One row of the sync answer; columns not named stay empty.
 using TRow = QHash<QString, QString>;
 
-std::unique_ptr<TMemTable> SyncTable(const QList<TRow>& ARows)
+/// The sync answer of the rows; AMissing names a column the answer lacks, ABinary one that holds bytes.
+std::unique_ptr<TMemTable> SyncTable(const QList<TRow>& ARows, const QString& AMissing = {},
+                                     const QString& ABinary = {})
 {
     auto table = std::make_unique<TMemTable>();
     QList<TMemColumn> columns;
-    for (const QString& name : cSyncColumns)
-        columns.append(TMemColumn{name, TFieldType::dtWideString, 255, 0, 0});
+    QStringList names;
+    for (const QString& name : cSyncColumns) {
+        if (name == AMissing)
+            continue;
+        names.append(name);
+        columns.append(TMemColumn{name, name == ABinary ? TFieldType::dtBlob : TFieldType::dtWideString, 255, 0, 0});
+    }
     table->Assign(columns, {});
     for (const TRow& row : ARows) {
         QList<QVariant> values;
-        for (const QString& name : cSyncColumns)
-            values.append(row.contains(name) ? QVariant(row.value(name)) : QVariant());
+        for (const QString& name : std::as_const(names)) {
+            if (!row.contains(name))
+                values.append(QVariant());
+            else if (name == ABinary)
+                values.append(row.value(name).toUtf8());
+            else
+                values.append(row.value(name));
+        }
         table->AppendRow(values);
     }
     return table;
@@ -64,6 +79,19 @@ TRow With(TRow ARow, const QList<std::pair<QString, QString>>& AValues)
     for (const auto& [name, value] : AValues)
         ARow.insert(name, value);
     return ARow;
+}
+
+/// Every file of the folder (not only cards) with its contents.
+QMap<QString, QByteArray> FilesIn(const QString& AFolder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        files.insert(name, file.readAll());
+    }
+    return files;
 }
 
 /// Every card in the folder, read back from the files.
@@ -405,6 +433,62 @@ TEST_F(TAddressBookTest, ListSyncWithAnUnknownContactTypeClearsNothing)
               QStringLiteral("A A"));
 }
 
+struct TBadAnswerCase
+{
+    const char* Name;
+    QList<TRow> Rows;
+    QString MissingColumn;
+    QString BinaryColumn;
+    QString Message;
+};
+
+class TAddressBookBadAnswer : public TAddressBookTest, public ::testing::WithParamInterface<TBadAnswerCase>
+{
+};
+
+TEST_P(TAddressBookBadAnswer, LeavesTheFolderByteForByteAsItWas)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("1=Kunden")),
+                    Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B"))}),
+              2);
+    const QMap<QString, QByteArray> before = FilesIn(FFolder);
+    ASSERT_EQ(before.size(), 4);
+    const TBadAnswerCase& c = GetParam();
+    const std::unique_ptr<TMemTable> table = SyncTable(c.Rows, c.MissingColumn, c.BinaryColumn);
+
+    TVCardAddressBook book(FFolder);
+    EXPECT_THROW_MSG(SyncAddressBookFromList(book, *table), Exception, c.Message);
+
+    EXPECT_EQ(FilesIn(FFolder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TAddressBookBadAnswer,
+    ::testing::Values(TBadAnswerCase{"MissingColumn",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"))},
+                                     QStringLiteral("AdrFax2"),
+                                     {},
+                                     QStringLiteral("Feld 'AdrFax2' nicht gefunden")},
+                      TBadAnswerCase{"BinaryColumn",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"))},
+                                     {},
+                                     QStringLiteral("FirstName"),
+                                     QStringLiteral("Feld 'FirstName' enthält keinen Text")},
+                      TBadAnswerCase{"UnknownTypeInTheLastRow",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C")),
+                                      With(Person(QStringLiteral("4"), QStringLiteral("D"), QStringLiteral("D")),
+                                           {{QStringLiteral("Typ"), QStringLiteral("2")}})},
+                                     {},
+                                     {},
+                                     QStringLiteral("ContactType-Wert unbekannt: 2")},
+                      TBadAnswerCase{"RowWithoutSyncId",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C")),
+                                      Person(QString(), QStringLiteral("D"), QStringLiteral("D"))},
+                                     {},
+                                     {},
+                                     QStringLiteral("Kontakt ohne BoldSync_ID in Zeile 2")}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST_F(TAddressBookTest, ListSyncOfAnAnswerWithoutColumnsRemovesTheSyncedContacts)
 {
     EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))}), 1);
@@ -439,6 +523,120 @@ TEST_F(TAddressBookTest, ListSyncKeepsTheRowsOfAContactTogetherWhateverTheListsO
     EXPECT_EQ(table->RecNo(), 1);
 }
 
+namespace {
+const QDateTime cLongAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+
+/// Dates every file of the folder back, so that a later write shows.
+void DateBack(const QString& AFolder)
+{
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(cLongAgo, QFileDevice::FileModificationTime));
+    }
+}
+
+/// The files written since DateBack.
+QStringList Written(const QString& AFolder)
+{
+    QStringList written;
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (QFileInfo(dir.filePath(name)).lastModified() != cLongAgo)
+            written.append(name);
+    }
+    return written;
+}
+
+/// The file name of the card with that FN.
+QString FileOf(const QString& AFolder, const QString& AName)
+{
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<TVCard> cards = ReadVCards(file.readAll());
+        if (cards.size() == 1 && cards.first().Text(QStringLiteral("FN")) == AName)
+            return name;
+    }
+    return {};
+}
+} // namespace
+
+TEST_F(TAddressBookTest, UnchangedCardsAreNotWrittenAgainAndChangedOnesKeepTheirUidAndFile)
+{
+    QList<TRow> rows{
+        With(Person(QStringLiteral("P1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden")),
+             {{QStringLiteral("AdrPhone1"), QStringLiteral("0511 1")}}),
+        Person(QStringLiteral("P2"), QStringLiteral("Bernd"), QStringLiteral("Berg"), QStringLiteral("1=Kunden")),
+        Company(QStringLiteral("F1"), QStringLiteral("Alpha"), QStringLiteral("GmbH"))};
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable(rows)), 3);
+    }
+    const QMap<QString, QByteArray> first = FilesIn(FFolder);
+    ASSERT_EQ(first.size(), 5);
+    const QString anna = FileOf(FFolder, QStringLiteral("Anna Berg"));
+    const QString bernd = FileOf(FFolder, QStringLiteral("Bernd Berg"));
+    const QString all = FileOf(FFolder, QStringLiteral("Tav_Alle_Kontakte"));
+    const QString customers = FileOf(FFolder, QStringLiteral("Tav_Kunden"));
+    ASSERT_FALSE(anna.isEmpty() || bernd.isEmpty() || all.isEmpty() || customers.isEmpty());
+    const QString annasUid = ReadVCards(first.value(anna)).first().Text(QStringLiteral("UID"));
+    DateBack(FFolder);
+
+    // The same contacts, sent in another order, by a book of a new run of the program.
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable({rows.at(2), rows.at(1), rows.at(0)})), 3);
+    }
+    EXPECT_EQ(FilesIn(FFolder), first);
+    EXPECT_EQ(Written(FFolder), QStringList());
+
+    // A new number: Anna's card alone is written again, in its own file under its own UID.
+    rows[0].insert(QStringLiteral("AdrPhone1"), QStringLiteral("0511 2"));
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable(rows)), 3);
+    }
+    EXPECT_EQ(Written(FFolder), QStringList{anna});
+    EXPECT_EQ(FilesIn(FFolder).keys(), first.keys());
+    const QList<TVCard> cards = ReadVCards(FilesIn(FFolder).value(anna));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first().Text(QStringLiteral("TEL")), QStringLiteral("0511 2"));
+    EXPECT_EQ(cards.first().Text(QStringLiteral("UID")), annasUid);
+    DateBack(FFolder);
+
+    // Bernd has gone: his card goes, and the groups he was in are written without him.
+    rows.removeAt(1);
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable(rows)), 2);
+    }
+    QStringList expected{all, customers};
+    expected.sort();
+    EXPECT_EQ(Written(FFolder), expected);
+    EXPECT_FALSE(FilesIn(FFolder).contains(bernd));
+    EXPECT_EQ(FilesIn(FFolder).size(), 4);
+}
+
+TEST_F(TAddressBookTest, ASyncDecidedBeforeAClearDoesNotBringTheContactsBack)
+{
+    const std::unique_ptr<TMemTable> table =
+        SyncTable({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))});
+    TVCardAddressBook book(FFolder);
+    ASSERT_EQ(SyncAddressBookFromList(book, *table), 1);
+    const uint64_t decided = AddressBookClearCount();
+
+    EXPECT_EQ(ClearAddressBook(book), 1);
+    EXPECT_EQ(SyncAddressBookFromListUnlessCleared(book, *table, decided), -1);
+    EXPECT_TRUE(FilesIn(FFolder).isEmpty());
+
+    // One decided after the clear runs.
+    EXPECT_EQ(SyncAddressBookFromListUnlessCleared(book, *table, AddressBookClearCount()), 1);
+    EXPECT_EQ(CardsOfKind(FFolder, QStringLiteral("individual")).size(), 1);
+}
+
 TEST_F(TAddressBookTest, EmptyPrefixIsRefused)
 {
     TVCardAddressBook book(FFolder);
@@ -461,7 +659,7 @@ TEST_F(TAddressBookTest, CardsOfOthersSurviveSyncAndClear)
     EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("1=Kunden"))}),
               1);
     TVCardAddressBook book(FFolder);
-    EXPECT_EQ(ClearSyncedContacts(book, QLatin1String(cAddressBookGroupPrefix)), 1);
+    EXPECT_EQ(ClearAddressBook(book), 1);
 
     for (const auto& [name, data] : {std::pair{"own.vcf", own}, std::pair{"group.vcf", group}}) {
         QFile file(QDir(FFolder).filePath(QLatin1String(name)));

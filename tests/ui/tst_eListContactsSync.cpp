@@ -149,9 +149,11 @@ TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
     EXPECT_EQ(list->MemTable()->IndexFieldNames(), QStringLiteral("DisplayName:D"));
     EXPECT_EQ(list->MemTable()->RecNo(), 2);
 
-    // A second sync replaces the contacts instead of adding to them.
+    // A second sync replaces the contacts instead of adding to them; unchanged, they keep their files as they are.
+    const QMap<QString, QByteArray> afterFirst = Files();
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk), (QStringList{cSyncQuestion, synced}));
     EXPECT_EQ(Contacts(), contacts);
+    EXPECT_EQ(Files(), afterFirst);
 
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookClear"), mrOk),
               (QStringList{cClearQuestion, QString::number(contacts) + QStringLiteral(" Kontakte entfernt")}));

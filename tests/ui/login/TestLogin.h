@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dMain.h"
+#include "app/uAddressBookConsentStore.h"
 #include "app/uSortOrderStore.h"
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
@@ -9,6 +10,7 @@
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListContactsSync.h"
 #include "ui/navigation/fMain.h"
 
 #include <QApplication>
@@ -64,6 +66,8 @@ protected:
         FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
         TfamListBase::SetSortOrderStore(FSortOrders.get());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
+        FAddressBookConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
+        TfamListContactsSync::SetConsentStore(FAddressBookConsent.get());
         FStyle = std::make_unique<TdmStyle>();
     }
 
@@ -73,6 +77,8 @@ protected:
         TfrmLogin::ResetUnlockHash();
         FStyle.reset();
         TfamListContacts::SetClientVersionSource({});
+        TfamListContactsSync::SetConsentStore(nullptr);
+        FAddressBookConsent.reset();
         TfamListBase::SetSortOrderStore(nullptr);
         FSortOrders.reset();
         dmMain = nullptr;
@@ -186,5 +192,6 @@ protected:
     std::unique_ptr<TdmDatabase> FDatabase;
     std::unique_ptr<TdmMain> FMain;
     std::unique_ptr<TDataDBSortOrderStore> FSortOrders;
+    std::unique_ptr<TDataDBAddressBookConsentStore> FAddressBookConsent;
     std::unique_ptr<TdmStyle> FStyle;
 };

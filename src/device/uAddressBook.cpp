@@ -108,6 +108,7 @@ TVCard ContactCard(const QString& AId, const TAddressBookContact& AContact)
     if (named)
         lines.append(Property(QStringLiteral("N"), VCardStructured({AContact.LastName, AContact.FirstName, QString(),
                                                                     QString(), QString()})));
+    // Programs that read vCard 3 ways (Apple's, many CardDAV clients) know a company by this, not by KIND.
     if (AContact.Company)
         lines.append(Property(QStringLiteral("X-ABSHOWAS"), QStringLiteral("COMPANY")));
     if (!AContact.Organisation.trimmed().isEmpty())
@@ -309,7 +310,6 @@ void TVCardAddressBook::Flush()
     };
     for (auto it = FContacts.cbegin(); it != FContacts.cend(); ++it)
         keep(it.key(), it.value());
-    // In the order the groups were made, so that a failure leaves the same groups unsaved every time.
     for (const QString& id : std::as_const(FGroupOrder))
         keep(id, GroupCard(id, FGroups.value(id).Name, FGroups.value(id).Members));
     QStringList removals;

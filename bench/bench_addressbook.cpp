@@ -1,6 +1,7 @@
-// The address book sync on the GUI thread: 500 contacts (each in two of ten categories, some with two
-// addresses) synchronised into a vCard folder that holds the 500 of the sync before, as a ratio to just
-// writing 500 files of a card's size. Both sides alternate.
+// The address book sync: 500 contacts (each in two of ten categories, some with two addresses) synchronised
+// into a vCard folder that holds the 500 of the sync before, as a ratio to just writing 500 files of a card's
+// size. Both sides alternate. Argument 0: the list is the same as before, so no card is written (the sync of
+// every interval); 1: every contact has a new phone number, so every card is written again.
 #include "device/uAddressBook.h"
 #include "device/uAddressBookUtils.h"
 #include "net/uMemTable.h"
@@ -22,7 +23,7 @@ double Seconds(std::chrono::steady_clock::time_point AStart)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
 }
 
-std::unique_ptr<TMemTable> SyncList()
+std::unique_ptr<TMemTable> SyncList(int APhoneOffset = 0)
 {
     const QStringList names = {QStringLiteral("BoldSync_ID"), QStringLiteral("Typ"), QStringLiteral("Category"),
                                QStringLiteral("FirstName"), QStringLiteral("LastName"), QStringLiteral("AdrStreet"),
@@ -49,7 +50,7 @@ std::unique_ptr<TMemTable> SyncList()
                                    QStringLiteral("Hauptstraße %1").arg(address + 1),
                                    QStringLiteral("12345"),
                                    QStringLiteral("Musterstadt"),
-                                   QStringLiteral("0511 %1").arg(100000 + i),
+                                   QStringLiteral("0511 %1").arg(100000 + APhoneOffset + i),
                                    QStringLiteral("0170 %1").arg(200000 + i),
                                    QStringLiteral("vorname%1@example.org").arg(i)};
             row.resize(names.size());
@@ -63,9 +64,10 @@ void BM_SyncIntoVCardFolder(benchmark::State& AState)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("contacts"));
-    std::unique_ptr<TMemTable> table = SyncList();
+    const std::unique_ptr<TMemTable> lists[] = {SyncList(), SyncList(AState.range(0) == 0 ? 0 : cContacts)};
     TVCardAddressBook book(folder);
-    SyncAddressBookFromList(book, *table);
+    SyncAddressBookFromList(book, *lists[0]);
+    int run = 0;
     QByteArray card(480, 'x');
     double syncSeconds = 0;
     double plainSeconds = 0;
@@ -83,7 +85,7 @@ void BM_SyncIntoVCardFolder(benchmark::State& AState)
         }
 
         const auto start = std::chrono::steady_clock::now();
-        const int count = SyncAddressBookFromList(book, *table);
+        const int count = SyncAddressBookFromList(book, *lists[++run % 2]);
         benchmark::DoNotOptimize(count);
         const double seconds = Seconds(start);
         syncSeconds += seconds;
@@ -94,7 +96,13 @@ void BM_SyncIntoVCardFolder(benchmark::State& AState)
     AState.counters["plain_files_ms"] = plainSeconds / iterations * 1e3;
     AState.counters["ratio_to_plain_files"] = syncSeconds / plainSeconds;
 }
-BENCHMARK(BM_SyncIntoVCardFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncIntoVCardFolder)
+    ->ArgName("changed")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #include "app/dMain.h"
 #include "app/uSession.h"
+#include "app/uAddressBookConsentStore.h"
 #include "app/uSortOrderStore.h"
 #include "app/uWindowStateStore.h"
 #include "core/uExceptions.h"
@@ -19,6 +20,7 @@
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListContactsSync.h"
 #include "ui/navigation/fMain.h"
 #include "ui/navigation/uAddressBookSyncTimer.h"
 #include "ui/navigation/uLocalization.h"
@@ -149,6 +151,8 @@ int main(int argc, char* argv[])
         TDataDBWindowStateStore windowStates(database.get());
         SetWindowStateStore(&windowStates);
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
+        TDataDBAddressBookConsentStore addressBookConsent(database.get());
+        TfamListContactsSync::SetConsentStore(&addressBookConsent);
         // Every list opens its objects in these dialogs.
         InstallDialogOpeners();
         InstallDocumentDialogOpener();
@@ -192,7 +196,7 @@ int main(int argc, char* argv[])
             TfrmLogin::CreateForms(session);
             QuitOnTerminationSignals(&app);
             TAutoLock autoLock;
-            TAddressBookSyncTimer addressBookSync;
+            TAddressBookSyncTimer addressBookSync(addressBookConsent);
             result = QApplication::exec();
         } catch (const Exception& e) {
             TMessageDialogs::Error(e.Message());
@@ -206,6 +210,7 @@ int main(int argc, char* argv[])
         if (!WaitForConnectionTests(1000))
             Log(QStringLiteral("main: a connection test did not end"));
         TfamListContacts::SetClientVersionSource({});
+        TfamListContactsSync::SetConsentStore(nullptr);
         TfamListBase::SetSortOrderStore(nullptr);
         SetWindowStateStore(nullptr);
         dmMain = nullptr;

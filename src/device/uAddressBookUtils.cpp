@@ -5,32 +5,46 @@
 #include "net/uMemTable.h"
 
 #include <QHash>
-#include <QSignalBlocker>
+#include <QMutex>
+
+#include <algorithm>
+#include <atomic>
+#include <numeric>
+#include <vector>
 
 namespace {
 constexpr auto cPerson = "0";
 constexpr auto cCompany = "1";
 
-/// The columns the sync reads, looked up once.
+int TextColumn(const TMemTable& ATable, const QString& AName)
+{
+    const int column = ATable.ColumnIndex(AName);
+    // Bytes would end up on a card as text nobody can read.
+    if (IsBinaryFieldType(ATable.Column(column).DataType))
+        throw Exception(QStringLiteral("Feld '%1' enthält keinen Text").arg(AName));
+    return column;
+}
+
+/// The columns the sync reads, looked up and checked once.
 struct TSyncColumns
 {
     explicit TSyncColumns(const TMemTable& ATable)
-        : BoldSyncId(ATable.ColumnIndex(QStringLiteral("BoldSync_ID")))
-        , Typ(ATable.ColumnIndex(QStringLiteral("Typ")))
-        , Category(ATable.ColumnIndex(QStringLiteral("Category")))
-        , FirstName(ATable.ColumnIndex(QStringLiteral("FirstName")))
-        , LastName(ATable.ColumnIndex(QStringLiteral("LastName")))
-        , APFunction(ATable.ColumnIndex(QStringLiteral("APFunction")))
-        , OKName1(ATable.ColumnIndex(QStringLiteral("OKName1")))
-        , OKName2(ATable.ColumnIndex(QStringLiteral("OKName2")))
-        , AdrStreet(ATable.ColumnIndex(QStringLiteral("AdrStreet")))
-        , AdrZip(ATable.ColumnIndex(QStringLiteral("AdrZip")))
-        , AdrCity(ATable.ColumnIndex(QStringLiteral("AdrCity")))
-        , AdrCountry(ATable.ColumnIndex(QStringLiteral("AdrCountry")))
-        , Phones{ATable.ColumnIndex(QStringLiteral("AdrPhone1")), ATable.ColumnIndex(QStringLiteral("AdrPhone2"))}
-        , Faxes{ATable.ColumnIndex(QStringLiteral("AdrFax1")), ATable.ColumnIndex(QStringLiteral("AdrFax2"))}
-        , Mobiles{ATable.ColumnIndex(QStringLiteral("AdrMobile1")), ATable.ColumnIndex(QStringLiteral("AdrMobile2"))}
-        , Emails{ATable.ColumnIndex(QStringLiteral("AdrEMail1")), ATable.ColumnIndex(QStringLiteral("AdrEMail2"))}
+        : BoldSyncId(TextColumn(ATable, QStringLiteral("BoldSync_ID")))
+        , Typ(TextColumn(ATable, QStringLiteral("Typ")))
+        , Category(TextColumn(ATable, QStringLiteral("Category")))
+        , FirstName(TextColumn(ATable, QStringLiteral("FirstName")))
+        , LastName(TextColumn(ATable, QStringLiteral("LastName")))
+        , APFunction(TextColumn(ATable, QStringLiteral("APFunction")))
+        , OKName1(TextColumn(ATable, QStringLiteral("OKName1")))
+        , OKName2(TextColumn(ATable, QStringLiteral("OKName2")))
+        , AdrStreet(TextColumn(ATable, QStringLiteral("AdrStreet")))
+        , AdrZip(TextColumn(ATable, QStringLiteral("AdrZip")))
+        , AdrCity(TextColumn(ATable, QStringLiteral("AdrCity")))
+        , AdrCountry(TextColumn(ATable, QStringLiteral("AdrCountry")))
+        , Phones{TextColumn(ATable, QStringLiteral("AdrPhone1")), TextColumn(ATable, QStringLiteral("AdrPhone2"))}
+        , Faxes{TextColumn(ATable, QStringLiteral("AdrFax1")), TextColumn(ATable, QStringLiteral("AdrFax2"))}
+        , Mobiles{TextColumn(ATable, QStringLiteral("AdrMobile1")), TextColumn(ATable, QStringLiteral("AdrMobile2"))}
+        , Emails{TextColumn(ATable, QStringLiteral("AdrEMail1")), TextColumn(ATable, QStringLiteral("AdrEMail2"))}
     {}
 
     int BoldSyncId, Typ, Category, FirstName, LastName, APFunction, OKName1, OKName2;
@@ -38,12 +52,11 @@ struct TSyncColumns
     int Phones[2], Faxes[2], Mobiles[2], Emails[2];
 };
 
-/// The contact being built from consecutive rows.
-struct TPendingContact
+/// A contact as the sync will save it, with the category entries of its first row.
+struct TPlannedContact
 {
-    QString BoldSyncId;
-    QStringList Categories;
     TAddressBookContact Contact;
+    QStringList Categories;
 };
 
 QString AddContactToGroup(const QString& AContactId, const QString& AGroupName, IAddressBook& ABook,
@@ -58,22 +71,40 @@ QString AddContactToGroup(const QString& AContactId, const QString& AGroupName, 
     return groupId;
 }
 
-void SaveContactWithGroups(IAddressBook& ABook, const TPendingContact& APending, QHash<QString, QString>& AGroupMap)
+void SaveContactWithGroups(IAddressBook& ABook, const TPlannedContact& APlanned, QHash<QString, QString>& AGroupMap)
 {
-    const QString id = ABook.SaveContact(APending.Contact);
+    const QString id = ABook.SaveContact(APlanned.Contact);
     AddContactToGroup(id, QLatin1String(cAddressBookAllContactsGroup), ABook, AGroupMap);
-    for (const QString& entry : APending.Categories) {
+    for (const QString& entry : APlanned.Categories) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         const QString name = eq < 0 ? QString() : entry.mid(eq + 1);
         AddContactToGroup(id, QLatin1String(cAddressBookGroupPrefix) + name, ABook, AGroupMap);
     }
 }
 
+TPlannedContact StartContact(const TMemTable& ATable, int ARow, const TSyncColumns& AColumns, const QString& ASyncId,
+                             bool ACompany)
+{
+    TPlannedContact planned;
+    SplitDelimitedText(ATable.AsString(ARow, AColumns.Category), planned.Categories, QLatin1Char(';'), true,
+                       QLatin1Char('"'));
+    TAddressBookContact& contact = planned.Contact;
+    contact.SyncId = ASyncId;
+    contact.Company = ACompany;
+    contact.FirstName = ATable.AsString(ARow, AColumns.FirstName);
+    contact.LastName = ATable.AsString(ARow, AColumns.LastName);
+    if (ACompany) {
+        contact.JobTitle = ATable.AsString(ARow, AColumns.APFunction);
+        contact.Organisation =
+            ATable.AsString(ARow, AColumns.OKName1) + QLatin1Char(' ') + ATable.AsString(ARow, AColumns.OKName2);
+    }
+    return planned;
+}
+
 void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColumns, bool ACompany,
                    TAddressBookContact& AContact)
 {
     const TAddressBookKind kind = ACompany ? TAddressBookKind::Work : TAddressBookKind::Home;
-    // Every row gives an address, also one whose parts are all empty.
     AContact.Addresses.append({kind, ATable.AsString(ARow, AColumns.AdrCountry), QString(),
                                ATable.AsString(ARow, AColumns.AdrCity), ATable.AsString(ARow, AColumns.AdrZip),
                                ATable.AsString(ARow, AColumns.AdrStreet)});
@@ -85,7 +116,7 @@ void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColum
         }
     };
     addPhones(AColumns.Phones, kind);
-    addPhones(AColumns.Faxes, TAddressBookKind::FaxHome);
+    addPhones(AColumns.Faxes, ACompany ? TAddressBookKind::FaxWork : TAddressBookKind::FaxHome);
     addPhones(AColumns.Mobiles, TAddressBookKind::Mobile);
     for (const int column : AColumns.Emails) {
         const QString value = ATable.AsString(ARow, column);
@@ -94,76 +125,68 @@ void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColum
     }
 }
 
-void CheckContactTypes(const TMemTable& ATable, int ATypColumn)
+/// Every contact the table gives, read and checked completely before anything is written.
+QList<TPlannedContact> PlanContacts(const TMemTable& ATable)
 {
-    for (int row = 0; row < ATable.RecordCount(); ++row) {
-        const QString typ = ATable.AsString(row, ATypColumn);
+    QList<TPlannedContact> contacts;
+    // An empty answer may come without any columns.
+    if (ATable.RecordCount() == 0)
+        return contacts;
+    const TSyncColumns columns(ATable);
+    // In the order the server sent the rows, not the one the list shows: sorting the list must not change a
+    // card.
+    std::vector<int> rows(static_cast<size_t>(ATable.RecordCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::sort(rows.begin(), rows.end(),
+              [&ATable](int ALeft, int ARight) { return ATable.RecordOf(ALeft) < ATable.RecordOf(ARight); });
+    QHash<QString, qsizetype> byId;
+    for (const int row : rows) {
+        const QString typ = ATable.AsString(row, columns.Typ);
         if (typ != QLatin1String(cPerson) && typ != QLatin1String(cCompany))
             throw Exception(QStringLiteral("ContactType-Wert unbekannt: ") + typ);
-    }
-}
-
-/// Saves one contact per run of rows with the same BoldSync_ID; returns their number.
-int SaveContacts(IAddressBook& ABook, const TMemTable& ATable, const TSyncColumns& AColumns,
-                 QHash<QString, QString>& AGroupMap)
-{
-    int count = 0;
-    bool started = false;
-    TPendingContact pending;
-    for (int row = 0; row < ATable.RecordCount(); ++row) {
-        const bool company = ATable.AsString(row, AColumns.Typ) == QLatin1String(cCompany);
-        const QString boldSyncId = ATable.AsString(row, AColumns.BoldSyncId);
-        if (!started || boldSyncId != pending.BoldSyncId) {
-            if (started) {
-                SaveContactWithGroups(ABook, pending, AGroupMap);
-                ++count;
-            }
-            started = true;
-            pending = TPendingContact();
-            pending.BoldSyncId = boldSyncId;
-            SplitDelimitedText(ATable.AsString(row, AColumns.Category), pending.Categories, QLatin1Char(';'), true,
-                               QLatin1Char('"'));
-            TAddressBookContact& contact = pending.Contact;
-            contact.FirstName = ATable.AsString(row, AColumns.FirstName);
-            contact.LastName = ATable.AsString(row, AColumns.LastName);
-            if (company) {
-                contact.JobTitle = ATable.AsString(row, AColumns.APFunction);
-                contact.Organisation =
-                    ATable.AsString(row, AColumns.OKName1) + QLatin1Char(' ') + ATable.AsString(row, AColumns.OKName2);
-                contact.NamePrefix = QStringLiteral("Firma");
-            }
+        const QString syncId = ATable.AsString(row, columns.BoldSyncId);
+        // The card's UID and file name follow from it.
+        if (syncId.isEmpty())
+            throw Exception(QStringLiteral("Kontakt ohne BoldSync_ID in Zeile %1").arg(ATable.RecordOf(row) + 1));
+        const bool company = typ == QLatin1String(cCompany);
+        qsizetype index = byId.value(syncId, -1);
+        if (index < 0) {
+            index = contacts.size();
+            byId.insert(syncId, index);
+            contacts.append(StartContact(ATable, row, columns, syncId, company));
         }
-        AddRowEntries(ATable, row, AColumns, company, pending.Contact);
+        AddRowEntries(ATable, row, columns, company, contacts[index].Contact);
     }
-    if (started) {
-        SaveContactWithGroups(ABook, pending, AGroupMap);
-        ++count;
-    }
-    return count;
+    return contacts;
 }
 
-/// Restores the table's sort order and lets its views follow it again, however the sync ends.
-class TSortForSync
+int SaveContacts(IAddressBook& ABook, const QList<TPlannedContact>& AContacts)
 {
-public:
-    explicit TSortForSync(TMemTable& ATable)
-        : FTable(ATable)
-        , FBlocker(&ATable)
-        , FIndex(ATable.IndexFieldNames())
-    {
-        // Whatever order the user chose, the rows of one contact must follow each other.
-        FTable.SetIndexFieldNames(QStringLiteral("BoldSync_ID"));
-    }
-    ~TSortForSync() { FTable.SetIndexFieldNames(FIndex); }
-    TSortForSync(const TSortForSync&) = delete;
-    TSortForSync& operator=(const TSortForSync&) = delete;
+    QHash<QString, QString> groupMap;
+    for (const TAddressBookGroup& group : ABook.Groups())
+        groupMap.insert(group.Name, group.Id);
+    for (const TPlannedContact& contact : AContacts)
+        SaveContactWithGroups(ABook, contact, groupMap);
+    ABook.Flush();
+    return static_cast<int>(AContacts.size());
+}
 
-private:
-    TMemTable& FTable;
-    // The views are not redrawn for the order of the run, which is gone again when they would be.
-    const QSignalBlocker FBlocker;
-    const QString FIndex;
-};
+/// The button sync on the GUI thread and the automatic sync's job work on the same folder.
+QMutex& FolderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::atomic<uint64_t> gClearCount{0};
+
+int SyncLocked(IAddressBook& ABook, const TMemTable& ATable)
+{
+    ABook.Reload();
+    const QList<TPlannedContact> contacts = PlanContacts(ATable);
+    ClearSyncedContacts(ABook, QLatin1String(cAddressBookGroupPrefix));
+    return SaveContacts(ABook, contacts);
+}
 } // namespace
 
 bool IsAddressBookSupported()
@@ -192,31 +215,7 @@ int ClearSyncedContacts(IAddressBook& ABook, const QString& APrefix)
 
 int SyncContactsToAddressBook(IAddressBook& ABook, const TMemTable& ATable)
 {
-    const int rows = ATable.RecordCount();
-    // An empty answer may come without any columns.
-    if (rows == 0)
-        return 0;
-    const TSyncColumns columns(ATable);
-    // Checked first: a bad row halfway must not leave the book half rebuilt.
-    CheckContactTypes(ATable, columns.Typ);
-
-    QHash<QString, QString> groupMap;
-    for (const TAddressBookGroup& group : ABook.Groups())
-        groupMap.insert(group.Name, group.Id);
-
-    int count = 0;
-    try {
-        count = SaveContacts(ABook, ATable, columns, groupMap);
-    } catch (...) {
-        // The contacts saved so far keep their groups, so that the next clear finds them.
-        try {
-            ABook.Flush();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
-    ABook.Flush();
-    return count;
+    return SaveContacts(ABook, PlanContacts(ATable));
 }
 
 int SplitDelimitedText(const QString& AText, QStringList& AList, QChar ADelimiter, bool ADropEmpty, QChar AQuote)
@@ -252,18 +251,32 @@ int SplitDelimitedText(const QString& AText, QStringList& AList, QChar ADelimite
     return static_cast<int>(AList.size());
 }
 
-int SyncAddressBookFromList(IAddressBook& ABook, TMemTable& ATable)
+int SyncAddressBookFromList(IAddressBook& ABook, const TMemTable& ATable)
 {
-    ABook.Reload();
-    if (ATable.RecordCount() > 0)
-        CheckContactTypes(ATable, ATable.ColumnIndex(QStringLiteral("Typ")));
-    ClearSyncedContacts(ABook, QLatin1String(cAddressBookGroupPrefix));
-    const TSortForSync sort(ATable);
-    return SyncContactsToAddressBook(ABook, ATable);
+    const QMutexLocker lock(&FolderMutex());
+    return SyncLocked(ABook, ATable);
 }
 
 int ClearAddressBook(IAddressBook& ABook)
 {
+    const QMutexLocker lock(&FolderMutex());
+    // Counted before the work: a clear that fails halfway has still told syncs decided earlier to stay away.
+    ++gClearCount;
     ABook.Reload();
-    return ClearSyncedContacts(ABook, QLatin1String(cAddressBookGroupPrefix));
+    const int count = ClearSyncedContacts(ABook, QLatin1String(cAddressBookGroupPrefix));
+    ABook.Flush();
+    return count;
+}
+
+uint64_t AddressBookClearCount()
+{
+    return gClearCount.load();
+}
+
+int SyncAddressBookFromListUnlessCleared(IAddressBook& ABook, const TMemTable& ATable, uint64_t AClearCount)
+{
+    const QMutexLocker lock(&FolderMutex());
+    if (gClearCount.load() != AClearCount)
+        return -1;
+    return SyncLocked(ABook, ATable);
 }

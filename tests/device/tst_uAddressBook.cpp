@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,17 +27,30 @@ const QStringList cSyncColumns = {
 /// One row of the sync answer; columns not named stay empty.
 using TRow = QHash<QString, QString>;
 
-std::unique_ptr<TMemTable> SyncTable(const QList<TRow>& ARows)
+/// The sync answer of the rows; AMissing names a column the answer lacks, ABinary one that holds bytes.
+std::unique_ptr<TMemTable> SyncTable(const QList<TRow>& ARows, const QString& AMissing = {},
+                                     const QString& ABinary = {})
 {
     auto table = std::make_unique<TMemTable>();
     QList<TMemColumn> columns;
-    for (const QString& name : cSyncColumns)
-        columns.append(TMemColumn{name, TFieldType::dtWideString, 255, 0, 0});
+    QStringList names;
+    for (const QString& name : cSyncColumns) {
+        if (name == AMissing)
+            continue;
+        names.append(name);
+        columns.append(TMemColumn{name, name == ABinary ? TFieldType::dtBlob : TFieldType::dtWideString, 255, 0, 0});
+    }
     table->Assign(columns, {});
     for (const TRow& row : ARows) {
         QList<QVariant> values;
-        for (const QString& name : cSyncColumns)
-            values.append(row.contains(name) ? QVariant(row.value(name)) : QVariant());
+        for (const QString& name : std::as_const(names)) {
+            if (!row.contains(name))
+                values.append(QVariant());
+            else if (name == ABinary)
+                values.append(row.value(name).toUtf8());
+            else
+                values.append(row.value(name));
+        }
         table->AppendRow(values);
     }
     return table;
@@ -48,6 +63,35 @@ TRow Person(const QString& AId, const QString& AFirst, const QString& ALast, con
             {QStringLiteral("FirstName"), AFirst},
             {QStringLiteral("LastName"), ALast},
             {QStringLiteral("Category"), ACategory}};
+}
+
+TRow Company(const QString& AId, const QString& AName1, const QString& AName2 = {})
+{
+    return {{QStringLiteral("BoldSync_ID"), AId},
+            {QStringLiteral("Typ"), QStringLiteral("1")},
+            {QStringLiteral("OKName1"), AName1},
+            {QStringLiteral("OKName2"), AName2},
+            {QStringLiteral("APFunction"), QStringLiteral("Zentrale")}};
+}
+
+TRow With(TRow ARow, const QList<std::pair<QString, QString>>& AValues)
+{
+    for (const auto& [name, value] : AValues)
+        ARow.insert(name, value);
+    return ARow;
+}
+
+/// Every file of the folder (not only cards) with its contents.
+QMap<QString, QByteArray> FilesIn(const QString& AFolder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        files.insert(name, file.readAll());
+    }
+    return files;
 }
 
 /// Every card in the folder, read back from the files.
@@ -203,7 +247,9 @@ TEST_F(TAddressBookTest, RowsOfOneContactMakeOneContactWithEveryAddress)
     first.insert(QStringLiteral("AdrFax1"), QStringLiteral("0511 124"));
     first.insert(QStringLiteral("AdrEMail1"), QStringLiteral("anna@example.org"));
     TRow second = Person(QStringLiteral("7"), QStringLiteral("ignored"), QStringLiteral("ignored"));
+    second.insert(QStringLiteral("AdrCity"), QStringLiteral("Zwickau"));
     second.insert(QStringLiteral("AdrMobile2"), QStringLiteral("0170 1"));
+    // A row without an address gives no empty one.
     const TRow third = Person(QStringLiteral("7"), QString(), QString());
 
     EXPECT_EQ(Sync({first, second, third}), 1);
@@ -213,39 +259,104 @@ TEST_F(TAddressBookTest, RowsOfOneContactMakeOneContactWithEveryAddress)
     const TVCard& card = contacts.first();
     EXPECT_EQ(card.Text(QStringLiteral("FN")), QStringLiteral("Anna Berg"));
     EXPECT_EQ(card.Find(QStringLiteral("N"))->Value, QStringLiteral("Berg;Anna;;;"));
-    ASSERT_EQ(card.All(QStringLiteral("ADR")).size(), 3);
-    EXPECT_EQ(card.All(QStringLiteral("ADR")).first()->Value, QStringLiteral(";;Hauptstraße 1;Hannover;;30159;"));
-    EXPECT_EQ(card.All(QStringLiteral("ADR")).first()->Params, QStringList{QStringLiteral("TYPE=home")});
+    const QList<const TVCardProperty*> addresses = card.All(QStringLiteral("ADR"));
+    ASSERT_EQ(addresses.size(), 2);
+    EXPECT_EQ(addresses.at(0)->Value, QStringLiteral(";;Hauptstraße 1;Hannover;;30159;"));
+    EXPECT_EQ(addresses.at(1)->Value, QStringLiteral(";;;Zwickau;;;"));
     const QList<const TVCardProperty*> phones = card.All(QStringLiteral("TEL"));
     ASSERT_EQ(phones.size(), 3);
-    EXPECT_EQ(phones.at(0)->Params.last(), QStringLiteral("TYPE=\"home,voice\""));
-    EXPECT_EQ(phones.at(1)->Params.last(), QStringLiteral("TYPE=\"home,fax\""));
-    EXPECT_EQ(phones.at(2)->Params.last(), QStringLiteral("TYPE=cell"));
+    EXPECT_EQ(phones.at(0)->Value, QStringLiteral("0511 123"));
+    EXPECT_EQ(phones.at(1)->Value, QStringLiteral("0170 1"));
+    EXPECT_EQ(phones.at(2)->Value, QStringLiteral("0511 124"));
     EXPECT_EQ(card.Text(QStringLiteral("EMAIL")), QStringLiteral("anna@example.org"));
     EXPECT_EQ(card.Find(QStringLiteral("ORG")), nullptr);
 }
 
-TEST_F(TAddressBookTest, CompanyGetsOrganisationTitlePrefixAndWorkKinds)
+struct TCardCase
 {
-    const TRow company{{QStringLiteral("BoldSync_ID"), QStringLiteral("9")},
-                       {QStringLiteral("Typ"), QStringLiteral("1")},
-                       {QStringLiteral("OKName1"), QStringLiteral("Alpha")},
-                       {QStringLiteral("APFunction"), QStringLiteral("Einkauf")},
-                       {QStringLiteral("AdrPhone1"), QStringLiteral("089 1")},
-                       {QStringLiteral("AdrEMail2"), QStringLiteral("info@alpha.de")}};
-    EXPECT_EQ(Sync({company}), 1);
+    const char* Name;
+    TRow Row;
+    /// The card's lines as written, UID and REV left out.
+    QStringList Lines;
+};
 
-    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
-    ASSERT_EQ(contacts.size(), 1);
-    const TVCard& card = contacts.first();
-    EXPECT_EQ(card.Text(QStringLiteral("ORG")), QStringLiteral("Alpha "));
-    EXPECT_EQ(card.Text(QStringLiteral("TITLE")), QStringLiteral("Einkauf"));
-    EXPECT_EQ(card.Find(QStringLiteral("N"))->Value, QStringLiteral(";;;Firma;"));
-    EXPECT_EQ(card.Text(QStringLiteral("FN")), QStringLiteral("Alpha"));
-    EXPECT_EQ(card.Find(QStringLiteral("ADR"))->Params, QStringList{QStringLiteral("TYPE=work")});
-    EXPECT_EQ(card.Find(QStringLiteral("TEL"))->Params.last(), QStringLiteral("TYPE=\"work,voice\""));
-    EXPECT_EQ(card.Find(QStringLiteral("EMAIL"))->Params, QStringList{QStringLiteral("TYPE=work")});
+class TAddressBookCard : public TAddressBookTest, public ::testing::WithParamInterface<TCardCase>
+{
+};
+
+TEST_P(TAddressBookCard, IsWrittenAsAddressBookProgramsExpectIt)
+{
+    EXPECT_EQ(Sync({GetParam().Row}), 1);
+
+    QList<TVCard> cards = CardsIn(FFolder);
+    cards.removeIf([](const TVCard& ACard) { return ACard.Text(QStringLiteral("KIND")) == QLatin1String("group"); });
+    ASSERT_EQ(cards.size(), 1);
+    QStringList lines;
+    for (const TVCardProperty& property : cards.first().Properties) {
+        if (property.Name == QLatin1String("UID") || property.Name == QLatin1String("REV"))
+            continue;
+        lines.append((QStringList{property.Name} + property.Params).join(QLatin1Char(';')) + QLatin1Char(':') +
+                     property.Value);
+    }
+    EXPECT_EQ(lines, GetParam().Lines) << lines.join(QLatin1Char('\n')).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, TAddressBookCard,
+    ::testing::Values(
+        TCardCase{"Person",
+                  With(Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg")),
+                       {{QStringLiteral("AdrStreet"), QStringLiteral("Hauptstraße 1")},
+                        {QStringLiteral("AdrZip"), QStringLiteral("30159")},
+                        {QStringLiteral("AdrCity"), QStringLiteral("Hannover")},
+                        {QStringLiteral("AdrCountry"), QStringLiteral("Deutschland")},
+                        {QStringLiteral("AdrFax1"), QStringLiteral("0511 124")},
+                        {QStringLiteral("AdrMobile1"), QStringLiteral("0170 1")},
+                        {QStringLiteral("AdrPhone2"), QStringLiteral("0511 123")},
+                        {QStringLiteral("AdrEMail1"), QStringLiteral("anna@example.org")},
+                        {QStringLiteral("AdrEMail2"), QStringLiteral("a.berg@example.org")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:individual"), QStringLiteral("FN:Anna Berg"), QStringLiteral("N:Berg;Anna;;;"),
+                   QStringLiteral("ADR;TYPE=home:;;Hauptstraße 1;Hannover;;30159;Deutschland"),
+                   QStringLiteral("TEL;VALUE=text;PREF=1;TYPE=home:0511 123"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=cell:0170 1"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=home,fax:0511 124"),
+                   QStringLiteral("EMAIL;PREF=1;TYPE=home:anna@example.org"),
+                   QStringLiteral("EMAIL;TYPE=home:a.berg@example.org")}},
+        TCardCase{"Company",
+                  With(Company(QStringLiteral("2"), QStringLiteral("Alpha"), QStringLiteral("GmbH")),
+                       {{QStringLiteral("AdrStreet"), QStringLiteral("Industrieweg 5")},
+                        {QStringLiteral("AdrCity"), QStringLiteral("Köln")},
+                        {QStringLiteral("AdrFax1"), QStringLiteral("0221 2")},
+                        {QStringLiteral("AdrPhone1"), QStringLiteral("0221 1")},
+                        {QStringLiteral("AdrMobile2"), QStringLiteral("0170 2")},
+                        {QStringLiteral("AdrEMail2"), QStringLiteral("info@alpha.de")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:org"), QStringLiteral("FN:Alpha GmbH"), QStringLiteral("X-ABSHOWAS:COMPANY"),
+                   QStringLiteral("ORG:Alpha GmbH"), QStringLiteral("ADR;TYPE=work:;;Industrieweg 5;Köln;;;"),
+                   QStringLiteral("TEL;VALUE=text;PREF=1;TYPE=work:0221 1"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=cell:0170 2"),
+                   QStringLiteral("TEL;VALUE=text;TYPE=work,fax:0221 2"),
+                   QStringLiteral("EMAIL;PREF=1;TYPE=work:info@alpha.de")}},
+        TCardCase{"CompanyWithOneNameAndOnlyAFax",
+                  With(Company(QStringLiteral("3"), QStringLiteral("Alpha")),
+                       {{QStringLiteral("AdrFax2"), QStringLiteral("0221 2")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:org"), QStringLiteral("FN:Alpha"), QStringLiteral("X-ABSHOWAS:COMPANY"),
+                   QStringLiteral("ORG:Alpha"), QStringLiteral("TEL;VALUE=text;PREF=1;TYPE=work,fax:0221 2")}},
+        TCardCase{"CompanyWithAContactPerson",
+                  With(Company(QStringLiteral("4"), QStringLiteral("Beta"), QStringLiteral("AG")),
+                       {{QStringLiteral("FirstName"), QStringLiteral("Max")},
+                        {QStringLiteral("LastName"), QStringLiteral("Muster")}}),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:org"), QStringLiteral("FN:Beta AG"), QStringLiteral("N:Muster;Max;;;"),
+                   QStringLiteral("X-ABSHOWAS:COMPANY"), QStringLiteral("ORG:Beta AG"),
+                   QStringLiteral("TITLE:Zentrale")}},
+        TCardCase{"PersonWithALastNameOnly",
+                  Person(QStringLiteral("5"), QString(), QStringLiteral("Berg")),
+                  {QStringLiteral("VERSION:4.0"), QStringLiteral("PRODID:-//Quenor//Adressbuch//DE"),
+                   QStringLiteral("KIND:individual"), QStringLiteral("FN:Berg"), QStringLiteral("N:Berg;;;;")}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TAddressBookTest, CategoriesBecomeGroupsMadeOnceAndShared)
 {
@@ -322,6 +433,62 @@ TEST_F(TAddressBookTest, ListSyncWithAnUnknownContactTypeClearsNothing)
               QStringLiteral("A A"));
 }
 
+struct TBadAnswerCase
+{
+    const char* Name;
+    QList<TRow> Rows;
+    QString MissingColumn;
+    QString BinaryColumn;
+    QString Message;
+};
+
+class TAddressBookBadAnswer : public TAddressBookTest, public ::testing::WithParamInterface<TBadAnswerCase>
+{
+};
+
+TEST_P(TAddressBookBadAnswer, LeavesTheFolderByteForByteAsItWas)
+{
+    EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("1=Kunden")),
+                    Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B"))}),
+              2);
+    const QMap<QString, QByteArray> before = FilesIn(FFolder);
+    ASSERT_EQ(before.size(), 4);
+    const TBadAnswerCase& c = GetParam();
+    const std::unique_ptr<TMemTable> table = SyncTable(c.Rows, c.MissingColumn, c.BinaryColumn);
+
+    TVCardAddressBook book(FFolder);
+    EXPECT_THROW_MSG(SyncAddressBookFromList(book, *table), Exception, c.Message);
+
+    EXPECT_EQ(FilesIn(FFolder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TAddressBookBadAnswer,
+    ::testing::Values(TBadAnswerCase{"MissingColumn",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"))},
+                                     QStringLiteral("AdrFax2"),
+                                     {},
+                                     QStringLiteral("Feld 'AdrFax2' nicht gefunden")},
+                      TBadAnswerCase{"BinaryColumn",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C"))},
+                                     {},
+                                     QStringLiteral("FirstName"),
+                                     QStringLiteral("Feld 'FirstName' enthält keinen Text")},
+                      TBadAnswerCase{"UnknownTypeInTheLastRow",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C")),
+                                      With(Person(QStringLiteral("4"), QStringLiteral("D"), QStringLiteral("D")),
+                                           {{QStringLiteral("Typ"), QStringLiteral("2")}})},
+                                     {},
+                                     {},
+                                     QStringLiteral("ContactType-Wert unbekannt: 2")},
+                      TBadAnswerCase{"RowWithoutSyncId",
+                                     {Person(QStringLiteral("3"), QStringLiteral("C"), QStringLiteral("C")),
+                                      Person(QString(), QStringLiteral("D"), QStringLiteral("D"))},
+                                     {},
+                                     {},
+                                     QStringLiteral("Kontakt ohne BoldSync_ID in Zeile 2")}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST_F(TAddressBookTest, ListSyncOfAnAnswerWithoutColumnsRemovesTheSyncedContacts)
 {
     EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))}), 1);
@@ -356,6 +523,120 @@ TEST_F(TAddressBookTest, ListSyncKeepsTheRowsOfAContactTogetherWhateverTheListsO
     EXPECT_EQ(table->RecNo(), 1);
 }
 
+namespace {
+const QDateTime cLongAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+
+/// Dates every file of the folder back, so that a later write shows.
+void DateBack(const QString& AFolder)
+{
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(cLongAgo, QFileDevice::FileModificationTime));
+    }
+}
+
+/// The files written since DateBack.
+QStringList Written(const QString& AFolder)
+{
+    QStringList written;
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        if (QFileInfo(dir.filePath(name)).lastModified() != cLongAgo)
+            written.append(name);
+    }
+    return written;
+}
+
+/// The file name of the card with that FN.
+QString FileOf(const QString& AFolder, const QString& AName)
+{
+    const QDir dir(AFolder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<TVCard> cards = ReadVCards(file.readAll());
+        if (cards.size() == 1 && cards.first().Text(QStringLiteral("FN")) == AName)
+            return name;
+    }
+    return {};
+}
+} // namespace
+
+TEST_F(TAddressBookTest, UnchangedCardsAreNotWrittenAgainAndChangedOnesKeepTheirUidAndFile)
+{
+    QList<TRow> rows{
+        With(Person(QStringLiteral("P1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden")),
+             {{QStringLiteral("AdrPhone1"), QStringLiteral("0511 1")}}),
+        Person(QStringLiteral("P2"), QStringLiteral("Bernd"), QStringLiteral("Berg"), QStringLiteral("1=Kunden")),
+        Company(QStringLiteral("F1"), QStringLiteral("Alpha"), QStringLiteral("GmbH"))};
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable(rows)), 3);
+    }
+    const QMap<QString, QByteArray> first = FilesIn(FFolder);
+    ASSERT_EQ(first.size(), 5);
+    const QString anna = FileOf(FFolder, QStringLiteral("Anna Berg"));
+    const QString bernd = FileOf(FFolder, QStringLiteral("Bernd Berg"));
+    const QString all = FileOf(FFolder, QStringLiteral("Tav_Alle_Kontakte"));
+    const QString customers = FileOf(FFolder, QStringLiteral("Tav_Kunden"));
+    ASSERT_FALSE(anna.isEmpty() || bernd.isEmpty() || all.isEmpty() || customers.isEmpty());
+    const QString annasUid = ReadVCards(first.value(anna)).first().Text(QStringLiteral("UID"));
+    DateBack(FFolder);
+
+    // The same contacts, sent in another order, by a book of a new run of the program.
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable({rows.at(2), rows.at(1), rows.at(0)})), 3);
+    }
+    EXPECT_EQ(FilesIn(FFolder), first);
+    EXPECT_EQ(Written(FFolder), QStringList());
+
+    // A new number: Anna's card alone is written again, in its own file under its own UID.
+    rows[0].insert(QStringLiteral("AdrPhone1"), QStringLiteral("0511 2"));
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable(rows)), 3);
+    }
+    EXPECT_EQ(Written(FFolder), QStringList{anna});
+    EXPECT_EQ(FilesIn(FFolder).keys(), first.keys());
+    const QList<TVCard> cards = ReadVCards(FilesIn(FFolder).value(anna));
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards.first().Text(QStringLiteral("TEL")), QStringLiteral("0511 2"));
+    EXPECT_EQ(cards.first().Text(QStringLiteral("UID")), annasUid);
+    DateBack(FFolder);
+
+    // Bernd has gone: his card goes, and the groups he was in are written without him.
+    rows.removeAt(1);
+    {
+        TVCardAddressBook book(FFolder);
+        ASSERT_EQ(SyncAddressBookFromList(book, *SyncTable(rows)), 2);
+    }
+    QStringList expected{all, customers};
+    expected.sort();
+    EXPECT_EQ(Written(FFolder), expected);
+    EXPECT_FALSE(FilesIn(FFolder).contains(bernd));
+    EXPECT_EQ(FilesIn(FFolder).size(), 4);
+}
+
+TEST_F(TAddressBookTest, ASyncDecidedBeforeAClearDoesNotBringTheContactsBack)
+{
+    const std::unique_ptr<TMemTable> table =
+        SyncTable({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"))});
+    TVCardAddressBook book(FFolder);
+    ASSERT_EQ(SyncAddressBookFromList(book, *table), 1);
+    const uint64_t decided = AddressBookClearCount();
+
+    EXPECT_EQ(ClearAddressBook(book), 1);
+    EXPECT_EQ(SyncAddressBookFromListUnlessCleared(book, *table, decided), -1);
+    EXPECT_TRUE(FilesIn(FFolder).isEmpty());
+
+    // One decided after the clear runs.
+    EXPECT_EQ(SyncAddressBookFromListUnlessCleared(book, *table, AddressBookClearCount()), 1);
+    EXPECT_EQ(CardsOfKind(FFolder, QStringLiteral("individual")).size(), 1);
+}
+
 TEST_F(TAddressBookTest, EmptyPrefixIsRefused)
 {
     TVCardAddressBook book(FFolder);
@@ -378,7 +659,7 @@ TEST_F(TAddressBookTest, CardsOfOthersSurviveSyncAndClear)
     EXPECT_EQ(Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("1=Kunden"))}),
               1);
     TVCardAddressBook book(FFolder);
-    EXPECT_EQ(ClearSyncedContacts(book, QLatin1String(cAddressBookGroupPrefix)), 1);
+    EXPECT_EQ(ClearAddressBook(book), 1);
 
     for (const auto& [name, data] : {std::pair{"own.vcf", own}, std::pair{"group.vcf", group}}) {
         QFile file(QDir(FFolder).filePath(QLatin1String(name)));
@@ -400,20 +681,23 @@ TEST_F(TAddressBookTest, FilesAreOwnerOnly)
     }
 }
 
-TEST_F(TAddressBookTest, KhardListsTheSyncedContacts)
+TEST_F(TAddressBookTest, KhardListsTheSyncedContactsAsPeopleAndCompanies)
 {
     const QString khard = QStandardPaths::findExecutable(QStringLiteral("khard"));
     if (khard.isEmpty())
         GTEST_SKIP() << "khard is not installed (scripts/install-deps.sh installs it)";
 
-    TRow anna = Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden"));
-    anna.insert(QStringLiteral("AdrPhone1"), QStringLiteral("0511 123456"));
-    anna.insert(QStringLiteral("AdrEMail1"), QStringLiteral("anna.berg@example.org"));
-    TRow alpha{{QStringLiteral("BoldSync_ID"), QStringLiteral("2")},
-               {QStringLiteral("Typ"), QStringLiteral("1")},
-               {QStringLiteral("OKName1"), QStringLiteral("Alpha")},
-               {QStringLiteral("OKName2"), QStringLiteral("GmbH")},
-               {QStringLiteral("AdrMobile1"), QStringLiteral("0170 999")}};
+    const TRow anna =
+        With(Person(QStringLiteral("1"), QStringLiteral("Anna"), QStringLiteral("Berg"), QStringLiteral("1=Kunden")),
+             {{QStringLiteral("AdrFax1"), QStringLiteral("0511 654321")},
+              {QStringLiteral("AdrPhone1"), QStringLiteral("0511 123456")},
+              {QStringLiteral("AdrEMail1"), QStringLiteral("anna.berg@example.org")}});
+    // The fax and the mobile number come first in the row; the company's main number is still its phone.
+    const TRow alpha = With(Company(QStringLiteral("2"), QStringLiteral("Alpha"), QStringLiteral("GmbH")),
+                            {{QStringLiteral("AdrFax1"), QStringLiteral("089 2")},
+                             {QStringLiteral("AdrMobile1"), QStringLiteral("0170 999")},
+                             {QStringLiteral("AdrPhone2"), QStringLiteral("089 1")},
+                             {QStringLiteral("AdrEMail1"), QStringLiteral("info@alpha.de")}});
     EXPECT_EQ(Sync({anna, alpha}), 2);
 
     const QString config = FDir.filePath(QStringLiteral("khard.conf"));
@@ -425,22 +709,46 @@ TEST_F(TAddressBookTest, KhardListsTheSyncedContacts)
                    .toUtf8());
     file.close();
 
-    const auto run = [&](const QString& AAction) {
+    const auto run = [&](const QStringList& AArguments) {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), FDir.path());
         process.setProcessEnvironment(env);
-        process.start(khard, {QStringLiteral("-c"), config, AAction, QStringLiteral("--parsable")});
+        process.start(khard, QStringList{QStringLiteral("-c"), config} + AArguments);
         EXPECT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     };
-    const QString list = run(QStringLiteral("list"));
-    EXPECT_TRUE(list.contains(QStringLiteral("Anna Berg"))) << list.toStdString();
-    EXPECT_TRUE(list.contains(QStringLiteral("Alpha GmbH"))) << list.toStdString();
-    const QString phones = run(QStringLiteral("phone"));
-    EXPECT_TRUE(phones.contains(QStringLiteral("0511 123456"))) << phones.toStdString();
-    EXPECT_TRUE(phones.contains(QStringLiteral("0170 999"))) << phones.toStdString();
-    const QString emails = run(QStringLiteral("email"));
-    EXPECT_TRUE(emails.contains(QStringLiteral("anna.berg@example.org"))) << emails.toStdString();
+    // Name, kind, main phone, main e-mail and organisation of each contact.
+    const QStringList list = run({QStringLiteral("list"), QStringLiteral("--parsable"), QStringLiteral("--fields"),
+                                  QStringLiteral("name,kind,phone,email,organisations")});
+    const auto row = [&](const QString& AName) {
+        for (const QString& line : list)
+            if (line.startsWith(AName + QLatin1Char('\t')))
+                return line.split(QLatin1Char('\t'));
+        return QStringList();
+    };
+    const QStringList annaRow = row(QStringLiteral("Anna Berg"));
+    ASSERT_EQ(annaRow.size(), 5) << list.join(u'|').toStdString();
+    EXPECT_EQ(annaRow.mid(1, 3), (QStringList{QStringLiteral("individual"), QStringLiteral("home, pref=1: 0511 123456"),
+                                              QStringLiteral("home, pref=1: anna.berg@example.org")}));
+    EXPECT_TRUE(annaRow.at(4).isEmpty()) << annaRow.at(4).toStdString();
+    const QStringList alphaRow = row(QStringLiteral("Alpha GmbH"));
+    ASSERT_EQ(alphaRow.size(), 5) << list.join(u'|').toStdString();
+    EXPECT_EQ(alphaRow.mid(1, 3), (QStringList{QStringLiteral("organisation"), QStringLiteral("work, pref=1: 089 1"),
+                                               QStringLiteral("work, pref=1: info@alpha.de")}));
+    EXPECT_TRUE(alphaRow.at(4).contains(QStringLiteral("Alpha GmbH"))) << alphaRow.at(4).toStdString();
+
+    // Every number with its type.
+    const QStringList phones = run({QStringLiteral("phone"), QStringLiteral("--parsable")});
+    for (const char* expected :
+         {"0511 123456\tAnna Berg\thome, pref=1", "0511 654321\tAnna Berg\thome, fax",
+          "089 1\tAlpha GmbH\twork, pref=1", "0170 999\tAlpha GmbH\tcell", "089 2\tAlpha GmbH\twork, fax"})
+        EXPECT_TRUE(phones.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                  << phones.join(u'\n').toStdString();
+    const QStringList emails = run({QStringLiteral("email"), QStringLiteral("--parsable")});
+    EXPECT_TRUE(emails.contains(QStringLiteral("anna.berg@example.org\tAnna Berg\thome, pref=1")))
+        << emails.join(u'\n').toStdString();
+    EXPECT_TRUE(emails.contains(QStringLiteral("info@alpha.de\tAlpha GmbH\twork, pref=1")))
+        << emails.join(u'\n').toStdString();
 }

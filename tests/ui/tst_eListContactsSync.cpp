@@ -1,8 +1,10 @@
 // The address book buttons of the sync list: the demo server's contacts copied into a vCard folder and
-// removed again, with their questions and counts; removing asks with "Abbrechen" as the answer to Enter.
+// removed again, with their questions and counts, allowing the automatic sync and withdrawing that; removing
+// asks with "Abbrechen" as the answer to Enter.
 #include "MainWindowFixture.h"
 #include "TestMessageBox.h"
 
+#include "app/uAddressBookConsentStore.h"
 #include "core/uSupport.h"
 #include "device/uVCard.h"
 #include "ui/navigation/eListContactsSync.h"
@@ -31,10 +33,13 @@ protected:
         FBookFolder = FBookDir.filePath(QStringLiteral("contacts/Quenor"));
         qputenv("QUENOR_ADDRESSBOOK_DIR", FBookFolder.toUtf8());
         SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
+        FConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
+        TfamListContactsSync::SetConsentStore(FConsent.get());
     }
 
     void TearDown() override
     {
+        TfamListContactsSync::SetConsentStore(nullptr);
         MainWindowTest::TearDown();
         SetErrorReporter({});
         qunsetenv("QUENOR_ADDRESSBOOK_DIR");
@@ -111,8 +116,15 @@ protected:
         return static_cast<int>(ids.size());
     }
 
+    /// People and companies, not the groups.
+    int Contacts() const
+    {
+        return static_cast<int>(Cards(QStringLiteral("individual")).size() + Cards(QStringLiteral("org")).size());
+    }
+
     QTemporaryDir FBookDir;
     QString FBookFolder;
+    std::unique_ptr<TDataDBAddressBookConsentStore> FConsent;
 };
 
 TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
@@ -127,12 +139,16 @@ TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
     list->MemTable()->SetRecNo(2);
     const QString synced = QString::number(contacts) + QStringLiteral(" Kontakte synchronisiert");
 
+    EXPECT_FALSE(FConsent->AutoSyncAllowed());
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk), (QStringList{cSyncQuestion, synced}));
 
-    EXPECT_EQ(Cards(QStringLiteral("individual")).size(), contacts);
-    const QStringList names = Names(QStringLiteral("individual"));
-    EXPECT_TRUE(names.contains(QStringLiteral("Max Müller"))) << names.join(u',').toStdString();
-    EXPECT_TRUE(names.contains(QStringLiteral("Bäckerei Sonnenschein GmbH"))) << names.join(u',').toStdString();
+    EXPECT_EQ(Contacts(), contacts);
+    const QStringList people = Names(QStringLiteral("individual"));
+    EXPECT_TRUE(people.contains(QStringLiteral("Max Müller"))) << people.join(u',').toStdString();
+    const QStringList companies = Names(QStringLiteral("org"));
+    EXPECT_TRUE(companies.contains(QStringLiteral("Bäckerei Sonnenschein GmbH"))) << companies.join(u',').toStdString();
+    // Copying by hand is what allows the automatic sync.
+    EXPECT_TRUE(FConsent->AutoSyncAllowed());
     const QList<TVCard> groups = Cards(QStringLiteral("group"));
     const auto all = std::find_if(groups.cbegin(), groups.cend(), [](const TVCard& ACard) {
         return ACard.Text(QStringLiteral("FN")) == QLatin1String("Tav_Alle_Kontakte");
@@ -143,12 +159,15 @@ TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
     EXPECT_EQ(list->MemTable()->IndexFieldNames(), QStringLiteral("DisplayName:D"));
     EXPECT_EQ(list->MemTable()->RecNo(), 2);
 
-    // A second sync replaces the contacts instead of adding to them.
+    // A second sync replaces the contacts instead of adding to them; unchanged, they keep their files as they are.
+    const QMap<QString, QByteArray> afterFirst = Files();
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk), (QStringList{cSyncQuestion, synced}));
-    EXPECT_EQ(Cards(QStringLiteral("individual")).size(), contacts);
+    EXPECT_EQ(Contacts(), contacts);
+    EXPECT_EQ(Files(), afterFirst);
 
     EXPECT_EQ(Click(QStringLiteral("btnAdrBookClear"), mrOk),
               (QStringList{cClearQuestion, QString::number(contacts) + QStringLiteral(" Kontakte entfernt")}));
+    EXPECT_FALSE(FConsent->AutoSyncAllowed());
     const QMap<QString, QByteArray> left = Files();
     EXPECT_EQ(left.keys(), QStringList{QStringLiteral("foreign.vcf")});
     EXPECT_EQ(left.value(QStringLiteral("foreign.vcf")), QByteArray(cForeignCard));
@@ -175,6 +194,7 @@ TEST_P(ContactsSyncCancel, ChangesNothing)
     EXPECT_EQ(Click(QString::fromLatin1(GetParam().Button), mrCancel), QStringList{GetParam().Question});
 
     EXPECT_EQ(Files(), before);
+    EXPECT_TRUE(FConsent->AutoSyncAllowed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ContactsSyncCancel,
@@ -226,5 +246,7 @@ TEST_F(ContactsSyncButtons, AFolderThatCannotBeMadeIsReportedInGerman)
               (QStringList{cSyncQuestion,
                            QStringLiteral("Der Adressbuch-Ordner %1 kann nicht angelegt werden.").arg(FBookFolder)}));
     EXPECT_TRUE(QFileInfo(FBookFolder).isFile());
+    // Nothing was copied, so the automatic sync stays away.
+    EXPECT_FALSE(FConsent->AutoSyncAllowed());
 }
 } // namespace

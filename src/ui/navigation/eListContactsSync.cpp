@@ -1,5 +1,6 @@
 #include "eListContactsSync.h"
 
+#include "app/uAddressBookConsentStore.h"
 #include "device/uAddressBook.h"
 #include "device/uAddressBookUtils.h"
 #include "ui/dialogs/uMessageDialogs.h"
@@ -18,6 +19,12 @@ public:
     TBusyCursor(const TBusyCursor&) = delete;
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
+
+IAddressBookConsentStore*& ConsentStore()
+{
+    static IAddressBookConsentStore* store = nullptr;
+    return store;
+}
 
 TListFrameDef FrameDef()
 {
@@ -42,6 +49,11 @@ TfamListContactsSync::TfamListContactsSync(QWidget* AParent)
 
 TfamListContactsSync::~TfamListContactsSync() = default;
 
+void TfamListContactsSync::SetConsentStore(IAddressBookConsentStore* AStore)
+{
+    ConsentStore() = AStore;
+}
+
 IAddressBook& TfamListContactsSync::GetAddressBook()
 {
     if (!IsAddressBookSupported())
@@ -56,7 +68,13 @@ void TfamListContactsSync::AdrBookSyncClick()
 {
     ConfirmAndWrite(
         QStringLiteral("Kontakte mit dem Gerät synchronisieren?"), QStringLiteral(" Kontakte synchronisiert"),
-        [](TfamListContactsSync& AList) { return SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable()); },
+        [](TfamListContactsSync& AList) {
+            const int count = SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable());
+            // Copying by hand is what lets the automatic sync keep the contacts up to date.
+            if (IAddressBookConsentStore* store = ConsentStore())
+                store->SetAutoSyncAllowed(true);
+            return count;
+        },
         TDefaultAnswer::daConfirm);
 }
 
@@ -65,7 +83,13 @@ void TfamListContactsSync::AdrBookClearClick()
     // The contacts are gone from the device for every program that reads the address book: Enter cancels.
     ConfirmAndWrite(
         QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"), QStringLiteral(" Kontakte entfernt"),
-        [](TfamListContactsSync& AList) { return ClearAddressBook(AList.GetAddressBook()); }, TDefaultAnswer::daSafe);
+        [](TfamListContactsSync& AList) {
+            // Withdrawn first: should the removal fail, the automatic sync still stays away.
+            if (IAddressBookConsentStore* store = ConsentStore())
+                store->SetAutoSyncAllowed(false);
+            return ClearAddressBook(AList.GetAddressBook());
+        },
+        TDefaultAnswer::daSafe);
 }
 
 void TfamListContactsSync::ConfirmAndWrite(const QString& AQuestion, const QString& ACountText,

@@ -6,11 +6,13 @@
 #include <memory>
 
 class IAddressBook;
+class IAddressBookConsentStore;
 class QToolButton;
 enum class TDefaultAnswer;
 
 /// The contacts to copy into the device's address book. "Im Addressbuch kopieren" replaces the contacts an
-/// earlier sync made with the rows of the list, "Addressbuch bereinigen" removes them; both ask first.
+/// earlier sync made with the rows of the list and allows the automatic sync from then on, "Addressbuch
+/// bereinigen" withdraws that and removes them; both ask first.
 class TfamListContactsSync : public TfamListContacts
 {
     Q_OBJECT
@@ -18,6 +20,10 @@ class TfamListContactsSync : public TfamListContacts
 public:
     explicit TfamListContactsSync(QWidget* AParent = nullptr);
     ~TfamListContactsSync() override;
+
+    /// Where the buttons note whether the automatic sync may run; set by the program's start, left unset
+    /// where no automatic sync runs. Not owned.
+    static void SetConsentStore(IAddressBookConsentStore* AStore);
 
     [[nodiscard]] QToolButton* AdrBookClearButton() const { return FBtnAdrBookClear; }
     [[nodiscard]] QToolButton* AdrBookSyncButton() const { return FBtnAdrBookSync; }

@@ -4,14 +4,17 @@
 #include "fMain.h"
 
 #include "app/dMain.h"
+#include "app/uAddressBookConsentStore.h"
 #include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "device/uAddressBook.h"
+#include "device/uAddressBookSync.h"
 #include "device/uAddressBookUtils.h"
-#include "net/uDatasetStream.h"
-#include "net/uMemTable.h"
+
+#include <QFutureWatcher>
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +23,9 @@ namespace {
 const QString cSyncSlot = QStringLiteral("sync");
 } // namespace
 
-TAddressBookSyncTimer::TAddressBookSyncTimer(QObject* AParent)
+TAddressBookSyncTimer::TAddressBookSyncTimer(IAddressBookConsentStore& AConsent, QObject* AParent)
     : QObject(AParent)
+    , FConsent(AConsent)
 {
     QuenorAssert(dmMain != nullptr, "TAddressBookSyncTimer", "the dispatcher must exist");
     setObjectName(QStringLiteral("AddressBookSyncTimer"));
@@ -42,7 +46,7 @@ TAddressBookSyncTimer::~TAddressBookSyncTimer()
 
 bool TAddressBookSyncTimer::SyncUnderWay() const
 {
-    return FRequests->Awaits(cSyncSlot);
+    return FRequests->Awaits(cSyncSlot) || FFileWork != nullptr;
 }
 
 void TAddressBookSyncTimer::SetMinuteMs(int AMinuteMs)
@@ -85,6 +89,9 @@ bool TAddressBookSyncTimer::SyncNow()
     // Before a server is set up there is nothing to fetch, and nothing to complain about either.
     if (dmMain->ConnectionSettings().Server.trimmed().isEmpty() || !dmMain->TransportService())
         return false;
+    // The server's contacts go on the device only where the user has once put them there.
+    if (!FConsent.AutoSyncAllowed())
+        return false;
     Log(QStringLiteral("TAddressBookSyncTimer.SyncNow"));
     if (dmMain->CachedClientVersion() == -1) {
         // Not logged in to the server yet: any request logs in and so learns the version. The top categories
@@ -121,8 +128,9 @@ void TAddressBookSyncTimer::OnStoreChangedEvent(std::unique_ptr<TStoreChangedEve
 {
     if (AEvent->ActionType() != cActionDisconnected)
         return;
-    // Requests under way on the old connection fail now; that is no failure of the sync.
-    const bool underWay = SyncUnderWay();
+    // Requests under way on the old connection fail now; that is no failure of the sync. File work already
+    // under way needs no connection and ends on its own.
+    const bool underWay = FRequests->Awaits(cSyncSlot);
     FRequests->ForgetAll();
     if (underWay)
         emit SyncEnded(-1);
@@ -130,26 +138,37 @@ void TAddressBookSyncTimer::OnStoreChangedEvent(std::unique_ptr<TStoreChangedEve
 
 void TAddressBookSyncTimer::RunSync(const QByteArray& AAnswer)
 {
-    int count = -1;
-    try {
-        TMemTable table;
-        if (!AAnswer.isEmpty())
-            LoadDatasetStream(AAnswer, table);
-        TVCardAddressBook book(TVCardAddressBook::DefaultFolder());
-        count = SyncAddressBookFromList(book, table);
-    } catch (const EAssertionFailed&) {
-        throw;
-    } catch (const Exception& e) {
-        Fail(e.Message());
-        return;
-    } catch (const std::exception& e) {
-        Fail(QString::fromUtf8(e.what()));
+    // The user may have removed the contacts while the list was on its way.
+    if (!FConsent.AutoSyncAllowed()) {
+        Log(QStringLiteral("TAddressBookSyncTimer: the address book sync is no longer allowed"));
+        emit SyncEnded(-1);
         return;
     }
-    Log(QStringLiteral("TAddressBookSyncTimer: %1 Kontakte synchronisiert").arg(count));
+    FFileWork = new QFutureWatcher<TAddressBookSyncResult>(this);
+    connect(FFileWork, &QFutureWatcherBase::finished, this, &TAddressBookSyncTimer::FileWorkEnded);
+    FFileWork->setFuture(StartAddressBookSync(AAnswer, TVCardAddressBook::DefaultFolder()));
+}
+
+void TAddressBookSyncTimer::FileWorkEnded()
+{
+    // A job always reports; a future without a result was given up, as at the end of the program.
+    const TAddressBookSyncResult result =
+        FFileWork->future().isResultReadyAt(0) ? FFileWork->result() : TAddressBookSyncResult();
+    FFileWork->deleteLater();
+    FFileWork = nullptr;
+    if (!result.Error.isEmpty()) {
+        Fail(result.Error);
+        return;
+    }
+    if (result.Count < 0) {
+        Log(QStringLiteral("TAddressBookSyncTimer: dropped, the synced contacts were removed meanwhile"));
+        emit SyncEnded(-1);
+        return;
+    }
+    Log(QStringLiteral("TAddressBookSyncTimer: %1 Kontakte synchronisiert").arg(result.Count));
     if (frmMain)
         frmMain->ShowStatusNotice(QString());
-    emit SyncEnded(count);
+    emit SyncEnded(result.Count);
 }
 
 void TAddressBookSyncTimer::Fail(const QString& AMessage)

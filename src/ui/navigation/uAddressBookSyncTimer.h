@@ -8,16 +8,20 @@
 #include <functional>
 #include <memory>
 
+class IAddressBookConsentStore;
 class TRequestTracker;
 class TStoreChangedEvent;
+struct TAddressBookSyncResult;
+template <typename T> class QFutureWatcher;
 
 /// Synchronises the address book on its own, as the settings "Synchronisierung beim Anmelden" (SyncOnLogin:
 /// once after logging in) and "Regelmäßige Synchronisierung alle x Minuten" (SyncIntervalEnabled,
-/// SyncInterval: every x minutes while the app is logged in, not while it is locked) ask. A sync requests the
-/// sync list as the navigation item "Adressbuch-Synchronisierung" does, only from client version 45 on, and
-/// runs the sync button's sync over the answer without asking. A failure is logged and stands in the main
-/// window's status bar until a sync succeeds again. Follows the dispatcher's state and settings from its
-/// creation on.
+/// SyncInterval: every x minutes while the app is logged in, not while it is locked) ask, but only once the
+/// user has copied the contacts by hand and until the user removes them (the consent store). A sync requests
+/// the sync list as the navigation item "Adressbuch-Synchronisierung" does, only from client version 45 on,
+/// and runs the sync button's sync over the answer without asking, off the GUI thread. A failure is logged
+/// and stands in the main window's status bar until a sync succeeds again. Follows the dispatcher's state
+/// and settings from its creation on.
 class TAddressBookSyncTimer : public QObject
 {
     Q_OBJECT
@@ -26,11 +30,11 @@ public:
     static constexpr int cMinIntervalMinutes = 1;
     static constexpr int cMaxIntervalMinutes = 1440;
 
-    explicit TAddressBookSyncTimer(QObject* AParent = nullptr);
+    explicit TAddressBookSyncTimer(IAddressBookConsentStore& AConsent, QObject* AParent = nullptr);
     ~TAddressBookSyncTimer() override;
 
-    /// Starts a sync unless one is under way, the app is not logged in, there is no address book or no
-    /// server is set up; true when one was started.
+    /// Starts a sync unless one is under way, the app is not logged in, the user has not allowed it, there is
+    /// no address book or no server is set up; true when one was started.
     bool SyncNow();
 
     /// The length of one minute of the setting; tests shorten it.
@@ -40,8 +44,8 @@ public:
     [[nodiscard]] bool SyncUnderWay() const;
 
 signals:
-    /// A sync that was started has ended: the number of contacts created, or -1 when it failed or the
-    /// server does not synchronise address books.
+    /// A sync that was started has ended: the number of contacts synchronised, or -1 when it failed, the
+    /// server does not synchronise address books or the user withdrew the consent meanwhile.
     void SyncEnded(int ACount);
 
 private:
@@ -51,13 +55,17 @@ private:
     void Tick();
     void DecideSync();
     void RunSync(const QByteArray& AAnswer);
+    void FileWorkEnded();
     void Fail(const QString& AMessage);
     /// The sync's one request under way: the one that learns the client version by logging in, then the
     /// one for the sync list.
     void Ask(int32_t ACmd, const QString& AExpr, std::function<void(const QByteArray& AData)> AOnAnswer);
     void OnStoreChangedEvent(std::unique_ptr<TStoreChangedEvent> AEvent);
 
+    IAddressBookConsentStore& FConsent;
     QTimer FTimer;
     int FMinuteMs = 60 * 1000;
     std::unique_ptr<TRequestTracker> FRequests;
+    /// The sync's file work on the pool; it goes with this object, and its result with it.
+    QFutureWatcher<TAddressBookSyncResult>* FFileWork = nullptr;
 };

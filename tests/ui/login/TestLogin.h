@@ -2,6 +2,7 @@
 
 #include "app/dMain.h"
 #include "app/uSession.h"
+#include "app/uAddressBookConsentStore.h"
 #include "app/uSortOrderStore.h"
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
@@ -11,6 +12,7 @@
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
+#include "ui/navigation/eListContactsSync.h"
 #include "ui/navigation/fMain.h"
 
 #include <QApplication>
@@ -67,6 +69,8 @@ protected:
         FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
         TfamListBase::SetSortOrderStore(FSortOrders.get());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
+        FAddressBookConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
+        TfamListContactsSync::SetConsentStore(FAddressBookConsent.get());
         FStyle = std::make_unique<TdmStyle>();
     }
 
@@ -75,6 +79,8 @@ protected:
         CloseWindows();
         FStyle.reset();
         TfamListContacts::SetClientVersionSource({});
+        TfamListContactsSync::SetConsentStore(nullptr);
+        FAddressBookConsent.reset();
         TfamListBase::SetSortOrderStore(nullptr);
         FSortOrders.reset();
         FErrorDisplay.reset();
@@ -193,5 +199,6 @@ protected:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TErrorDisplay> FErrorDisplay;
     std::unique_ptr<TDataDBSortOrderStore> FSortOrders;
+    std::unique_ptr<TDataDBAddressBookConsentStore> FAddressBookConsent;
     std::unique_ptr<TdmStyle> FStyle;
 };

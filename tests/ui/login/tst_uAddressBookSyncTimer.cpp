@@ -1,18 +1,26 @@
 // The automatic address book sync: after logging in and every x minutes while logged in, without questions,
-// a failure standing in the status bar.
+// once the user has copied the contacts by hand and until the user removes them; the cards written off the
+// GUI thread, a failure standing in the status bar.
 #include "TestDemoServer.h"
 #include "TestLogin.h"
 
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
+#include "device/uAddressBook.h"
+#include "device/uAddressBookUtils.h"
 #include "device/uVCard.h"
+#include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fMain.h"
 #include "ui/navigation/uAddressBookSyncTimer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QToolButton>
 
 namespace {
 constexpr int cMinuteMs = 150;
@@ -26,6 +34,42 @@ TSettings SyncSettings(bool AOnLogin, bool AIntervalEnabled, int32_t AInterval =
     settings.SyncInterval = AInterval;
     return settings;
 }
+
+/// Keeps every thread of the global pool busy until released, so that work queued there waits for it.
+class TPoolBlocker
+{
+public:
+    TPoolBlocker()
+        : FThreads(QThreadPool::globalInstance()->maxThreadCount())
+        , FGates(std::make_shared<TGates>())
+    {
+        // The tasks share the gates, which so outlive the last of them.
+        for (int i = 0; i < FThreads; ++i)
+            QThreadPool::globalInstance()->start([gates = FGates] {
+                gates->Started.release();
+                gates->Open.acquire();
+            });
+        FGates->Started.acquire(FThreads);
+    }
+    ~TPoolBlocker() { Release(); }
+    TPoolBlocker(const TPoolBlocker&) = delete;
+    TPoolBlocker& operator=(const TPoolBlocker&) = delete;
+
+    void Release()
+    {
+        FGates->Open.release(FThreads);
+        FThreads = 0;
+    }
+
+private:
+    struct TGates
+    {
+        QSemaphore Started;
+        QSemaphore Open;
+    };
+    int FThreads;
+    std::shared_ptr<TGates> FGates;
+};
 
 /// The program's modules on the demo server with the address book in a folder of the test's own, and the
 /// sync timer following them from the start, its minutes shortened.
@@ -44,7 +88,7 @@ protected:
     /// The timer as the program has it from its start on, its minutes shortened.
     void StartTimer(int AMinuteMs = cMinuteMs)
     {
-        FTimer = std::make_unique<TAddressBookSyncTimer>();
+        FTimer = std::make_unique<TAddressBookSyncTimer>(*FAddressBookConsent);
         FTimer->SetMinuteMs(AMinuteMs);
         FEnded = std::make_unique<QSignalSpy>(FTimer.get(), &TAddressBookSyncTimer::SyncEnded);
     }
@@ -55,6 +99,8 @@ protected:
         FTimer.reset();
         if (dmMain)
             dmMain->WaitForJobs(cWaitMs);
+        // A sync's file work still running would write into the folder about to go.
+        QThreadPool::globalInstance()->waitForDone(cWaitMs);
         TLoginFixture::TearDown();
         qunsetenv("QUENOR_ADDRESSBOOK_DIR");
     }
@@ -71,8 +117,9 @@ protected:
         dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     }
 
-    /// The first login through the windows, the settings and the server set just before it.
-    void LogIn(const TSettings& ASettings, int APort)
+    /// The first login through the windows, the settings and the server set just before it; the user copies
+    /// the contacts by hand right after it unless told otherwise.
+    void LogIn(const TSettings& ASettings, int APort, bool ACopiedByHand = true)
     {
         StartTimer();
         CreatePassword(cGoodPassword);
@@ -80,13 +127,18 @@ protected:
         EnterPassword(cGoodPassword);
         ASSERT_NE(frmMain, nullptr);
         ASSERT_EVENTUALLY(frmMain->isVisible());
+        if (ACopiedByHand)
+            FAddressBookConsent->SetAutoSyncAllowed(true);
     }
 
-    /// A login in a new run of the program, with the settings and the server stored in the one before.
-    void LogInWithStoredSettings(const TSettings& ASettings, int APort)
+    /// A login in a new run of the program, with the settings and the server stored in the one before, in
+    /// which the user copied the contacts by hand (true) or removed them (false), in that order.
+    void LogInWithStoredSettings(const TSettings& ASettings, int APort, const QList<bool>& AByHand = {true})
     {
         CreateAndLogIn();
         Configure(ASettings, APort);
+        for (const bool allowed : AByHand)
+            FAddressBookConsent->SetAutoSyncAllowed(allowed);
         StopModules();
         StartModules();
         StartTimer();
@@ -111,8 +163,9 @@ protected:
         for (const QString& name : dir.entryList({QStringLiteral("*.vcf")}, QDir::Files)) {
             QFile file(dir.filePath(name));
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            // People and companies, not the groups.
             for (const TVCard& card : ReadVCards(file.readAll()))
-                count += card.Text(QStringLiteral("KIND")) == QLatin1String("individual") ? 1 : 0;
+                count += card.Text(QStringLiteral("KIND")) != QLatin1String("group") ? 1 : 0;
         }
         return count;
     }
@@ -181,6 +234,133 @@ TEST_F(AddressBookSyncTimer, SynchronisesEveryIntervalWhileLoggedInButNotWhileLo
     EXPECT_EVENTUALLY(!FTimer->SyncUnderWay());
     EXPECT_EQ(SyncedCards(), Ended(0));
 }
+
+struct TConsentCase
+{
+    const char* Name;
+    QList<bool> ByHand;
+    bool Syncs;
+};
+
+class AddressBookSyncConsent : public AddressBookSyncTimer, public testing::WithParamInterface<TConsentCase>
+{
+};
+
+TEST_P(AddressBookSyncConsent, RunsOnlyOnceTheUserHasCopiedTheContactsByHand)
+{
+    LogInWithStoredSettings(SyncSettings(true, true, 1), FServer.Port(), GetParam().ByHand);
+    EXPECT_TRUE(FTimer->TimerActive());
+    if (GetParam().Syncs) {
+        ASSERT_EVENTUALLY(FEnded->size() >= 1);
+        EXPECT_GT(Ended(0), 0);
+        EXPECT_EQ(SyncedCards(), Ended(0));
+        return;
+    }
+    // Neither the login nor the timer nor a direct call asks the server or writes a card.
+    EXPECT_FALSE(FTimer->SyncUnderWay());
+    EXPECT_FALSE(FTimer->SyncNow());
+    EXPECT_EQ(dmMain->RequestsUnderWay(), 0);
+    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FEnded->isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(FBookFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, AddressBookSyncConsent,
+                         testing::Values(TConsentCase{"Never", {}, false}, TConsentCase{"Copied", {true}, true},
+                                         TConsentCase{"CopiedThenRemoved", {true, false}, false}),
+                         [](const testing::TestParamInfo<TConsentCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+TEST_F(AddressBookSyncTimer, CopyingByHandStartsItAndRemovingByHandStopsIt)
+{
+    LogIn(SyncSettings(false, true, 1), FServer.Port(), false);
+    EXPECT_FALSE(FTimer->SyncNow());
+
+    // The user opens the sync list of the contacts and copies them into the address book.
+    Click(frmMain, "btnMainContacts");
+    ASSERT_EVENTUALLY(frmMain->ContextContacts() != nullptr);
+    auto* menu = Child<QListWidget>(Child(frmMain, "tabContacts"), "lbMenu");
+    ASSERT_NE(menu, nullptr);
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; i < menu->count(); ++i)
+        if (menu->item(i)->data(cNavigationNameRole).toString() == QLatin1String("lbiSyncAddressbook"))
+            item = menu->item(i);
+    ASSERT_NE(item, nullptr);
+    const QRect rect = menu->visualItemRect(item);
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 30, rect.center().y()));
+    auto* list = Child<TfamListContactsSync>(frmMain, "famListContactsSync");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EVENTUALLY(list->MemTable()->RecordCount() > 0);
+    TMessageDialogs::SetNextAnswers({mrOk});
+    Click(frmMain, "btnAdrBookSync");
+    const int copied = SyncedCards();
+    ASSERT_GT(copied, 0);
+    EXPECT_TRUE(FAddressBookConsent->AutoSyncAllowed());
+
+    // From now on the timer keeps them up to date.
+    ASSERT_EVENTUALLY(FEnded->size() >= 1);
+    EXPECT_EQ(Ended(0), copied);
+
+    // The user removes them: whatever sync was under way, none brings them back.
+    TMessageDialogs::SetNextAnswers({mrOk});
+    Click(frmMain, "btnAdrBookClear");
+    EXPECT_FALSE(FAddressBookConsent->AutoSyncAllowed());
+    ASSERT_EVENTUALLY(!FTimer->SyncUnderWay());
+    EXPECT_EQ(SyncedCards(), 0);
+    EXPECT_FALSE(FTimer->SyncNow());
+    EXPECT_TRUE(frmMain->StatusNotice().isEmpty()) << frmMain->StatusNotice().toStdString();
+}
+
+struct TFileWorkCase
+{
+    const char* Name;
+    /// The user removes the synced contacts while the cards wait to be written.
+    bool RemovedMeanwhile;
+};
+
+class AddressBookSyncFileWork : public AddressBookSyncTimer, public testing::WithParamInterface<TFileWorkCase>
+{
+};
+
+TEST_P(AddressBookSyncFileWork, RunsOffTheGuiThread)
+{
+    LogInWithStoredSettings(SyncSettings(false, false), FServer.Port());
+    TPoolBlocker pool;
+    ASSERT_TRUE(FTimer->SyncNow());
+
+    // The list has come and the GUI thread goes on, while the cards wait for a thread of the pool.
+    ASSERT_EVENTUALLY(dmMain->RequestsUnderWay() == 0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FTimer->SyncUnderWay());
+    EXPECT_TRUE(FEnded->isEmpty());
+    EXPECT_EQ(SyncedCards(), 0);
+    if (GetParam().RemovedMeanwhile) {
+        // What "Addressbuch bereinigen" does.
+        FAddressBookConsent->SetAutoSyncAllowed(false);
+        TVCardAddressBook book(FBookFolder);
+        EXPECT_EQ(ClearAddressBook(book), 0);
+    }
+
+    pool.Release();
+    ASSERT_EVENTUALLY(FEnded->size() == 1);
+    EXPECT_FALSE(FTimer->SyncUnderWay());
+    EXPECT_TRUE(frmMain->StatusNotice().isEmpty()) << frmMain->StatusNotice().toStdString();
+    if (GetParam().RemovedMeanwhile) {
+        EXPECT_EQ(Ended(0), -1);
+        EXPECT_EQ(SyncedCards(), 0);
+    } else {
+        EXPECT_GT(Ended(0), 0);
+        EXPECT_EQ(SyncedCards(), Ended(0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddressBookSyncFileWork,
+                         testing::Values(TFileWorkCase{"Writes", false}, TFileWorkCase{"RemovedMeanwhile", true}),
+                         [](const testing::TestParamInfo<TFileWorkCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 struct TFailureCase
 {

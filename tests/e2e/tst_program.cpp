@@ -199,7 +199,8 @@ bool AddressBookSyncEnded(const QString& ALog)
 {
     return ALog.contains(QLatin1String("Adressbuch-Synchronisierung ist fehlgeschlagen")) ||
            ALog.contains(QLatin1String("Kontakte synchronisiert")) ||
-           ALog.contains(QLatin1String("has no address book sync"));
+           ALog.contains(QLatin1String("has no address book sync")) ||
+           ALog.contains(QLatin1String("no automatic sync"));
 }
 
 enum class TSessionEvent
@@ -269,8 +270,8 @@ TEST_P(ProgramSessionEnd, EndsWithinMomentsAndClosesItsDatabases)
     failed = desktop.Type(QStringLiteral("Quenor: Login"), {cPassword, QStringLiteral("Return")});
     ASSERT_TRUE(failed.isEmpty()) << failed.toStdString() << program.readAll().toStdString();
     ASSERT_TRUE(WaitFor(Shots() + QStringLiteral("/frmMain-Default.png"), program)) << program.readAll().toStdString();
-    // A user logs out from a program that waits for input: the address book sync of the login has ended (as a rule
-    // it fails, there is no server here), and the program sits in its event loop, where a signal interrupts its poll.
+    // A user logs out from a program that waits for input: the address book sync of the login has ended or was not
+    // allowed, and the program sits in its event loop, where a signal interrupts its poll.
     ASSERT_TRUE(QTest::qWaitFor([&] { return AddressBookSyncEnded(LogText()); }, 60000)) << LogText().toStdString();
     if (!MainThreadSyscall(program.processId()).isEmpty()) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return WaitsForEvents(program.processId()); }, 60000));

@@ -90,8 +90,10 @@ bool TAddressBookSyncTimer::SyncNow()
     if (dmMain->ConnectionSettings().Server.trimmed().isEmpty() || !dmMain->TransportService())
         return false;
     // The server's contacts go on the device only where the user has once put them there.
-    if (!FConsent.AutoSyncAllowed())
+    if (!FConsent.AutoSyncAllowed()) {
+        Log(QStringLiteral("TAddressBookSyncTimer: no automatic sync, the contacts were never copied by hand"));
         return false;
+    }
     Log(QStringLiteral("TAddressBookSyncTimer.SyncNow"));
     if (dmMain->CachedClientVersion() == -1) {
         // Not logged in to the server yet: any request logs in and so learns the version. The top categories

@@ -50,12 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FServer.Running());
-        TConnectionSettings settings;
-        settings.Server = QStringLiteral("http://127.0.0.1");
-        settings.Port = FServer.Port();
-        settings.Username = QStringLiteral("demo");
-        settings.Password = QStringLiteral("demo");
-        FMain.SetTransportService(std::make_shared<TTransportService>(settings));
+        FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
         SetErrorReporter([this](const QString& AMessage) { FReported << AMessage; });
     }
     void TearDown() override
@@ -69,15 +64,10 @@ protected:
         return QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs);
     }
 
-    static QByteArray Direct(int APort, int32_t ACmd, const QString& AExpr)
+    QByteArray Direct(int32_t ACmd, const QString& AExpr) const
     {
-        TConnectionSettings settings;
-        settings.Server = QStringLiteral("http://127.0.0.1");
-        settings.Port = APort;
-        settings.Username = QStringLiteral("demo");
-        settings.Password = QStringLiteral("demo");
         QByteArray answer;
-        TTransportService(settings).RequestBlob(ACmd, AExpr, answer);
+        TTransportService(FServer.Settings()).RequestBlob(ACmd, AExpr, answer);
         return answer;
     }
 
@@ -113,8 +103,8 @@ TEST_F(RequestRouting, AnotherPersonsOrKindsAnswerNeverReachesAWindow)
     QCoreApplication::processEvents();
     ASSERT_EQ(mails.AnswerData.size(), 1);
     ASSERT_EQ(phones.AnswerData.size(), 1);
-    EXPECT_EQ(mails.AnswerData[0], Direct(FServer.Port(), cCmdPersonEMail, QStringLiteral("1001")));
-    EXPECT_EQ(phones.AnswerData[0], Direct(FServer.Port(), cCmdPersonTelephone, QStringLiteral("1002")));
+    EXPECT_EQ(mails.AnswerData[0], Direct(cCmdPersonEMail, QStringLiteral("1001")));
+    EXPECT_EQ(phones.AnswerData[0], Direct(cCmdPersonTelephone, QStringLiteral("1002")));
 }
 
 TEST_F(RequestRouting, ALateAnswerToAnOlderRequestOfTheSameSlotIsDropped)

@@ -72,12 +72,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FServer.Running());
-        TConnectionSettings settings;
-        settings.Server = QStringLiteral("http://127.0.0.1");
-        settings.Port = FServer.Port();
-        settings.Username = QStringLiteral("demo");
-        settings.Password = QStringLiteral("demo");
-        FMain.SetTransportService(std::make_shared<TTransportService>(settings));
+        FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
         dmMain = &FMain;
         TMessageDialogs::SetNextAnswers({});
         // A temporary folder of this test's own: test programs run side by side.

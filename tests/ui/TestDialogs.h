@@ -84,12 +84,7 @@ protected:
         ASSERT_TRUE(FServer.Running()) << "demo server did not start";
         dmMain = &FMain;
         FListener.Watch(FMain);
-        TConnectionSettings settings;
-        settings.Server = QStringLiteral("http://127.0.0.1");
-        settings.Port = FServer.Port();
-        settings.Username = QStringLiteral("demo");
-        settings.Password = QStringLiteral("demo");
-        FMain.SetTransportService(std::make_shared<TTransportService>(settings));
+        FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
         InstallDialogOpeners();
         TMessageDialogs::SetNextAnswers({});
         SetUrlOpener([this](const QUrl& AUrl) { FOpenedUrls << AUrl; });

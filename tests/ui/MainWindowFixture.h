@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestDatabases.h"
 #include "TestDemoServer.h"
 #include "TestSupport.h"
 
@@ -39,8 +40,6 @@ inline TConnectionSettings DemoConnection(int APort)
 class MainWindowTest : public testing::Test
 {
 protected:
-    static constexpr auto cKey = "00112233445566778899AABBCCDDEEFF";
-
     explicit MainWindowTest(const QStringList& AServerArguments = {})
         : FServer(AServerArguments)
     {}
@@ -49,13 +48,15 @@ protected:
     {
         ASSERT_TRUE(FServer.Running());
         ASSERT_TRUE(FFolder.isValid());
+        // The encrypted data database is copied from one made once per test program, not made anew per case.
+        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
         TDatabaseConfig config = DefaultDatabaseConfig();
         config.DataFolder = FFolder.path() + QLatin1Char('/');
         FDatabase = std::make_unique<TdmDatabase>(config);
         Meta().CreateDatabase();
         Meta().Connect();
-        Data().CreateDatabase(QString::fromLatin1(cKey));
-        Data().Connect(QString::fromLatin1(cKey));
+        CopyTemplateDataDatabase(*FDatabase);
+        Data().Connect(cTestDataKey);
         FMain = std::make_unique<TdmMain>(FDatabase.get());
         dmMain = FMain.get();
         FMain->SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));

@@ -5,6 +5,7 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "dResources.h"
+#include "device/uAddressBookUtils.h"
 #include "eListContacts.h"
 #include "eListContactsSync.h"
 #include "uBoldObjects.h"
@@ -48,7 +49,7 @@ TfrmContextContact::TfrmContextContact(QWidget* AParent)
     FListContactsSync = AddList<TfamListContactsSync>(QStringLiteral("famListContactsSync"));
     FListContacts = AddList<TfamListContacts>(QStringLiteral("famListContacts"));
     ShowList(FListContacts);
-    sync->setHidden(!AddressBookAvailable());
+    sync->setHidden(!IsAddressBookSupported());
     LoadSubMenuItems(FLbiSearch, cSearchGroup, EntryHandler(cCmdContactsSearch), cMaxSearches, true);
     LoadSubMenuItems(FLbiCategories, cCategoryGroup, EntryHandler(cCmdContactsOfCategory), cMaxCategories, false);
     FBtnSelectCategory->setEnabled(static_cast<bool>(CategorySelectionShowProc()));

@@ -12,12 +12,6 @@ TCategorySelectionShowProc& CategoryProc()
     static TCategorySelectionShowProc proc;
     return proc;
 }
-
-TAddressBookAvailableProc& AddressBookProc()
-{
-    static TAddressBookAvailableProc proc;
-    return proc;
-}
 } // namespace
 
 void SetFolderSelectionShowProc(TFolderSelectionShowProc AProc)
@@ -38,15 +32,4 @@ const TFolderSelectionShowProc& FolderSelectionShowProc()
 const TCategorySelectionShowProc& CategorySelectionShowProc()
 {
     return CategoryProc();
-}
-
-void SetAddressBookAvailableProc(TAddressBookAvailableProc AProc)
-{
-    AddressBookProc() = std::move(AProc);
-}
-
-bool AddressBookAvailable()
-{
-    // The vCard store lives in a folder of the user's own, so a desktop always has one unless told otherwise.
-    return !AddressBookProc() || AddressBookProc()();
 }

@@ -24,8 +24,3 @@ void SetFolderSelectionShowProc(TFolderSelectionShowProc AProc);
 void SetCategorySelectionShowProc(TCategorySelectionShowProc AProc);
 [[nodiscard]] const TFolderSelectionShowProc& FolderSelectionShowProc();
 [[nodiscard]] const TCategorySelectionShowProc& CategorySelectionShowProc();
-
-/// Whether the desktop offers an address book to synchronise with; the address book installs its test.
-using TAddressBookAvailableProc = std::function<bool()>;
-void SetAddressBookAvailableProc(TAddressBookAvailableProc AProc);
-[[nodiscard]] bool AddressBookAvailable();

@@ -1,8 +1,6 @@
 #include "app/dMain.h"
-#include "app/uSession.h"
 #include "app/uAddressBookConsentStore.h"
-#include "app/uSortOrderStore.h"
-#include "app/uWindowStateStore.h"
+#include "app/uSession.h"
 #include "core/uExceptions.h"
 #include "core/uProgramEnd.h"
 #include "core/uSupport.h"
@@ -146,10 +144,8 @@ int main(int argc, char* argv[])
         // From here on an error that comes while the app is locked waits for the unlock.
         TErrorDisplay errorDisplay(session);
         // What the list frames need from below, handed in rather than looked up by them.
-        TDataDBSortOrderStore sortOrders(database.get());
-        TfamListBase::SetSortOrderStore(&sortOrders);
-        TDataDBWindowStateStore windowStates(database.get());
-        SetWindowStateStore(&windowStates);
+        TfamListBase::SetSortOrderStore(&session.UiState());
+        SetWindowStateStore(&session.UiState());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
         TDataDBAddressBookConsentStore addressBookConsent(database.get());
         TfamListContactsSync::SetConsentStore(&addressBookConsent);

@@ -51,6 +51,7 @@ TSession::TSession(TdmDatabase& ADatabase, TdmMain& ADispatcher, QObject* AParen
     : QObject(AParent)
     , FDatabase(ADatabase)
     , FDispatcher(ADispatcher)
+    , FUiState(&ADatabase)
 {
     setObjectName(QStringLiteral("Session"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uUiStateStore.h"
+
 #include "core/uExceptions.h"
 #include "secure/uSecureMemory.h"
 
@@ -41,6 +43,8 @@ public:
     /// The data database is open: the app is logged in or locked.
     [[nodiscard]] bool IsOpen() const;
     [[nodiscard]] bool IsLocked() const { return FLocked; }
+    /// What the windows of this session remember between runs, in its databases.
+    [[nodiscard]] IUiStateStore& UiState() { return FUiState; }
 
     /// Proves the app password. While the data database is open (the app is locked) only the unlock hash of
     /// the last login is compared; otherwise the global header is opened with it and the data database
@@ -82,6 +86,7 @@ private:
 
     TdmDatabase& FDatabase;
     TdmMain& FDispatcher;
+    TDbUiStateStore FUiState;
     /// SHA-256 of the UTF-8 bytes of the password of the last login; in memory only.
     TSecureBytes FUnlockHash;
     bool FLocked = false;

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "app/dMain.h"
+#include "app/uUiStateStore.h"
 #include "core/uSupport.h"
 #include "net/uMemTable.h"
 #include "net/uTransportService.h"
@@ -57,6 +58,7 @@ protected:
         Meta().Connect();
         CopyTemplateDataDatabase(*FDatabase);
         Data().Connect(cTestDataKey);
+        FUiState = std::make_unique<TDbUiStateStore>(FDatabase.get());
         FMain = std::make_unique<TdmMain>(FDatabase.get());
         dmMain = FMain.get();
         FMain->SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));
@@ -84,7 +86,7 @@ protected:
     TfrmMain& ShowWindow(int AWidth = 1024, int AHeight = 768)
     {
         FWindow.reset();
-        FWindow = std::make_unique<TfrmMain>();
+        FWindow = std::make_unique<TfrmMain>(*FUiState);
         FWindow->resize(AWidth, AHeight);
         FWindow->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -146,6 +148,7 @@ protected:
     QTemporaryDir FFolder;
     TdmStyle FStyle;
     std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<TDbUiStateStore> FUiState;
     std::unique_ptr<TdmMain> FMain;
     std::unique_ptr<TfrmMain> FWindow;
 };

@@ -39,7 +39,7 @@ protected:
     TfrmMain& Reopen()
     {
         FWindow.reset();
-        FWindow = std::make_unique<TfrmMain>();
+        FWindow = std::make_unique<TfrmMain>(*FUiState);
         FWindow->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
         return *FWindow;
@@ -100,7 +100,7 @@ class WindowStateKept : public WindowState, public testing::WithParamInterface<T
 
 TEST_P(WindowStateKept, GeometryAndPanelWidthComeBack)
 {
-    FWindow = std::make_unique<TfrmMain>();
+    FWindow = std::make_unique<TfrmMain>(*FUiState);
     FWindow->setGeometry(30, 40, 700, 500);
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));

@@ -293,7 +293,7 @@ void TfrmLogin::LoggedIn()
     if (frmMain) {
         ShowHiddenWindows();
     } else {
-        frmMain = new TfrmMain();
+        frmMain = new TfrmMain(FSession.UiState());
         frmMain->setWindowTitle(QApplication::applicationDisplayName());
     }
     try {

@@ -5,13 +5,13 @@
 #include "app/dMain.h"
 #include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
+#include "app/uUiStateStore.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "dResources.h"
 #include "dStyle.h"
 #include "eListBase.h"
-#include "secure/dDatabase.h"
 #include "uWindowState.h"
 
 #include <QAbstractButton>
@@ -33,17 +33,6 @@ constexpr int cPanelWidth = 300;
 constexpr int cCollapsedWidth = 40;
 constexpr int cSplitterWidth = 5;
 constexpr int cMaxPanelWidth = 4000;
-
-const QString cSubMenuTagFormat = QStringLiteral("SUBMENUITEM_%1_%2");
-
-/// The data database while it is open; remembered entries are neither read nor stored without it.
-TDataDB* SubMenuStore()
-{
-    TdmDatabase* database = TdmDatabase::Instance();
-    if (!database || !database->DataDB().Connected())
-        return nullptr;
-    return &database->DataDB();
-}
 
 /// Remembered entries stand indented below their navigation item.
 class TNavigationDelegate : public QStyledItemDelegate
@@ -82,9 +71,10 @@ bool SplitStoredEntry(const QString& AValue, bool ASearchGroup, QString& AKey, Q
 }
 } // namespace
 
-TfrmContextBase::TfrmContextBase(QWidget* AParent)
+TfrmContextBase::TfrmContextBase(IUiStateStore& AUiState, QWidget* AParent)
     : QWidget(AParent)
     , FUi(std::make_unique<Ui::TfrmContextBase>())
+    , FUiState(AUiState)
     , FRequests(std::make_unique<TRequestTracker>(*dmMain, this))
 {
     FUi->setupUi(this);
@@ -401,15 +391,11 @@ QListWidgetItem* TfrmContextBase::InsertSubMenuItem(QListWidgetItem* AParentItem
 
 void TfrmContextBase::SaveSubMenuItems(int AGroup)
 {
-    TDataDB* store = SubMenuStore();
-    if (!store)
-        return;
-    const QList<QListWidgetItem*> entries = SubMenuItems(AGroup);
+    QStringList values;
+    for (const QListWidgetItem* entry : SubMenuItems(AGroup))
+        values << entry->data(cSubMenuKeyRole).toString() + QLatin1Char('=') + entry->text();
     try {
-        for (int i = 0; i < entries.size(); ++i)
-            store->SetMetaFieldValue(cSubMenuTagFormat.arg(AGroup).arg(i),
-                                     entries[i]->data(cSubMenuKeyRole).toString() + QLatin1Char('=') +
-                                         entries[i]->text());
+        FUiState.SetRememberedEntries(AGroup, values);
     } catch (const Exception& e) {
         ReportError(e.Message());
     }
@@ -418,15 +404,9 @@ void TfrmContextBase::SaveSubMenuItems(int AGroup)
 void TfrmContextBase::LoadSubMenuItems(QListWidgetItem* AParentItem, int AGroup, const TClickHandler& AHandler,
                                        int AMaximum, bool ASearchGroup)
 {
-    TDataDB* store = SubMenuStore();
-    if (!store)
-        return;
     int row = FUi->lbMenu->row(AParentItem) + 1;
     try {
-        for (int i = 0; i < AMaximum; ++i) {
-            const QString value = store->GetMetaFieldValue(cSubMenuTagFormat.arg(AGroup).arg(i));
-            if (value.isEmpty())
-                break;
+        for (const QString& value : FUiState.RememberedEntries(AGroup, AMaximum)) {
             QString key;
             QString caption;
             if (!SplitStoredEntry(value, ASearchGroup, key, caption))

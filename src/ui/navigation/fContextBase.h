@@ -15,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class TStoreChangedEvent;
+class IUiStateStore;
 class TRequestTracker;
 class TfamListBase;
 class QToolButton;
@@ -50,7 +51,8 @@ class TfrmContextBase : public QWidget
 public:
     using TClickHandler = std::function<void(QListWidgetItem* AItem)>;
 
-    explicit TfrmContextBase(QWidget* AParent = nullptr);
+    /// AUiState keeps the view's remembered entries between runs.
+    TfrmContextBase(IUiStateStore& AUiState, QWidget* AParent = nullptr);
     ~TfrmContextBase() override;
 
     void SetMultiViewMode(TMultiViewMode AMode);
@@ -124,6 +126,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmContextBase> FUi;
+    IUiStateStore& FUiState;
     std::unique_ptr<TRequestTracker> FRequests;
     TMultiViewMode FMode = TMultiViewMode::Panel;
     std::vector<TfamListBase*> FLists;

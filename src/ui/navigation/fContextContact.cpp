@@ -17,8 +17,8 @@
 #include <QPointer>
 #include <QToolButton>
 
-TfrmContextContact::TfrmContextContact(QWidget* AParent)
-    : TfrmContextBase(AParent)
+TfrmContextContact::TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent)
+    : TfrmContextBase(AUiState, AParent)
 {
     setObjectName(QStringLiteral("frmContextContact"));
     const TdmResources& resources = TdmResources::Instance();

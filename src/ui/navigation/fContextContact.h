@@ -21,7 +21,7 @@ public:
     /// The first client version of the server that synchronises address books.
     static constexpr int cSyncClientVersion = 45;
 
-    explicit TfrmContextContact(QWidget* AParent = nullptr);
+    explicit TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent = nullptr);
 
     [[nodiscard]] TfamListContacts* ListContacts() const { return FListContacts; }
     [[nodiscard]] TfamListContactsSync* ListContactsSync() const { return FListContactsSync; }

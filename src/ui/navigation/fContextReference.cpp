@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QToolButton>
 
-TfrmContextReference::TfrmContextReference(QWidget* AParent)
-    : TfrmContextBase(AParent)
+TfrmContextReference::TfrmContextReference(IUiStateStore& AUiState, QWidget* AParent)
+    : TfrmContextBase(AUiState, AParent)
 {
     setObjectName(QStringLiteral("frmContextReference"));
     const TdmResources& resources = TdmResources::Instance();

@@ -19,7 +19,7 @@ public:
     static constexpr int cMaxSearches = 3;
     static constexpr int cMaxFolders = 10;
 
-    explicit TfrmContextReference(QWidget* AParent = nullptr);
+    explicit TfrmContextReference(IUiStateStore& AUiState, QWidget* AParent = nullptr);
 
     [[nodiscard]] TfamListFolderObjects* ListFolderObjects() const { return FListFolderObjects; }
 

@@ -4,8 +4,8 @@
 #include "eListFollowups.h"
 #include "eListWorkflows.h"
 
-TfrmContextWorkflow::TfrmContextWorkflow(QWidget* AParent)
-    : TfrmContextBase(AParent)
+TfrmContextWorkflow::TfrmContextWorkflow(IUiStateStore& AUiState, QWidget* AParent)
+    : TfrmContextBase(AUiState, AParent)
 {
     setObjectName(QStringLiteral("frmContextWorkflow"));
     const auto workflows = [this](int32_t ACmd) {

@@ -1,7 +1,7 @@
 #include "fContextWorkplace.h"
 
-TfrmContextWorkplace::TfrmContextWorkplace(QWidget* AParent)
-    : TfrmContextBase(AParent)
+TfrmContextWorkplace::TfrmContextWorkplace(IUiStateStore& AUiState, QWidget* AParent)
+    : TfrmContextBase(AUiState, AParent)
 {
     setObjectName(QStringLiteral("frmContextWorkplace"));
     AddNavigationItem(QStringLiteral("lbiCustomize"), QStringLiteral("Ansicht anpassen"), 1);

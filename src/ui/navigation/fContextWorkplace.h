@@ -8,5 +8,5 @@ class TfrmContextWorkplace : public TfrmContextBase
     Q_OBJECT
 
 public:
-    explicit TfrmContextWorkplace(QWidget* AParent = nullptr);
+    explicit TfrmContextWorkplace(IUiStateStore& AUiState, QWidget* AParent = nullptr);
 };

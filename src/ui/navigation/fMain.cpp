@@ -4,6 +4,7 @@
 
 #include "app/dMain.h"
 #include "app/uStoreEvents.h"
+#include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "dResources.h"
@@ -12,7 +13,6 @@
 #include "fContextReference.h"
 #include "fContextWorkflow.h"
 #include "fContextWorkplace.h"
-#include "secure/dDatabase.h"
 #include "uFormLayout.h"
 #include "uScreenshot.h"
 #include "uWindowState.h"
@@ -35,7 +35,6 @@
 TfrmMain* frmMain = nullptr;
 
 namespace {
-const QString cLastTabTag = QStringLiteral("LASTTAB");
 constexpr int cPopupWidth = 250;
 constexpr int cPopupItemHeight = 44;
 constexpr int cNarrowButton = 100;
@@ -84,12 +83,6 @@ std::function<void()>& ChangePasswordProc()
     static std::function<void()> proc;
     return proc;
 }
-
-TMetaDB* LastTabStore()
-{
-    TdmDatabase* database = TdmDatabase::Instance();
-    return database ? &database->MetaDB() : nullptr;
-}
 } // namespace
 
 void SetSettingsDialogShowProc(std::function<void(QWidget*)> AProc)
@@ -115,9 +108,10 @@ void SetChangePasswordProc(std::function<void()> AProc)
     ChangePasswordProc() = std::move(AProc);
 }
 
-TfrmMain::TfrmMain(QWidget* AParent)
+TfrmMain::TfrmMain(IUiStateStore& AUiState, QWidget* AParent)
     : QMainWindow(AParent)
     , FUi(std::make_unique<Ui::TfrmMain>())
+    , FUiState(AUiState)
 {
     FUi->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
@@ -360,13 +354,11 @@ void TfrmMain::ResizeToolbarButtons()
 void TfrmMain::RestoreLastTab()
 {
     QString value;
-    if (TMetaDB* store = LastTabStore()) {
-        try {
-            value = store->GetMetaFieldValue(cLastTabTag);
-            FStoredLastTab = value;
-        } catch (const Exception& e) {
-            Log(QStringLiteral("TfrmMain.RestoreLastTab: ") + e.Message());
-        }
+    try {
+        value = FUiState.LastTab();
+        FStoredLastTab = value;
+    } catch (const Exception& e) {
+        Log(QStringLiteral("TfrmMain.RestoreLastTab: ") + e.Message());
     }
     if (value.isEmpty()) {
         FUi->tabControlMain->setCurrentWidget(FUi->tabReferences);
@@ -382,13 +374,12 @@ void TfrmMain::RestoreLastTab()
 
 void TfrmMain::SaveLastTab()
 {
-    TMetaDB* store = LastTabStore();
     const QString tab = FUi->tabControlMain->currentWidget()->objectName();
     // Each write commits to disk; showing the tab that is stored already needs none.
-    if (!store || tab == FStoredLastTab)
+    if (tab == FStoredLastTab)
         return;
     try {
-        store->SetMetaFieldValue(cLastTabTag, tab);
+        FUiState.SetLastTab(tab);
         FStoredLastTab = tab;
     } catch (const Exception& e) {
         Log(QStringLiteral("TfrmMain.SaveLastTab: ") + e.Message());
@@ -411,7 +402,7 @@ template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolBut
         if (button != FUi->btnMainMenu)
             button->setChecked(button == AButton);
     if (!AView) {
-        AView = new TView(this);
+        AView = new TView(FUiState, this);
         AView->hide();
         AView->SetMultiViewMode(FMultiViewMode);
         AView->RestorePanelWidth();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class IUiStateStore;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -41,7 +42,8 @@ public:
     /// Narrower windows start with the navigation panes collapsed.
     static constexpr int cNavigationPaneWidth = 640;
 
-    explicit TfrmMain(QWidget* AParent = nullptr);
+    /// AUiState keeps the tab shown last and what the views remember between runs.
+    explicit TfrmMain(IUiStateStore& AUiState, QWidget* AParent = nullptr);
     ~TfrmMain() override;
 
     /// Drops what the window shows of the old data before a reset: every object, selection and settings
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<Ui::TfrmMain> FUi;
     TMultiViewMode FMultiViewMode = TMultiViewMode::Panel;
     /// The tab as last read from or written to the store.
+    IUiStateStore& FUiState;
     QString FStoredLastTab;
     TfrmContextWorkplace* FfrmWorkplace = nullptr;
     TfrmContextWorkflow* FfrmWorkflow = nullptr;

@@ -3,7 +3,7 @@
 // The names of a dataset stream's object tree, and the property lists the reader walks. Used only by the
 // reader (uDatasetStream.cpp).
 
-#include "uMemTable.h"
+#include "uMemColumn.h"
 
 #include <QHash>
 #include <QString>

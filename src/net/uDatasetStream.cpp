@@ -1,33 +1,22 @@
 #include "uDatasetStream.h"
 
-#include "uDatasetNames.h"
+#include "uDatasetElements.h"
 #include "uDatasetValues.h"
 #include "uMemTable.h"
 
-#include <QHash>
 #include <QIODevice>
-#include <QUuid>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <bit>
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
 using namespace DatasetStream;
 
-const char* const cErrFormat = "Ungültiges binäres Speicherformat";
-
-constexpr int cMinVersion = 5;
-constexpr int cMaxVersion = 15;
-constexpr uint8_t cObjectBegin = 0xFF;
-constexpr uint8_t cObjectEnd = 0xFE;
 constexpr int cRowsBeforeReserve = 64;
-// Dictionary indices are 16 bits wide: entries beyond these can never be named.
-constexpr size_t cMaxDictEntries = 0x10000;
 // What a column costs besides its values and their storage: its description (the list of them may hold
 // twice what it uses while it grows) and its head.
 constexpr qsizetype cColumnCost = 2 * sizeof(TMemColumn) + 16;
@@ -41,12 +30,13 @@ struct TParsedTable
     TTableData Data;
 };
 
-class TDatasetReader
+// The object tree of a stream on top of its elements: the manager with its tables and relations, each table
+// with its columns, constraints, views and rows, and the journals of changes.
+class TDatasetReader : public TElementReader
 {
 public:
-    TDatasetReader(const QByteArray& AData)
-        : FData(reinterpret_cast<const uint8_t*>(AData.constData()))
-        , FSize(AData.size())
+    explicit TDatasetReader(const QByteArray& AData)
+        : TElementReader(AData)
         // Rows of many null columns and columns without anything cost a few bytes in the stream but memory
         // for every cell and column; the cap on what is allocated keeps a crafted stream from turning
         // kilobytes into gigabytes. Real answers need about their own size.
@@ -61,177 +51,6 @@ public:
     }
 
 private:
-    [[noreturn]] static void FormatError() { throw EDatasetStreamError(QString::fromUtf8(cErrFormat)); }
-    [[noreturn]] static void ObjectError(TName AExpected)
-    {
-        throw EDatasetStreamError(QStringLiteral("Lesen des Objekts [%1] nicht möglich")
-                                      .arg(QLatin1String(cNameTexts[static_cast<size_t>(AExpected)])));
-    }
-    [[noreturn]] void ClassError(uint8_t AIndex) const
-    {
-        throw EDatasetStreamError(QStringLiteral("Klasse [%1] ist nicht registriert").arg(FDict[AIndex].Text));
-    }
-
-    void Need(qsizetype ACount) const
-    {
-        if (ACount < 0 || FEnd - FPos < ACount)
-            FormatError();
-    }
-    const uint8_t* Take(qsizetype ACount)
-    {
-        Need(ACount);
-        const uint8_t* p = FData + FPos;
-        FPos += ACount;
-        return p;
-    }
-    uint8_t U8() { return *Take(1); }
-    uint16_t U16() { return qFromLittleEndian<quint16>(Take(2)); }
-    uint32_t U32() { return qFromLittleEndian<quint32>(Take(4)); }
-    int32_t I32() { return qFromLittleEndian<qint32>(Take(4)); }
-    bool HasByte() const { return FPos < FEnd; }
-    uint8_t PeekByte() const
-    {
-        Need(1);
-        return FData[FPos];
-    }
-
-    void ReadHeader()
-    {
-        if (FSize < 12 || std::memcmp(FData, "ADBS", 4) != 0)
-            FormatError();
-        FVersion = qFromLittleEndian<quint16>(FData + 4);
-        if (FVersion < cMinVersion || FVersion > cMaxVersion)
-            FormatError();
-        const quint32 dictOffset = qFromLittleEndian<quint32>(FData + 8);
-        if (dictOffset < 12 || dictOffset > static_cast<quint64>(FSize))
-            FormatError();
-        const TKnownNames& known = KnownNames();
-        for (qsizetype pos = dictOffset; pos < FSize;) {
-            if (FSize - pos < 2)
-                FormatError();
-            const qsizetype count = qFromLittleEndian<quint16>(FData + pos);
-            pos += 2;
-            if (FSize - pos < count)
-                FormatError();
-            if (FDict.size() == cMaxDictEntries) { // only checked for its shape
-                pos += count;
-                continue;
-            }
-            TDictEntry entry;
-            entry.Text = DecodeUtf16(FData + pos, count);
-            pos += count;
-            const QString folded = entry.Text.toCaseFolded();
-            entry.Name = known.Names.value(folded, nUnknownName);
-            entry.DataType = known.DataTypes.value(folded, -1);
-            entry.RowState = known.RowStates.value(folded, TRowState::Unknown);
-            FDict.push_back(std::move(entry));
-        }
-        FPos = 12;
-        FEnd = dictOffset;
-    }
-
-    const TDictEntry& Entry(uint32_t AIndex) const
-    {
-        if (AIndex >= FDict.size())
-            FormatError();
-        return FDict[AIndex];
-    }
-
-    // --- elements -----------------------------------------------------------------------------------
-
-    // True when the next element is a property called AName; the property's index is then consumed.
-    bool TryProperty(TName AName)
-    {
-        if (FEnd - FPos < 2)
-            return false;
-        const uint8_t first = FData[FPos];
-        if (first == cObjectBegin || first == cObjectEnd)
-            return false;
-        if (Entry(qFromLittleEndian<quint16>(FData + FPos)).Name != AName)
-            return false;
-        FPos += 2;
-        return true;
-    }
-
-    bool TryObjectBegin(TName AName)
-    {
-        if (FEnd - FPos < 2 || FData[FPos] != cObjectBegin || Entry(FData[FPos + 1]).Name != AName)
-            return false;
-        FPos += 2;
-        return true;
-    }
-
-    void ObjectBegin(TName AName)
-    {
-        if (!TryObjectBegin(AName))
-            ObjectError(AName);
-    }
-
-    void ObjectEnd()
-    {
-        if (U8() != cObjectEnd)
-            FormatError();
-    }
-
-    // Inside a list: true at the list's end (consumed), else the name of the member object that begins
-    // (its begin consumed). Members not in AAllowed are reported as unregistered classes.
-    bool NextMember(std::initializer_list<TName> AAllowed, TName& AMember)
-    {
-        const uint8_t first = U8();
-        if (first == cObjectEnd)
-            return true;
-        if (first != cObjectBegin)
-            FormatError();
-        const uint8_t index = U8();
-        const TName name = Entry(index).Name;
-        for (const TName allowed : AAllowed)
-            if (allowed == name) {
-                AMember = name;
-                return false;
-            }
-        ClassError(index);
-    }
-
-    void SkipValue(TPropType AType)
-    {
-        switch (AType) {
-        case TPropType::Boolean:
-            Take(1);
-            break;
-        case TPropType::Integer:
-        case TPropType::UInteger:
-            Take(4);
-            break;
-        case TPropType::String:
-            Take(U32());
-            break;
-        case TPropType::Enumeration:
-            (void)Entry(U16());
-            break;
-        }
-    }
-
-    void SkipProperties(TPropList AList)
-    {
-        for (const TPropDef& def : AList)
-            if (TryProperty(def.Name))
-                SkipValue(def.Type);
-    }
-
-    bool BoolProperty(TName AName, bool ADefault) { return TryProperty(AName) ? U8() != 0 : ADefault; }
-    int32_t IntProperty(TName AName, int32_t ADefault) { return TryProperty(AName) ? I32() : ADefault; }
-    QString StringProperty(TName AName)
-    {
-        if (!TryProperty(AName))
-            return {};
-        const uint32_t count = U32();
-        const uint8_t* p = Take(count);
-        return DecodeUtf16(p, count);
-    }
-    const TDictEntry* EnumProperty(TName AName) { return TryProperty(AName) ? &Entry(U16()) : nullptr; }
-
-    // --- object tree ----------------------------------------------------------------------------------
-
     void ReadManager()
     {
         ObjectBegin(nManager);
@@ -262,12 +81,12 @@ private:
     // The version-dependent Booleans that follow "Round2Scale" in the manager and the table.
     void ReadStorageOptions()
     {
-        if (FVersion >= 14)
+        if (Version() >= 14)
             SkipProperties({{nCheckPrecision, B}});
-        if (FVersion >= 7)
+        if (Version() >= 7)
             SkipProperties({{nStrsTrim2Len, B}});
         SkipProperties({{nCheckNotNull, B}});
-        if (FVersion >= 6)
+        if (Version() >= 6)
             SkipProperties({{nCheckReadOnly, B}});
     }
 
@@ -285,11 +104,11 @@ private:
                         {nNested, B},
                         {nRound2Scale, B}});
         ReadStorageOptions();
-        if (FVersion >= 12)
+        if (Version() >= 12)
             SkipProperties({{nInlineDataSize, I}});
 
         ObjectBegin(nColumnList);
-        if (FVersion < 12)
+        if (Version() < 12)
             SkipProperties({{nInlineDataSize, I}});
         TName member;
         while (!NextMember({nColumn}, member)) {
@@ -299,13 +118,13 @@ private:
         table.Data = TTableData(table.Columns, false);
         for (const TMemColumn& column : table.Columns) {
             TPass pass = PassOf(column.DataType);
-            if (pass == TPass::ParentRef && FVersion < 15)
+            if (pass == TPass::ParentRef && Version() < 15)
                 pass = TPass::None;
             table.Passes.push_back(pass);
         }
 
         ObjectBegin(nConstraintList);
-        if (FVersion < 12)
+        if (Version() < 12)
             SkipProperties({{nEnforce, B}});
         while (!NextMember({nUniqueConstraint, nForeignKeyConstraint, nCheckConstraint}, member)) {
             SkipProperties(cConstraintCommon);
@@ -396,12 +215,12 @@ private:
 
     void ReadRowList(TParsedTable& ATable)
     {
-        if (FVersion >= 10)
+        if (Version() >= 10)
             ObjectBegin(nRowList);
-        else if (!TryObjectBegin(nTableRowList) && !(FVersion == 9 && TryObjectBegin(nTableRowList_Updates)))
+        else if (!TryObjectBegin(nTableRowList) && !(Version() == 9 && TryObjectBegin(nTableRowList_Updates)))
             ObjectError(nTableRowList);
         TTableData& data = ATable.Data;
-        const qsizetype listStart = FPos;
+        const qsizetype listStart = Position();
         TName member;
         while (!NextMember({nRow}, member)) {
             SkipProperties({{nRowID, U}});
@@ -410,7 +229,7 @@ private:
                 state = entry->RowState;
             (void)EnumProperty(nRowPriorState);
             if (TryObjectBegin(nException))
-                ClassError(FData[FPos - 1]);
+                UnregisteredObject();
             data.BeginRow();
             CheckBudget(data);
             for (const TName name : {nOriginal, nCurrent, nProposed}) {
@@ -430,8 +249,8 @@ private:
             if (data.RecordCount() == cRowsBeforeReserve) {
                 // Growing the columns moves their values again and again; once a few rows show their size,
                 // reserve for the rest of the stream.
-                const double perRow = static_cast<double>(FPos - listStart) / cRowsBeforeReserve;
-                const double expected = cRowsBeforeReserve + static_cast<double>(FEnd - FPos) / perRow;
+                const double perRow = static_cast<double>(Position() - listStart) / cRowsBeforeReserve;
+                const double expected = cRowsBeforeReserve + static_cast<double>(Remaining()) / perRow;
                 data.ReserveFor(static_cast<qsizetype>(std::min(expected * 1.02 + 16, 1e9)),
                                 (FBudget - FSpent - data.Allocated()) / 2);
                 CheckBudget(data);
@@ -446,8 +265,8 @@ private:
     {
         const auto width = ATable.Passes.size();
         uint32_t last = 0;
-        while (FEnd - FPos >= 2) {
-            const uint16_t column = qFromLittleEndian<quint16>(FData + FPos);
+        uint16_t column;
+        while (PeekU16(column)) {
             if (column >= width)
                 break;
             const TPass pass = ATable.Passes[column];
@@ -455,7 +274,7 @@ private:
             if (pass == TPass::None || (last != 0 && key <= last))
                 break;
             last = key;
-            FPos += 2;
+            (void)U16();
             ReadValue(ATable.Data, column, ATable.Columns[column].DataType);
         }
         ObjectEnd();
@@ -576,7 +395,7 @@ private:
     void ReadUpdatesJournal()
     {
         SkipProperties({{nSavePoint, U}});
-        const bool wrapped = FVersion >= 11;
+        const bool wrapped = Version() >= 11;
         if (wrapped)
             ObjectBegin(nChanges);
         TName member;
@@ -610,14 +429,8 @@ private:
         ATable.AssignData(std::move(chosen->Columns), std::move(chosen->Data));
     }
 
-    const uint8_t* FData;
-    qsizetype FSize;
     qsizetype FBudget;
     qsizetype FSpent = 0;
-    qsizetype FPos = 0;
-    qsizetype FEnd = 0;
-    int FVersion = 0;
-    std::vector<TDictEntry> FDict;
     std::vector<TParsedTable> FTables;
     QStringList FChildTables;
 };

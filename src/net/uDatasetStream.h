@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/uExceptions.h"
+#include "uDatasetStreamError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,15 +10,6 @@
 
 class QIODevice;
 class TMemTable;
-
-/// A dataset stream that cannot be read: its message is one of the fixed German texts
-/// "Ungültiges binäres Speicherformat", "Lesen des Objekts [X] nicht möglich",
-/// "Klasse [X] ist nicht registriert".
-class EDatasetStreamError : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 /// Replaces the table's columns and rows with those of the dataset stream. With several tables the first
 /// table that is no relation's child is taken (by positive "SourceID", then in stream order). Versions 5 to

@@ -5,26 +5,8 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-constexpr std::array<const char*, cFieldTypeCount> cFieldTypeNames = {
-    "dtUnknown",        "dtBoolean",        "dtSByte",
-    "dtInt16",          "dtInt32",          "dtInt64",
-    "dtByte",           "dtUInt16",         "dtUInt32",
-    "dtUInt64",         "dtSingle",         "dtDouble",
-    "dtExtended",       "dtCurrency",       "dtBCD",
-    "dtFmtBCD",         "dtDateTime",       "dtTime",
-    "dtDate",           "dtDateTimeStamp",  "dtTimeIntervalFull",
-    "dtTimeIntervalYM", "dtTimeIntervalDS", "dtAnsiString",
-    "dtWideString",     "dtByteString",     "dtBlob",
-    "dtMemo",           "dtWideMemo",       "dtXML",
-    "dtHBlob",          "dtHMemo",          "dtWideHMemo",
-    "dtHBFile",         "dtRowSetRef",      "dtCursorRef",
-    "dtRowRef",         "dtArrayRef",       "dtParentRowRef",
-    "dtGUID",           "dtObject",
-};
-
 // Ordering of two values of one column; nulls first. Texts compare with the given case sensitivity.
 int CompareValues(const QVariant& A, const QVariant& B, Qt::CaseSensitivity ACase)
 {
@@ -120,41 +102,6 @@ QByteArray VariantToBytes(const QVariant& AValue)
     return VariantToDisplayText(AValue).toUtf8();
 }
 } // namespace
-
-QString FieldTypeName(TFieldType AType)
-{
-    const auto index = static_cast<size_t>(AType);
-    return index < cFieldTypeNames.size() ? QString::fromLatin1(cFieldTypeNames[index]) : QString();
-}
-
-bool IsTextFieldType(TFieldType AType)
-{
-    switch (AType) {
-    case TFieldType::dtAnsiString:
-    case TFieldType::dtWideString:
-    case TFieldType::dtMemo:
-    case TFieldType::dtWideMemo:
-    case TFieldType::dtXML:
-    case TFieldType::dtHMemo:
-    case TFieldType::dtWideHMemo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsBinaryFieldType(TFieldType AType)
-{
-    switch (AType) {
-    case TFieldType::dtByteString:
-    case TFieldType::dtBlob:
-    case TFieldType::dtHBlob:
-    case TFieldType::dtHBFile:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString VariantToDisplayText(const QVariant& AValue)
 {
@@ -268,11 +215,10 @@ QString TMemTable::AsString(int ARow, int AColumn) const
         uint64_t slot;
         if (!FData.Slot(record, AColumn, slot))
             return {};
-        int64_t day;
-        int msOfDay;
-        DatasetTime::SplitWallClock(static_cast<int64_t>(slot), day, msOfDay);
-        return QDateTime(DatasetTime::WallClockDate(day), QTime::fromMSecsSinceStartOfDay(msOfDay), Qt::UTC)
-            .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        QDate date;
+        QTime time;
+        DatasetTime::SplitWallClock(static_cast<int64_t>(slot), date, time);
+        return QDateTime(date, time, Qt::UTC).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
     default:
         return VariantToDisplayText(Value(ARow, AColumn));
@@ -462,10 +408,10 @@ void TMemTable::ApplyIndex()
                 uint64_t slot;
                 if (!FData.Slot(record, key.Column, slot))
                     continue;
-                int64_t day;
-                int msOfDay;
-                DatasetTime::SplitWallClock(static_cast<int64_t>(slot), day, msOfDay);
-                const int offset = FLocalTimes.OffsetAt(DatasetTime::WallClockDate(day), msOfDay / 3600000);
+                QDate date;
+                QTime time;
+                DatasetTime::SplitWallClock(static_cast<int64_t>(slot), date, time);
+                const int offset = FLocalTimes.OffsetAt(date, time.hour());
                 key.Numbers[static_cast<size_t>(record)] =
                     static_cast<uint64_t>(static_cast<int64_t>(slot) - int64_t(offset) * 1000);
             }

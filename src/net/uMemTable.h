@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/uExceptions.h"
+#include "uMemColumn.h"
 #include "uMemTableData.h"
 
 #include <QAbstractTableModel>
@@ -13,76 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-/// Column data types of a dataset stream, numbered as the stream's older versions number them.
-enum class TFieldType : uint8_t
-{
-    dtUnknown = 0,
-    dtBoolean,
-    dtSByte,
-    dtInt16,
-    dtInt32,
-    dtInt64,
-    dtByte,
-    dtUInt16,
-    dtUInt32,
-    dtUInt64,
-    dtSingle,
-    dtDouble,
-    dtExtended,
-    dtCurrency,
-    dtBCD,
-    dtFmtBCD,
-    dtDateTime,
-    dtTime,
-    dtDate,
-    dtDateTimeStamp,
-    dtTimeIntervalFull,
-    dtTimeIntervalYM,
-    dtTimeIntervalDS,
-    dtAnsiString,
-    dtWideString,
-    dtByteString,
-    dtBlob,
-    dtMemo,
-    dtWideMemo,
-    dtXML,
-    dtHBlob,
-    dtHMemo,
-    dtWideHMemo,
-    dtHBFile,
-    dtRowSetRef,
-    dtCursorRef,
-    dtRowRef,
-    dtArrayRef,
-    dtParentRowRef,
-    dtGUID,
-    dtObject,
-};
-inline constexpr int cFieldTypeCount = static_cast<int>(TFieldType::dtObject) + 1;
-
-/// The stored name of a data type, such as "dtWideString".
-[[nodiscard]] QString FieldTypeName(TFieldType AType);
-[[nodiscard]] bool IsTextFieldType(TFieldType AType);
-[[nodiscard]] bool IsBinaryFieldType(TFieldType AType);
-
 /// A field name that the table does not have.
 class EFieldNotFound : public Exception
 {
 public:
     using Exception::Exception;
 };
-
-struct TMemColumn
-{
-    QString Name;
-    TFieldType DataType = TFieldType::dtUnknown;
-    /// Characters for texts, bytes for fixed binary types; 0 when the stream gives none.
-    int32_t Size = 0;
-    int32_t Precision = 0;
-    int32_t Scale = 0;
-};
-// Lists of columns grow in place.
-Q_DECLARE_TYPEINFO(TMemColumn, Q_RELOCATABLE_TYPE);
 
 /// The in-memory table that answers of the server are loaded into, and the model the lists bind to.
 ///

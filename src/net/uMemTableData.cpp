@@ -1,7 +1,5 @@
 #include "uMemTableData.h"
 
-#include "uMemTable.h"
-
 #include <QUuid>
 #include <QtEndian>
 
@@ -46,9 +44,9 @@ bool Fits(TCellKind AKind, int ATypeId)
 }
 } // namespace
 
-TCellKind CellKindOf(uint8_t AFieldType)
+TCellKind CellKindOf(TFieldType AFieldType)
 {
-    switch (TFieldType(AFieldType)) {
+    switch (AFieldType) {
     case TFieldType::dtBoolean:
         return TCellKind::Bool;
     case TFieldType::dtSByte:
@@ -126,14 +124,21 @@ QDate DateFromDayNumber(int64_t ADay)
     return QDate::fromJulianDay(cJulianDayOfDayOne + ADay);
 }
 
-QDate WallClockDate(int64_t ADay)
-{
-    return QDate::fromJulianDay(cJulianDayOfDayOne + ADay);
-}
-
 int64_t DayNumberOf(const QDate& ADate)
 {
     return ADate.toJulianDay() - cJulianDayOfDayOne;
+}
+
+void SplitWallClock(int64_t AMs, QDate& ADate, QTime& ATime)
+{
+    int64_t day = AMs / cMsPerDay;
+    int64_t rest = AMs % cMsPerDay;
+    if (rest < 0) {
+        rest += cMsPerDay;
+        --day;
+    }
+    ADate = QDate::fromJulianDay(cJulianDayOfDayOne + day);
+    ATime = QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest));
 }
 } // namespace DatasetTime
 
@@ -142,7 +147,7 @@ TTableData::TTableData(const QList<TMemColumn>& AColumns, bool AVariants)
 {
     for (qsizetype i = 0; i < AColumns.size(); ++i) {
         TColumnHead& column = FColumns[static_cast<size_t>(i)];
-        column.Kind = AVariants ? TCellKind::Variant : CellKindOf(static_cast<uint8_t>(AColumns[i].DataType));
+        column.Kind = AVariants ? TCellKind::Variant : CellKindOf(AColumns[i].DataType);
         if (column.Kind == TCellKind::Null)
             continue;
         column.Store = static_cast<uint32_t>(FStores.size());
@@ -175,10 +180,10 @@ QVariant TTableData::Value(int ARecord, int AColumn, TLocalTimes& ALocal) const
     case TCellKind::Double:
         return QVariant(std::bit_cast<double>(slot));
     case TCellKind::WallClock: {
-        int64_t day;
-        int msOfDay;
-        DatasetTime::SplitWallClock(static_cast<int64_t>(slot), day, msOfDay);
-        return QVariant(ALocal.Make(DatasetTime::WallClockDate(day), QTime::fromMSecsSinceStartOfDay(msOfDay)));
+        QDate date;
+        QTime time;
+        DatasetTime::SplitWallClock(static_cast<int64_t>(slot), date, time);
+        return QVariant(ALocal.Make(date, time));
     }
     case TCellKind::Date:
         return QVariant(DatasetTime::DateFromDayNumber(static_cast<int64_t>(slot)));

@@ -3,6 +3,8 @@
 // The storage under TMemTable: the values of a table column by column, typed, without a value object per
 // cell. The reader decodes straight into it; the table turns cells into QVariants only when asked.
 
+#include "uMemColumn.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -16,8 +18,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-struct TMemColumn;
 
 /// How a column holds its values.
 enum class TCellKind : uint8_t
@@ -38,7 +38,7 @@ enum class TCellKind : uint8_t
 };
 
 /// The kind a column of this data type is stored as by the reader.
-[[nodiscard]] TCellKind CellKindOf(uint8_t AFieldType);
+[[nodiscard]] TCellKind CellKindOf(TFieldType AFieldType);
 
 // Wall-clock values of the server, placed in the local zone. Asking the zone for every value is slow (the C
 // library checks the zone file each time), so the offset is looked up per day, and per hour only on the
@@ -66,19 +66,8 @@ inline constexpr int64_t cMsPerDay = 86400000;
 /// Day number (0001-01-01 is 1, proleptic Gregorian) to a date; invalid far outside any real date.
 [[nodiscard]] QDate DateFromDayNumber(int64_t ADay);
 [[nodiscard]] int64_t DayNumberOf(const QDate& ADate);
-/// The date of a wall-clock value's day number, which the reader has already checked.
-[[nodiscard]] QDate WallClockDate(int64_t ADay);
-/// Splits wall-clock milliseconds into day number and milliseconds of that day.
-inline void SplitWallClock(int64_t AMs, int64_t& ADay, int& AMsOfDay)
-{
-    ADay = AMs / cMsPerDay;
-    int64_t rest = AMs % cMsPerDay;
-    if (rest < 0) {
-        rest += cMsPerDay;
-        --ADay;
-    }
-    AMsOfDay = static_cast<int>(rest);
-}
+/// Splits a wall-clock value, which the reader has already checked, into its date and its time of day.
+void SplitWallClock(int64_t AMs, QDate& ADate, QTime& ATime);
 } // namespace DatasetTime
 
 /// A growable array of a trivially copyable type that reports every change of its allocation to a counter,

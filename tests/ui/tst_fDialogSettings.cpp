@@ -266,6 +266,19 @@ TEST_F(SettingsDialog, EnterStepsThroughTheServerFieldsAndTheLastStartsTheTest)
     EXPECT_TRUE(dialog->isVisible());
 }
 
+TEST_F(SettingsDialog, TabGoesFromTheAddressToItsHttpsSwitch)
+{
+    TfrmDialogSettings* dialog = Open();
+    ShowTab(dialog, "tabSettingsInstances");
+    auto* edit = Find<QLineEdit>(dialog, "editServerURL");
+    edit->setFocus();
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(Find(dialog, "switchHttps")->hasFocus());
+    QTest::keyClick(Find(dialog, "switchHttps"), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(edit->hasFocus());
+}
+
 TEST_F(SettingsDialog, PasswordButtonsClearAndUnmask)
 {
     TfrmDialogSettings* dialog = Open();

@@ -1,7 +1,9 @@
 #include "fDialogSettings.h"
 
 #include "uMessageDialogs.h"
+#include "uServerAddressEdit.h"
 #include "uSettingsListBox.h"
+#include "uSettingsLogView.h"
 
 #include "app/dMain.h"
 #include "app/uFluxActions.h"
@@ -9,7 +11,6 @@
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "device/uControlMover.h"
-#include "device/uFileActions.h"
 #include "device/uShareButton.h"
 #include "ui/login/fPasswordChangeReset.h"
 #include "ui/navigation/dResources.h"
@@ -23,16 +24,11 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QSignalBlocker>
-#include <QSpacerItem>
 #include <QSpinBox>
 #include <QSysInfo>
 #include <QTabBar>
@@ -45,26 +41,14 @@
 
 namespace {
 constexpr int cIconGeneral = 6;
-constexpr int cIconLog = 5;
-constexpr int cIconLogClear = 69;
 constexpr int cTabHeight = 49;
 constexpr int cToolbarHeight = 48;
-constexpr int cLogItemHeight = 30;
-constexpr int cLogTextSize = 13;
 constexpr int cInfoHeaderHeight = 34;
 constexpr int cTestButtonWidth = 200;
 constexpr int cPasswordButtonWidth = 28;
 constexpr int cCompatibleServerFrom = 44;
 constexpr int cCompatibleServerTo = 45;
-
-const QString cUrlPattern =
-    QStringLiteral(R"(^((http|https):\/\/[\w\-_]+(\.[\w\-_]+)?([\w\-\.,@?^=%&amp;:/~\+#]*[\w\-\@?^=%&amp;/~\+#])?)$)");
-const QString cHttp = QStringLiteral("http://");
-const QString cHttps = QStringLiteral("https://");
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------------
 
 TfrmDialogSettings::TfrmDialogSettings(QWidget* AOwner, const QString& ATitle)
     : TfrmDialogBase(AOwner, ATitle)
@@ -85,43 +69,30 @@ TfrmDialogSettings::TfrmDialogSettings(QWidget* AOwner, const QString& ATitle)
     connect(ActionCancel(), &QAction::triggered, this, &TfrmDialogSettings::actButtonCancelExecute);
     connect(FUi->actTestServerConnection, &QAction::triggered, this,
             &TfrmDialogSettings::actTestServerConnectionExecute);
-    connect(FUi->actSettingsLogClear, &QAction::triggered, this, &TfrmDialogSettings::actSettingsLogClearExecute);
-    connect(FUi->actSettingsLogToEnd, &QAction::triggered, this, &TfrmDialogSettings::actSettingsLogToEndExecute);
 
     FSettingsChanged = false;
     FConnectionChanged = false;
     FControlMover = new TControlMover(this);
     FControlMover->SetShowNextControl(true);
 
-    const TdmResources& icons = TdmResources::Instance();
-    FUi->actSettingsLogClear->setIcon(icons.Icon(TdmResources::ImageIndex(cIconLogClear)));
-    FUi->btnSettingsLogClear->setDefaultAction(FUi->actSettingsLogClear);
-    FUi->btnSettingsLogToEnd->setDefaultAction(FUi->actSettingsLogToEnd);
-    FUi->btnSettingsLogToEnd->setArrowType(Qt::DownArrow);
-    FUi->btnSettingsLogClear->setFixedWidth(ToolButtonWidth(FUi->btnSettingsLogClear->width()));
-    FUi->btnSettingsLogToEnd->setFixedWidth(ToolButtonWidth(FUi->btnSettingsLogToEnd->width()));
-    FShareButton = new TFileShareButton(FUi->toolbarSettingsLog,
-                                        [this](QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction) {
-                                            RequestLogFile(AFullName, AFileDesc, ADeleteSourceAfterAction);
-                                        });
-    FUi->toolbarSettingsLog->layout()->addWidget(FShareButton);
+    FLogView = std::make_unique<TSettingsLogView>(*FUi);
 
+    const TdmResources& icons = TdmResources::Instance();
     QTabWidget* tabs = FUi->tcSettings;
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsGeneral), icons.Icon(TdmResources::ImageIndex(cIconGeneral)));
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsInstances), icons.GlyphIcon(QStringLiteral("server")));
-    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsLog), icons.Icon(TdmResources::ImageIndex(cIconLog)));
+    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsLog), TSettingsLogView::LogIcon());
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsInfo), icons.GlyphIcon(QStringLiteral("info")));
     FormatTabControl(tabs);
     tabs->setCurrentWidget(FUi->tabSettingsGeneral);
 
     CreateGeneralList();
     CreateServerList();
-    CreateLogList();
     for (QCheckBox* sw :
          {FSwitchSyncOnLogin, FSwitchSyncIntervalEnabled, FSwitchSyncWithoutWifi, FSwitchUseTouchID, FSwitchUseStyle})
         FormatSwitch(sw);
     LayoutLists();
-    for (QWidget* list : {FUi->lbSettingsGeneral, FUi->lbSettingsServer, FUi->lvSettingsLog})
+    for (QWidget* list : {FUi->lbSettingsGeneral, FUi->lbSettingsServer})
         list->installEventFilter(this);
     FLbiUseTouchID->setHidden(true);
     FLbiSyncWithoutWifi->setHidden(true);
@@ -137,15 +108,13 @@ TfrmDialogSettings::TfrmDialogSettings(QWidget* AOwner, const QString& ATitle)
 
 TfrmDialogSettings::~TfrmDialogSettings()
 {
-    RemoveLogObserver(FLogObserver);
     DetachTestConnection();
-    // The share button wipes the copy of the log it made.
-    delete FShareButton;
-    FShareButton = nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Building the lists
+TFileShareButton* TfrmDialogSettings::ShareButton() const
+{
+    return FLogView->ShareButton();
+}
 
 void TfrmDialogSettings::CreateGeneralList()
 {
@@ -188,15 +157,15 @@ void TfrmDialogSettings::CreateGeneralList()
 void TfrmDialogSettings::CreateServerList()
 {
     QListWidget* list = FUi->lbSettingsServer;
-    FEditServerURL = new QLineEdit(this);
-    FEditServerURL->setObjectName(QStringLiteral("editServerURL"));
-    FEditServerURL->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
-    auto* lblHttps = new QLabel(QStringLiteral("HTTPS"), this);
-    lblHttps->setObjectName(QStringLiteral("lblHttps"));
-    lblHttps->setProperty("sided", true);
     FSwitchHttps = NewSettingsSwitch(this, QStringLiteral("switchHttps"));
     FormatSwitch(FSwitchHttps);
     FSwitchHttps->setAccessibleName(QStringLiteral("HTTPS"));
+    FEditServerURL = new TServerAddressEdit(FSwitchHttps, this);
+    // Tab goes from the address to its switch, as the row reads.
+    setTabOrder(FEditServerURL, FSwitchHttps);
+    auto* lblHttps = new QLabel(QStringLiteral("HTTPS"), this);
+    lblHttps->setObjectName(QStringLiteral("lblHttps"));
+    lblHttps->setProperty("sided", true);
     // The largest port there is; a higher one would make every request fail.
     FSpinServerPort = NewSettingsSpin(this, QStringLiteral("spinServerPort"), 1, 65535);
     FSpinServerPort->setGroupSeparatorShown(false);
@@ -256,74 +225,16 @@ void TfrmDialogSettings::CreateServerList()
                     {LeftAligned(FBtnTestServerConnection, QStringLiteral("layServerConnection"))});
     AddSettingsHeader(list, QString());
 
-    connect(FEditServerURL, &QLineEdit::textEdited, this, &TfrmDialogSettings::editServerURLTyping);
-    connect(FEditServerURL, &QLineEdit::textChanged, this, [this] {
-        // The address shows red while it is no valid address.
-        const bool valid = IsValidUrl(FEditServerURL->text());
-        FEditServerURL->setProperty("urlValid", valid);
-        FEditServerURL->setStyleSheet(valid ? QString() : QStringLiteral("QLineEdit { color: #FF0000; }"));
-    });
-    connect(FSwitchHttps, &QCheckBox::clicked, this, &TfrmDialogSettings::switchHttpsSwitch);
     for (QWidget* field : {static_cast<QWidget*>(FEditServerURL), static_cast<QWidget*>(FSpinServerPort),
                            static_cast<QWidget*>(FEditUsername), static_cast<QWidget*>(FEditPassword)})
         field->installEventFilter(this);
-}
-
-void TfrmDialogSettings::CreateLogList()
-{
-    QListWidget* list = FUi->lvSettingsLog;
-    QFont font = list->font();
-    font.setPixelSize(cLogTextSize);
-    list->setFont(font);
-    list->setUniformItemSizes(false);
-    const QStringList lines = LoggedLines();
-    for (const QString& line : lines)
-        AddLogLine(line);
-    // Lines logged on other threads arrive here on the GUI thread; those from before a clear are dropped.
-    FLogObserver = AddLogObserver([this](const QString& ALine) {
-        const int generation = FLogGeneration.load();
-        QMetaObject::invokeMethod(
-            this,
-            [this, ALine, generation] {
-                if (generation == FLogGeneration.load())
-                    AddLogLine(ALine);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void TfrmDialogSettings::AddLogLine(const QString& ALine)
-{
-    QListWidget* list = FUi->lvSettingsLog;
-    if (list->count() >= cLogMemoryLines)
-        delete list->takeItem(0);
-    auto* item = new QListWidgetItem(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconLog)), ALine, list);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setSizeHint(QSize(0, LogItemHeight(ALine)));
-}
-
-int TfrmDialogSettings::LogItemHeight(const QString& AText) const
-{
-    // Long log lines wrap; each keeps at least the item height.
-    const QListWidget* log = FUi->lvSettingsLog;
-    const int textWidth = std::max(100, log->viewport()->width() - log->iconSize().width() - 16);
-    const QRect bounds =
-        QFontMetrics(log->font()).boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, AText);
-    return std::max(cLogItemHeight, bounds.height() + 8);
-}
-
-void TfrmDialogSettings::LayoutLog()
-{
-    QListWidget* log = FUi->lvSettingsLog;
-    for (int row = 0; row < log->count(); ++row)
-        log->item(row)->setSizeHint(QSize(0, LogItemHeight(log->item(row)->text())));
 }
 
 void TfrmDialogSettings::LayoutLists()
 {
     LayoutSettingsListBox(FUi->lbSettingsGeneral);
     LayoutSettingsListBox(FUi->lbSettingsServer);
-    LayoutLog();
+    FLogView->LayoutLog();
 }
 
 void TfrmDialogSettings::LayoutTabs()
@@ -357,9 +268,6 @@ void TfrmDialogSettings::InstallChangeDetection(QListWidget* AListBox, bool* AFl
         }
     }
 }
-
-// ---------------------------------------------------------------------------------------------------------------
-// Loading and saving
 
 void TfrmDialogSettings::LoadSettings()
 {
@@ -411,7 +319,7 @@ void TfrmDialogSettings::SaveSettings()
     }
     if (FConnectionChanged) {
         // An address typed without a scheme is kept as the field shows it after leaving.
-        editServerURLExit();
+        FEditServerURL->editServerURLExit();
         SaveLocally(
             std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, ConnectionFromControls()));
     }
@@ -446,77 +354,16 @@ void TfrmDialogSettings::actButtonCancelExecute()
         [this] { CancelDialog(); });
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Server address
-
-bool TfrmDialogSettings::IsValidUrl(const QString& AText)
-{
-    return RegexMatch(AText, cUrlPattern, true);
-}
-
-QString TfrmDialogSettings::CleanUpServerUrl(const QString& AText)
-{
-    QString text = AText.toLower();
-    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return text;
-}
-
-void TfrmDialogSettings::ApplyServerUrlCleanUp()
-{
-    const QString text = FEditServerURL->text();
-    const QString cleaned = CleanUpServerUrl(text);
-    if (cleaned == text)
-        return;
-    const int cursor = FEditServerURL->cursorPosition();
-    FEditServerURL->setText(cleaned);
-    FEditServerURL->setCursorPosition(std::min(cursor, static_cast<int>(cleaned.size())));
-}
-
-void TfrmDialogSettings::editServerURLTyping()
-{
-    FSwitchHttps->setChecked(FEditServerURL->text().toLower().startsWith(cHttps));
-    if (!FEditServerURL->isReadOnly())
-        ApplyServerUrlCleanUp();
-}
-
-void TfrmDialogSettings::editServerURLExit()
-{
-    ApplyServerUrlCleanUp();
-    const QString text = FEditServerURL->text();
-    if (!text.isEmpty() && !text.startsWith(cHttp) && !text.startsWith(cHttps)) {
-        FEditServerURL->setText(cHttps + text);
-        FSwitchHttps->setChecked(FEditServerURL->text().startsWith(cHttps));
-    }
-}
-
-void TfrmDialogSettings::switchHttpsSwitch(bool AChecked)
-{
-    QString text = FEditServerURL->text().toLower();
-    const QString& from = AChecked ? cHttp : cHttps;
-    const QString& to = AChecked ? cHttps : cHttp;
-    const qsizetype at = text.indexOf(from);
-    if (at < 0)
-        return;
-    text.replace(at, from.size(), to);
-    FEditServerURL->setText(text);
-}
-
 bool TfrmDialogSettings::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     // Each list is laid out for its own width, also when it was hidden behind another tab.
-    if (AEvent->type() == QEvent::Resize) {
-        if (AWatched == FUi->lbSettingsGeneral || AWatched == FUi->lbSettingsServer)
-            LayoutSettingsListBox(static_cast<QListWidget*>(AWatched));
-        else if (AWatched == FUi->lvSettingsLog)
-            LayoutLog();
-    }
-    if (AWatched == FEditServerURL && AEvent->type() == QEvent::FocusOut)
-        editServerURLExit();
+    if (AEvent->type() == QEvent::Resize && (AWatched == FUi->lbSettingsGeneral || AWatched == FUi->lbSettingsServer))
+        LayoutSettingsListBox(static_cast<QListWidget*>(AWatched));
     if (AEvent->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (AWatched == FEditServerURL) {
-                ApplyServerUrlCleanUp();
+                FEditServerURL->ApplyServerUrlCleanUp();
                 FEditUsername->setFocus();
                 return true;
             }
@@ -539,16 +386,13 @@ bool TfrmDialogSettings::eventFilter(QObject* AWatched, QEvent* AEvent)
     return TfrmDialogBase::eventFilter(AWatched, AEvent);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Connection test
-
 void TfrmDialogSettings::actTestServerConnectionExecute()
 {
     if (FTestConnectionThread)
         return;
-    editServerURLExit();
+    FEditServerURL->editServerURLExit();
     const QString address = FEditServerURL->text();
-    if (!IsValidUrl(address)) {
+    if (!TServerAddressEdit::IsValidUrl(address)) {
         FEditServerURL->setFocus();
         TMessageDialogs::Error(QStringLiteral("\"%1\" ist keine gültige URL.").arg(address));
         return;
@@ -594,40 +438,6 @@ void TfrmDialogSettings::DetachTestConnection()
     ::DetachTestConnection(thread);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Log and info tabs
-
-void TfrmDialogSettings::actSettingsLogClearExecute()
-{
-    TMessageDialogs::ConfirmYesNo(QStringLiteral("Soll das Protokoll geleert werden?"), TMsgDlgType::mtConfirmation,
-                                  [this] {
-                                      ++FLogGeneration;
-                                      FUi->lvSettingsLog->clear();
-                                      ClearLoggedLines();
-                                  },
-                                  {});
-}
-
-void TfrmDialogSettings::actSettingsLogToEndExecute()
-{
-    QListWidget* list = FUi->lvSettingsLog;
-    if (list->count() == 0)
-        return;
-    list->setCurrentRow(list->count() - 1);
-    list->scrollToBottom();
-}
-
-void TfrmDialogSettings::RequestLogFile(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction)
-{
-    QStringList lines;
-    for (int row = 0; row < FUi->lvSettingsLog->count(); ++row)
-        lines << FUi->lvSettingsLog->item(row)->text();
-    AFullName = ReserveOwnerOnlyFile(GetTempDataPath(), QStringLiteral("Quenor-Protokoll.txt"));
-    WriteFileData(AFullName, lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-    AFileDesc = QStringLiteral("Quenor-Protokoll");
-    ADeleteSourceAfterAction = true;
-}
-
 void TfrmDialogSettings::LoadSysInfoList()
 {
     QListWidget* list = FUi->lvSettingsInfo;
@@ -652,10 +462,8 @@ void TfrmDialogSettings::LoadSysInfoList()
 
 void TfrmDialogSettings::ClosePopups()
 {
-    FShareButton->ClosePopup();
+    ShareButton()->ClosePopup();
 }
-
-// ---------------------------------------------------------------------------------------------------------------
 
 void TfrmDialogSettings::showEvent(QShowEvent* AEvent)
 {

@@ -5,7 +5,6 @@
 
 #include "core/uSettings.h"
 
-#include <atomic>
 #include <memory>
 
 class TFluxAction;
@@ -15,10 +14,11 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSpinBox;
-class QTabWidget;
 class QToolButton;
 class TControlMover;
 class TFileShareButton;
+class TServerAddressEdit;
+class TSettingsLogView;
 
 namespace Ui {
 class TfrmDialogSettings;
@@ -41,18 +41,13 @@ public:
     [[nodiscard]] bool ConnectionChanged() const { return FConnectionChanged; }
     /// The connection test under way; none when no test runs.
     [[nodiscard]] TTestConnectionThread* TestConnectionThread() const { return FTestConnectionThread; }
-    [[nodiscard]] TFileShareButton* ShareButton() const { return FShareButton; }
+    [[nodiscard]] TFileShareButton* ShareButton() const;
 
     /// Refills the info list: processor, operating system, architecture, program version, compatible
     /// servers, picture credit and rights notice.
     void LoadSysInfoList();
     /// Closes the share button's menu.
     void ClosePopups();
-
-    /// A full match of an address with the scheme "http://" or "https://", ignoring case.
-    [[nodiscard]] static bool IsValidUrl(const QString& AText);
-    /// Lower case, every backslash a forward slash.
-    [[nodiscard]] static QString CleanUpServerUrl(const QString& AText);
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -62,9 +57,7 @@ protected:
 private:
     void CreateGeneralList();
     void CreateServerList();
-    void CreateLogList();
     void LayoutLists();
-    void LayoutLog();
     void LayoutTabs();
     void InstallChangeDetection(QListWidget* AListBox, bool* AFlag);
 
@@ -76,33 +69,18 @@ private:
     void actButtonDoneExecute();
     void actButtonCancelExecute();
     void actTestServerConnectionExecute();
-    void actSettingsLogClearExecute();
-    void actSettingsLogToEndExecute();
     void TestConnectionThreadTerminated();
     void UpdateActions();
     /// Lets a test under way go: it is aborted, and its result is dropped.
     void DetachTestConnection();
-
-    void editServerURLTyping();
-    /// Leaving the field: clean-up, and the secure scheme in front of an address without one.
-    void editServerURLExit();
-    void switchHttpsSwitch(bool AChecked);
-    void ApplyServerUrlCleanUp();
-
-    void AddLogLine(const QString& ALine);
-    [[nodiscard]] int LogItemHeight(const QString& AText) const;
-    void RequestLogFile(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction);
 
     std::unique_ptr<Ui::TfrmDialogSettings> FUi;
     QWidget* FSettingsForm = nullptr;
     bool FSettingsChanged = false;
     bool FConnectionChanged = false;
     TControlMover* FControlMover = nullptr;
-    TFileShareButton* FShareButton = nullptr;
+    std::unique_ptr<TSettingsLogView> FLogView;
     TTestConnectionThread* FTestConnectionThread = nullptr;
-    int FLogObserver = 0;
-    /// Counts the clears of the log list; a line logged before the last clear is not shown.
-    std::atomic<int> FLogGeneration{0};
 
     QCheckBox* FSwitchSyncOnLogin = nullptr;
     QCheckBox* FSwitchSyncIntervalEnabled = nullptr;
@@ -114,7 +92,7 @@ private:
     QListWidgetItem* FLbiSyncWithoutWifi = nullptr;
     QListWidgetItem* FLbiUseTouchID = nullptr;
 
-    QLineEdit* FEditServerURL = nullptr;
+    TServerAddressEdit* FEditServerURL = nullptr;
     QCheckBox* FSwitchHttps = nullptr;
     QSpinBox* FSpinServerPort = nullptr;
     QLineEdit* FEditUsername = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uDatasetEncoding.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -11,43 +13,6 @@
 // The demo server's dataset stream writer. The client never writes streams; this one exists so that the
 // demo server can answer like the real one, and so that the reader's tests get streams of every format
 // version. It shares no code with the reader on purpose: both follow the format on their own.
-
-/// Column types the writer can store, with the format's value encodings.
-enum class TWriterType
-{
-    Boolean,
-    SByte,
-    Int16,
-    Int32,
-    Int64,
-    Byte,
-    UInt16,
-    UInt32,
-    UInt64,
-    Single,
-    Double,
-    Extended,
-    Currency,
-    BCD,
-    DateTime,
-    Time,
-    Date,
-    DateTimeStamp,
-    AnsiString,
-    WideString,
-    ByteString,
-    Blob,
-    Memo,
-    WideMemo,
-    XML,
-    HBlob,
-    HMemo,
-    WideHMemo,
-    HBFile,
-    ParentRowRef,
-    GUID,
-    Object,
-};
 
 struct TWriterColumn
 {

@@ -1,0 +1,140 @@
+#include "uSettingsLogView.h"
+
+#include "uMessageDialogs.h"
+
+#include "core/uSupport.h"
+#include "device/uFileActions.h"
+#include "device/uShareButton.h"
+#include "ui/navigation/dResources.h"
+#include "ui/navigation/uFormLayout.h"
+
+#include "ui_fDialogSettings.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QListWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+constexpr int cIconLog = 5;
+constexpr int cIconLogClear = 69;
+constexpr int cLogItemHeight = 30;
+constexpr int cLogTextSize = 13;
+} // namespace
+
+TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
+    : FList(AForm.lvSettingsLog)
+{
+    connect(AForm.actSettingsLogClear, &QAction::triggered, this, &TSettingsLogView::actSettingsLogClearExecute);
+    connect(AForm.actSettingsLogToEnd, &QAction::triggered, this, &TSettingsLogView::actSettingsLogToEndExecute);
+    AForm.actSettingsLogClear->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconLogClear)));
+    AForm.btnSettingsLogClear->setDefaultAction(AForm.actSettingsLogClear);
+    AForm.btnSettingsLogToEnd->setDefaultAction(AForm.actSettingsLogToEnd);
+    AForm.btnSettingsLogToEnd->setArrowType(Qt::DownArrow);
+    AForm.btnSettingsLogClear->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogClear->width()));
+    AForm.btnSettingsLogToEnd->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogToEnd->width()));
+    FShareButton = new TFileShareButton(AForm.toolbarSettingsLog,
+                                        [this](QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction) {
+                                            RequestLogFile(AFullName, AFileDesc, ADeleteSourceAfterAction);
+                                        });
+    AForm.toolbarSettingsLog->layout()->addWidget(FShareButton);
+
+    QFont font = FList->font();
+    font.setPixelSize(cLogTextSize);
+    FList->setFont(font);
+    FList->setUniformItemSizes(false);
+    const QStringList lines = LoggedLines();
+    for (const QString& line : lines)
+        AddLogLine(line);
+    // Lines logged on other threads arrive here on the GUI thread; those from before a clear are dropped.
+    FLogObserver = AddLogObserver([this](const QString& ALine) {
+        const int generation = FLogGeneration.load();
+        QMetaObject::invokeMethod(
+            this,
+            [this, ALine, generation] {
+                if (generation == FLogGeneration.load())
+                    AddLogLine(ALine);
+            },
+            Qt::QueuedConnection);
+    });
+    // Each line is laid out for the list's width, also when the list was hidden behind another tab.
+    FList->installEventFilter(this);
+}
+
+TSettingsLogView::~TSettingsLogView()
+{
+    RemoveLogObserver(FLogObserver);
+    // The share button wipes the copy of the log it made.
+    delete FShareButton;
+}
+
+QIcon TSettingsLogView::LogIcon()
+{
+    return TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconLog));
+}
+
+bool TSettingsLogView::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == FList && AEvent->type() == QEvent::Resize)
+        LayoutLog();
+    return QObject::eventFilter(AWatched, AEvent);
+}
+
+void TSettingsLogView::actSettingsLogClearExecute()
+{
+    TMessageDialogs::ConfirmYesNo(QStringLiteral("Soll das Protokoll geleert werden?"), TMsgDlgType::mtConfirmation,
+                                  [this] {
+                                      ++FLogGeneration;
+                                      FList->clear();
+                                      ClearLoggedLines();
+                                  },
+                                  {});
+}
+
+void TSettingsLogView::actSettingsLogToEndExecute()
+{
+    if (FList->count() == 0)
+        return;
+    FList->setCurrentRow(FList->count() - 1);
+    FList->scrollToBottom();
+}
+
+void TSettingsLogView::AddLogLine(const QString& ALine)
+{
+    if (FList->count() >= cLogMemoryLines)
+        delete FList->takeItem(0);
+    auto* item = new QListWidgetItem(LogIcon(), ALine, FList);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setSizeHint(QSize(0, LogItemHeight(ALine)));
+}
+
+int TSettingsLogView::LogItemHeight(const QString& AText) const
+{
+    // Long log lines wrap; each keeps at least the item height.
+    const int textWidth = std::max(100, FList->viewport()->width() - FList->iconSize().width() - 16);
+    const QRect bounds =
+        QFontMetrics(FList->font()).boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, AText);
+    return std::max(cLogItemHeight, bounds.height() + 8);
+}
+
+void TSettingsLogView::LayoutLog()
+{
+    for (int row = 0; row < FList->count(); ++row)
+        FList->item(row)->setSizeHint(QSize(0, LogItemHeight(FList->item(row)->text())));
+}
+
+void TSettingsLogView::RequestLogFile(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction)
+{
+    QStringList lines;
+    for (int row = 0; row < FList->count(); ++row)
+        lines << FList->item(row)->text();
+    AFullName = ReserveOwnerOnlyFile(GetTempDataPath(), QStringLiteral("Quenor-Protokoll.txt"));
+    WriteFileData(AFullName, lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    AFileDesc = QStringLiteral("Quenor-Protokoll");
+    ADeleteSourceAfterAction = true;
+}

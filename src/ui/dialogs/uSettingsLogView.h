@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+
+class QIcon;
+class QListWidget;
+class TFileShareButton;
+
+namespace Ui {
+class TfrmDialogSettings;
+}
+
+/// The log tab of the settings dialog. Its list shows the lines this run has logged and takes those logged
+/// later, from any thread; "Log löschen" empties list and log after asking, "Ans Ende des Logs" shows the
+/// last line, and the share button hands the lines out as a text file.
+class TSettingsLogView : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Takes over the log tab of the form: its list, its toolbar and the two actions of the toolbar.
+    explicit TSettingsLogView(Ui::TfrmDialogSettings& AForm);
+    ~TSettingsLogView() override;
+
+    /// The image of the log, on its tab and on each line.
+    [[nodiscard]] static QIcon LogIcon();
+
+    [[nodiscard]] TFileShareButton* ShareButton() const { return FShareButton; }
+    /// Fits the height of each line to the list's width; the list's own resizes do it anyway.
+    void LayoutLog();
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void actSettingsLogClearExecute();
+    void actSettingsLogToEndExecute();
+    void AddLogLine(const QString& ALine);
+    [[nodiscard]] int LogItemHeight(const QString& AText) const;
+    void RequestLogFile(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction);
+
+    QListWidget* const FList;
+    // The toolbar owns the button; it may be gone before this view is.
+    QPointer<TFileShareButton> FShareButton;
+    int FLogObserver = 0;
+    /// Counts the clears of the list; a line logged before the last clear is not shown.
+    std::atomic<int> FLogGeneration{0};
+};

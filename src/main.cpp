@@ -1,5 +1,4 @@
 #include "app/dMain.h"
-#include "app/uAddressBookConsentStore.h"
 #include "app/uSession.h"
 #include "core/uExceptions.h"
 #include "core/uProgramEnd.h"
@@ -18,7 +17,6 @@
 #include "ui/navigation/dStyle.h"
 #include "ui/navigation/eListBase.h"
 #include "ui/navigation/eListContacts.h"
-#include "ui/navigation/eListContactsSync.h"
 #include "ui/navigation/fMain.h"
 #include "ui/navigation/uAddressBookSyncTimer.h"
 #include "ui/navigation/uLocalization.h"
@@ -147,8 +145,6 @@ int main(int argc, char* argv[])
         TfamListBase::SetSortOrderStore(&session.UiState());
         SetWindowStateStore(&session.UiState());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
-        TDataDBAddressBookConsentStore addressBookConsent(database.get());
-        TfamListContactsSync::SetConsentStore(&addressBookConsent);
         // Every list opens its objects in these dialogs.
         InstallDialogOpeners();
         InstallDocumentDialogOpener();
@@ -192,7 +188,7 @@ int main(int argc, char* argv[])
             TfrmLogin::CreateForms(session);
             QuitOnTerminationSignals(&app);
             TAutoLock autoLock;
-            TAddressBookSyncTimer addressBookSync(addressBookConsent);
+            TAddressBookSyncTimer addressBookSync(session.UiState());
             result = QApplication::exec();
         } catch (const Exception& e) {
             TMessageDialogs::Error(e.Message());
@@ -206,7 +202,6 @@ int main(int argc, char* argv[])
         if (!WaitForConnectionTests(1000))
             Log(QStringLiteral("main: a connection test did not end"));
         TfamListContacts::SetClientVersionSource({});
-        TfamListContactsSync::SetConsentStore(nullptr);
         TfamListBase::SetSortOrderStore(nullptr);
         SetWindowStateStore(nullptr);
         dmMain = nullptr;

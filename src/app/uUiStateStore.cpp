@@ -11,6 +11,7 @@ TDbUiStateStore::TDbUiStateStore(TdmDatabase* ADatabase)
     : FDatabase(ADatabase)
     , FSortOrders(ADatabase)
     , FWindowStates(ADatabase)
+    , FConsent(ADatabase)
 {}
 
 QString TDbUiStateStore::LastTab()
@@ -67,4 +68,14 @@ QByteArray TDbUiStateStore::WindowState(const QString& AName)
 void TDbUiStateStore::SetWindowState(const QString& AName, const QByteArray& AValue)
 {
     FWindowStates.SetWindowState(AName, AValue);
+}
+
+bool TDbUiStateStore::AutoSyncAllowed()
+{
+    return FConsent.AutoSyncAllowed();
+}
+
+void TDbUiStateStore::SetAutoSyncAllowed(bool AAllowed)
+{
+    FConsent.SetAutoSyncAllowed(AAllowed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "uAddressBookConsentStore.h"
 #include "uSortOrderStore.h"
 #include "uWindowStateStore.h"
 
@@ -9,9 +10,9 @@
 class TdmDatabase;
 
 /// Everything the windows remember between runs: the tab shown last, the remembered entries of the navigation
-/// panes, the lists' sort orders and the windows' geometry. The windows are handed it and know nothing of the
-/// databases.
-class IUiStateStore : public ISortOrderStore, public IWindowStateStore
+/// panes, the lists' sort orders, the windows' geometry and whether the user has let the automatic address book
+/// sync run. The windows are handed it and know nothing of the databases.
+class IUiStateStore : public ISortOrderStore, public IWindowStateStore, public IAddressBookConsentStore
 {
 public:
     /// The component name of the tab shown last; empty when none is stored or the store cannot be read now.
@@ -26,8 +27,8 @@ public:
 };
 
 /// The windows' state in the databases: the last tab in the meta database's `meta` table ("LASTTAB"), the rest
-/// in the encrypted data database's ("SUBMENUITEM_group_index", and the sort orders and window states of their
-/// stores), while it is open. A failed read or write raises.
+/// in the encrypted data database's ("SUBMENUITEM_group_index", and the sort orders, window states and consent of
+/// their stores), while it is open. A failed read or write raises.
 class TDbUiStateStore final : public IUiStateStore
 {
 public:
@@ -41,9 +42,12 @@ public:
     void SetSortOrder(const QString& AFrameName, const QString& AValue) override;
     [[nodiscard]] QByteArray WindowState(const QString& AName) override;
     void SetWindowState(const QString& AName, const QByteArray& AValue) override;
+    [[nodiscard]] bool AutoSyncAllowed() override;
+    void SetAutoSyncAllowed(bool AAllowed) override;
 
 private:
     TdmDatabase* FDatabase;
     TDataDBSortOrderStore FSortOrders;
     TDataDBWindowStateStore FWindowStates;
+    TDataDBAddressBookConsentStore FConsent;
 };

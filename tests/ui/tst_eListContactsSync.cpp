@@ -34,12 +34,10 @@ protected:
         qputenv("QUENOR_ADDRESSBOOK_DIR", FBookFolder.toUtf8());
         SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
         FConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
-        TfamListContactsSync::SetConsentStore(FConsent.get());
     }
 
     void TearDown() override
     {
-        TfamListContactsSync::SetConsentStore(nullptr);
         MainWindowTest::TearDown();
         SetErrorReporter({});
         qunsetenv("QUENOR_ADDRESSBOOK_DIR");

@@ -20,12 +20,6 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-IAddressBookConsentStore*& ConsentStore()
-{
-    static IAddressBookConsentStore* store = nullptr;
-    return store;
-}
-
 TListFrameDef FrameDef()
 {
     TListFrameDef def = TfamListContacts::ContactsDef(QStringLiteral("famListContactsSync"));
@@ -51,7 +45,7 @@ TfamListContactsSync::~TfamListContactsSync() = default;
 
 void TfamListContactsSync::SetConsentStore(IAddressBookConsentStore* AStore)
 {
-    ConsentStore() = AStore;
+    FConsent = AStore;
 }
 
 IAddressBook& TfamListContactsSync::GetAddressBook()
@@ -71,7 +65,7 @@ void TfamListContactsSync::AdrBookSyncClick()
         [](TfamListContactsSync& AList) {
             const int count = SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable());
             // Copying by hand is what lets the automatic sync keep the contacts up to date.
-            if (IAddressBookConsentStore* store = ConsentStore())
+            if (IAddressBookConsentStore* store = AList.FConsent)
                 store->SetAutoSyncAllowed(true);
             return count;
         },
@@ -85,7 +79,7 @@ void TfamListContactsSync::AdrBookClearClick()
         QStringLiteral("Synchronisierte Kontakte auf dem Gerät entfernen?"), QStringLiteral(" Kontakte entfernt"),
         [](TfamListContactsSync& AList) {
             // Withdrawn first: should the removal fail, the automatic sync still stays away.
-            if (IAddressBookConsentStore* store = ConsentStore())
+            if (IAddressBookConsentStore* store = AList.FConsent)
                 store->SetAutoSyncAllowed(false);
             return ClearAddressBook(AList.GetAddressBook());
         },

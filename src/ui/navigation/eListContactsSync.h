@@ -21,9 +21,9 @@ public:
     explicit TfamListContactsSync(QWidget* AParent = nullptr);
     ~TfamListContactsSync() override;
 
-    /// Where the buttons note whether the automatic sync may run; set by the program's start, left unset
+    /// Where the buttons note whether the automatic sync may run; its view hands it in, and it stays unset
     /// where no automatic sync runs. Not owned.
-    static void SetConsentStore(IAddressBookConsentStore* AStore);
+    void SetConsentStore(IAddressBookConsentStore* AStore);
 
     [[nodiscard]] QToolButton* AdrBookClearButton() const { return FBtnAdrBookClear; }
     [[nodiscard]] QToolButton* AdrBookSyncButton() const { return FBtnAdrBookSync; }
@@ -42,6 +42,7 @@ private:
     void ConfirmAndWrite(const QString& AQuestion, const QString& ACountText,
                          std::function<int(TfamListContactsSync&)> AWrite, TDefaultAnswer ADefault);
 
+    IAddressBookConsentStore* FConsent = nullptr;
     QToolButton* FBtnAdrBookClear = nullptr;
     QToolButton* FBtnAdrBookSync = nullptr;
     std::unique_ptr<IAddressBook> FAdrBook;

@@ -3,6 +3,7 @@
 #include "app/dMain.h"
 #include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
+#include "app/uUiStateStore.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "dResources.h"
 #include "device/uAddressBookUtils.h"
@@ -47,6 +48,7 @@ TfrmContextContact::TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent
                           [this](QListWidgetItem*) { SyncAddressBook(); });
 
     FListContactsSync = AddList<TfamListContactsSync>(QStringLiteral("famListContactsSync"));
+    FListContactsSync->SetConsentStore(&AUiState);
     FListContacts = AddList<TfamListContacts>(QStringLiteral("famListContacts"));
     ShowList(FListContacts);
     sync->setHidden(!IsAddressBookSupported());

@@ -70,7 +70,6 @@ protected:
         TfamListBase::SetSortOrderStore(FSortOrders.get());
         TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
         FAddressBookConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
-        TfamListContactsSync::SetConsentStore(FAddressBookConsent.get());
         FStyle = std::make_unique<TdmStyle>();
     }
 
@@ -79,7 +78,6 @@ protected:
         CloseWindows();
         FStyle.reset();
         TfamListContacts::SetClientVersionSource({});
-        TfamListContactsSync::SetConsentStore(nullptr);
         FAddressBookConsent.reset();
         TfamListBase::SetSortOrderStore(nullptr);
         FSortOrders.reset();

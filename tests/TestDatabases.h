@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 /// The key of the tests' encrypted data databases.
 inline const QString cTestDataKey = QStringLiteral("00112233445566778899AABBCCDDEEFF");
 
@@ -54,4 +56,19 @@ inline void CopyTemplateDataDatabase(TdmDatabase& ADatabase)
     QFile::remove(target);
     ASSERT_TRUE(QFile::copy(source, target)) << target.toStdString();
     ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+/// Both databases in the folder (with a trailing "/"), open: a new meta database and a copy of the template
+/// under cTestDataKey. Call it before any other TdmDatabase of the test exists (the template may be made first).
+inline std::unique_ptr<TdmDatabase> OpenTestDatabases(const QString& AFolder)
+{
+    EXPECT_FALSE(TemplateDataDatabase().isEmpty()) << "the template data database could not be made";
+    TDatabaseConfig config = DefaultDatabaseConfig();
+    config.DataFolder = AFolder;
+    auto database = std::make_unique<TdmDatabase>(config);
+    database->MetaDB().CreateDatabase();
+    database->MetaDB().Connect();
+    CopyTemplateDataDatabase(*database);
+    database->DataDB().Connect(cTestDataKey);
+    return database;
 }

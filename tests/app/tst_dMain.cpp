@@ -442,14 +442,7 @@ protected:
     {
         QStandardPaths::setTestModeEnabled(true);
         ASSERT_TRUE(FFolder.isValid());
-        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
-        TDatabaseConfig config = DefaultDatabaseConfig();
-        config.DataFolder = FFolder.path() + QLatin1Char('/');
-        FDatabase = std::make_unique<TdmDatabase>(config);
-        Meta().CreateDatabase();
-        Meta().Connect();
-        CopyTemplateDataDatabase(*FDatabase);
-        Data().Connect(cTestDataKey);
+        FDatabase = OpenTestDatabases(FFolder.path() + QLatin1Char('/'));
         FMain = std::make_unique<TdmMain>(FDatabase.get());
     }
     void TearDown() override

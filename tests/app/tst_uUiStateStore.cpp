@@ -18,14 +18,7 @@ protected:
     {
         QStandardPaths::setTestModeEnabled(true);
         ASSERT_TRUE(FFolder.isValid());
-        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
-        TDatabaseConfig config = DefaultDatabaseConfig();
-        config.DataFolder = FFolder.path() + QLatin1Char('/');
-        FDatabase = std::make_unique<TdmDatabase>(config);
-        FDatabase->MetaDB().CreateDatabase();
-        FDatabase->MetaDB().Connect();
-        CopyTemplateDataDatabase(*FDatabase);
-        FDatabase->DataDB().Connect(cTestDataKey);
+        FDatabase = OpenTestDatabases(FFolder.path() + QLatin1Char('/'));
         FStore = std::make_unique<TDbUiStateStore>(FDatabase.get());
     }
 

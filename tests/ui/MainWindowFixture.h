@@ -50,14 +50,7 @@ protected:
         ASSERT_TRUE(FServer.Running());
         ASSERT_TRUE(FFolder.isValid());
         // The encrypted data database is copied from one made once per test program, not made anew per case.
-        ASSERT_FALSE(TemplateDataDatabase().isEmpty());
-        TDatabaseConfig config = DefaultDatabaseConfig();
-        config.DataFolder = FFolder.path() + QLatin1Char('/');
-        FDatabase = std::make_unique<TdmDatabase>(config);
-        Meta().CreateDatabase();
-        Meta().Connect();
-        CopyTemplateDataDatabase(*FDatabase);
-        Data().Connect(cTestDataKey);
+        FDatabase = OpenTestDatabases(FFolder.path() + QLatin1Char('/'));
         FUiState = std::make_unique<TDbUiStateStore>(FDatabase.get());
         FMain = std::make_unique<TdmMain>(FDatabase.get());
         dmMain = FMain.get();

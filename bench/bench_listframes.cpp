@@ -4,7 +4,7 @@
 // loop lays out the rest of the list a batch at a time.
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
-#include "ui/navigation/eListFolderObjects.h"
+#include "ui/lists/eListFolderObjects.h"
 
 #include "BenchSupport.h"
 

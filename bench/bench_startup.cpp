@@ -6,8 +6,8 @@
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
 #include "ui/login/fLogin.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/dStyle.h"
+#include "widgets/dResources.h"
+#include "widgets/dStyle.h"
 #include "ui/navigation/fMain.h"
 
 #include <QApplication>

@@ -1,26 +1,15 @@
 #include "app/dMain.h"
-#include "app/uSession.h"
 #include "core/uExceptions.h"
 #include "core/uProgramEnd.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
+#include "root/uQuenorModules.h"
 #include "secure/dDatabase.h"
 #include "secure/uFBCryptPlugIn.h"
-#include "ui/dialogs/fDialogEditDocument.h"
 #include "ui/dialogs/fDialogSettings.h"
-#include "ui/dialogs/uDialogOpeners.h"
-#include "ui/dialogs/uMessageDialogs.h"
-#include "ui/login/fLogin.h"
-#include "ui/login/uAutoLock.h"
-#include "ui/login/uErrorDisplay.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/eListBase.h"
-#include "ui/navigation/eListContacts.h"
-#include "ui/navigation/fMain.h"
-#include "ui/navigation/uAddressBookSyncTimer.h"
-#include "ui/navigation/uLocalization.h"
-#include "ui/navigation/uWindowState.h"
+#include "ui/login/uLoginFlow.h"
+#include "widgets/uLocalization.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -72,15 +61,11 @@ bool AsksForInformationOnly(int argc, char* argv[])
 
 // A second start asks this instance to come forward: the main window, or while locked or not yet logged in
 // the login or password window in front.
-bool ActivateWindow(const QString& AWindowClassName)
+bool ActivateWindow(const TLoginFlow& ALoginFlow, const QString& AWindowClassName)
 {
     if (AWindowClassName != QLatin1String(cMainWindowClassName))
         return false;
-    QWidget* window = frmMain && frmMain->isVisible() ? static_cast<QWidget*>(frmMain) : nullptr;
-    if (!window && TfrmLogin::CurrentPasswordWindow() && TfrmLogin::CurrentPasswordWindow()->isVisible())
-        window = TfrmLogin::CurrentPasswordWindow();
-    if (!window && TfrmLogin::CurrentLoginWindow() && TfrmLogin::CurrentLoginWindow()->isVisible())
-        window = TfrmLogin::CurrentLoginWindow();
+    QWidget* window = ALoginFlow.WindowInFront();
     if (!window)
         return false;
     if (window->isMinimized())
@@ -95,9 +80,9 @@ bool ActivateWindow(const QString& AWindowClassName)
 // rather than keep running without a window.
 constexpr std::chrono::seconds cExitLimit(5);
 
-void CloseAllWindows()
+void CloseAllWindows(TQuenorModules& AModules)
 {
-    delete frmMain;
+    AModules.CloseWindows();
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (!window->parentWidget())
@@ -129,66 +114,48 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
-    SetActivationHandler(ActivateWindow);
-
     int result = 0;
     {
-        // The data modules, in this order; they are released in reverse order at the end of the block.
-        auto database = std::make_unique<TdmDatabase>();
-        auto main = std::make_unique<TdmMain>(database.get());
-        dmMain = main.get();
-        TSession session(*database, *main);
-        // From here on an error that comes while the app is locked waits for the unlock.
-        TErrorDisplay errorDisplay(session);
-        // What the list frames need from below, handed in rather than looked up by them.
-        TfamListBase::SetSortOrderStore(&session.UiState());
-        SetWindowStateStore(&session.UiState());
-        TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
-        // Every list opens its objects in these dialogs.
-        InstallDialogOpeners();
-        InstallDocumentDialogOpener();
-        auto resources = std::make_unique<TdmResources>();
-        auto style = std::make_unique<TdmStyle>();
-        // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.
-        QObject::connect(&app, &QGuiApplication::applicationStateChanged, main.get(), [](Qt::ApplicationState AState) {
-            if (!dmMain)
-                return;
-            switch (AState) {
-            case Qt::ApplicationActive:
-                dmMain->HandleAppEvent(TApplicationEvent::aeBecameActive);
-                break;
-            case Qt::ApplicationInactive:
-                dmMain->HandleAppEvent(TApplicationEvent::aeWillBecomeInactive);
-                break;
-            case Qt::ApplicationHidden:
-            case Qt::ApplicationSuspended:
-                dmMain->HandleAppEvent(TApplicationEvent::aeEnteredBackground);
-                break;
-            }
+        TQuenorModules modules(std::make_unique<TdmDatabase>());
+        TdmMain& dispatcher = modules.Dispatcher();
+        SetActivationHandler([&modules](const QString& AWindowClassName) {
+            return ActivateWindow(modules.LoginFlow(), AWindowClassName);
         });
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, main.get(),
-                         [] { dmMain->HandleAppEvent(TApplicationEvent::aeWillTerminate); });
+        // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.
+        QObject::connect(&app, &QGuiApplication::applicationStateChanged, &dispatcher,
+                         [&dispatcher](Qt::ApplicationState AState) {
+                             switch (AState) {
+                             case Qt::ApplicationActive:
+                                 dispatcher.HandleAppEvent(TApplicationEvent::aeBecameActive);
+                                 break;
+                             case Qt::ApplicationInactive:
+                                 dispatcher.HandleAppEvent(TApplicationEvent::aeWillBecomeInactive);
+                                 break;
+                             case Qt::ApplicationHidden:
+                             case Qt::ApplicationSuspended:
+                                 dispatcher.HandleAppEvent(TApplicationEvent::aeEnteredBackground);
+                                 break;
+                             }
+                         });
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &dispatcher,
+                         [&dispatcher] { dispatcher.HandleAppEvent(TApplicationEvent::aeWillTerminate); });
         // When the desktop session ends, the X server may go before the program: Qt then ends the process with
         // exit(1) from inside the event loop, and the end of this block is never reached. The data modules that
         // hold the databases are released here instead, before the engine's own exit handler, which would
         // detach them with whatever errno the event loop left behind (EINTR from a SIGTERM of the same logout
         // makes it spin for ever). The windows stay: nothing draws any more.
-        SetWindowSystemLostHandler([&main, &database] {
+        SetWindowSystemLostHandler([&modules] {
             BeginProgramEnd(cExitLimit, 1);
             Log(QStringLiteral("main: the connection to the window system broke, the program ends"));
-            dmMain = nullptr;
-            main.reset();
-            database.reset();
+            SetActivationHandler({});
+            modules.ReleaseDatabasesAtExit();
             FinalizeFBCryptPlugIn();
             Log(QStringLiteral("main: the databases are closed"));
         });
 
         try {
-            TfrmLogin::CreateForms(session);
+            modules.LoginFlow().CreateForms();
             QuitOnTerminationSignals(&app);
-            TAutoLock autoLock;
-            TAddressBookSyncTimer addressBookSync(session.UiState());
             result = QApplication::exec();
         } catch (const Exception& e) {
             TMessageDialogs::Error(e.Message());
@@ -197,16 +164,12 @@ int main(int argc, char* argv[])
         // No event is taken from here on, so the window system's end can no longer cut this way short.
         SetWindowSystemLostHandler({});
         BeginProgramEnd(cExitLimit, result);
-        CloseAllWindows();
+        CloseAllWindows(modules);
         // A connection test still under way was aborted with its window; it ends within moments.
         if (!WaitForConnectionTests(1000))
             Log(QStringLiteral("main: a connection test did not end"));
-        TfamListContacts::SetClientVersionSource({});
-        TfamListBase::SetSortOrderStore(nullptr);
-        SetWindowStateStore(nullptr);
-        dmMain = nullptr;
+        SetActivationHandler({});
     }
-    SetErrorReporter({});
     FinalizeFBCryptPlugIn();
     Log(QStringLiteral("main: the databases are closed"));
     return result;

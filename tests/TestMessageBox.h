@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/uMessageDialogs.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -19,19 +19,12 @@
 #include <utility>
 #include <vector>
 
-TdmMain* dmMain = nullptr;
-
 namespace {
 constexpr int cCipherStreamBlockSize = 1048576;
 // At the end the logouts get this long to reach the server; then they are aborted as well.
 constexpr int cLogoutGraceMs = 1000;
 // The program ends within this time whatever the server does; a job still blocked then is abandoned.
 constexpr int cShutdownWaitMs = 1500;
-
-void PostEvent(std::unique_ptr<TEvent> AEvent)
-{
-    TEventBus::Default().Post(std::move(AEvent));
-}
 
 // The settings actions must come as their own classes; anything else is a programming error.
 template <typename TAction> const TAction& RecordOf(const TFluxAction& AAction)
@@ -129,10 +122,10 @@ void TdmMain::RunLocalAction(const TFluxAction& AAction)
         CreateTransportService();
         break;
     case cActionStyleChanged:
-        PostEvent(std::make_unique<TStoreStyleChangedEvent>(FSettings.UseStyle));
+        FBus.Post(std::make_unique<TStoreStyleChangedEvent>(FSettings.UseStyle));
         break;
     case cActionDisconnected:
-        PostEvent(
+        FBus.Post(
             std::make_unique<TStoreChangedEvent>(cActionDisconnected, QString(), QString(), QByteArray(), QString()));
         break;
     default:
@@ -275,7 +268,7 @@ bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)
 
 void TdmMain::FluxUnSubscribe(const QObject* ASubscriber)
 {
-    TEventBus::Default().Unsubscribe(ASubscriber);
+    FBus.Unsubscribe(ASubscriber);
 }
 
 void TdmMain::Disconnect()

@@ -67,7 +67,7 @@ public:
     template <typename TEv, typename TSub>
     void FluxSubscribe(TSub* ASubscriber, void (TSub::*AMethod)(std::unique_ptr<TEv>))
     {
-        TEventBus::Default().Subscribe(ASubscriber, AMethod);
+        FBus.Subscribe(ASubscriber, AMethod);
     }
     void FluxUnSubscribe(const QObject* ASubscriber);
 
@@ -149,6 +149,8 @@ private:
                               std::shared_ptr<const TEvent> AOutcome);
 
     TdmDatabase* FDatabase;
+    /// The program-wide events (disconnect, style) for the windows that subscribe.
+    TEventBus FBus;
     TAppState FAppState = TAppState::asStarted;
     std::unique_ptr<TCipherData> FCipher;
     QThreadPool* FThreadPool = nullptr;
@@ -158,6 +160,3 @@ private:
     QHash<QString, TPendingRequest> FPending;
     int FRequestsUnderWay = 0;
 };
-
-/// The application-wide dispatcher, created at start-up after the database module.
-extern TdmMain* dmMain;

@@ -25,12 +25,6 @@ void DeliverGuarded(const std::function<void(std::unique_ptr<TEvent>)>& ADeliver
 }
 } // namespace
 
-TEventBus& TEventBus::Default()
-{
-    static TEventBus bus;
-    return bus;
-}
-
 TEventBus::~TEventBus()
 {
     for (const auto& [subscriber, watch] : FDestroyWatches)

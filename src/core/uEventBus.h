@@ -30,9 +30,6 @@ public:
 class TEventBus
 {
 public:
-    /// The one bus of the program, created on first use.
-    static TEventBus& Default();
-
     TEventBus() = default;
     ~TEventBus();
     TEventBus(const TEventBus&) = delete;

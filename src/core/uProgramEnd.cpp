@@ -1,4 +1,4 @@
-#include "core/uProgramEnd.h"
+#include "uProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

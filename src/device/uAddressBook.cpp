@@ -1,7 +1,7 @@
 #include "uAddressBook.h"
 
 #include "core/uSupport.h"
-#include "device/uVCardError.h"
+#include "uVCardError.h"
 
 #include <QDateTime>
 #include <QDir>

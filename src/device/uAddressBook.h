@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/uVCard.h"
+#include "uVCard.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "uAddressBookSync.h"
 
 #include "core/uExceptions.h"
-#include "device/uAddressBook.h"
-#include "device/uAddressBookUtils.h"
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
+#include "uAddressBook.h"
+#include "uAddressBookUtils.h"
 
 #include <QPromise>
 #include <QThreadPool>

@@ -4,6 +4,9 @@
 #include <QFuture>
 #include <QString>
 
+/// The first client version whose servers synchronise address books.
+inline constexpr int cAddressBookSyncClientVersion = 45;
+
 /// How a sync in the background ended.
 struct TAddressBookSyncResult
 {

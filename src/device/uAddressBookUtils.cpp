@@ -1,8 +1,8 @@
 #include "uAddressBookUtils.h"
 
 #include "core/uExceptions.h"
-#include "device/uAddressBook.h"
 #include "net/uMemTable.h"
+#include "uAddressBook.h"
 
 #include <QHash>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #include "uVCard.h"
 
-#include "device/uVCardError.h"
+#include "uVCardError.h"
 
 namespace {
 constexpr int cFoldOctets = 75;

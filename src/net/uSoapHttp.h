@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/uSettings.h"
-#include "net/uSoapMessage.h"
+#include "uSoapMessage.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "net/uMultipart.h"
-#include "net/uSoapEnvelope.h"
+#include "uMultipart.h"
+#include "uSoapEnvelope.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/uSettings.h"
-#include "net/uAppInterfaces.h"
-#include "net/uSoapHttp.h"
+#include "uAppInterfaces.h"
+#include "uSoapHttp.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "secure/dDatabase.h"
+#include "dDatabase.h"
 
 #include "core/uSupport.h"
-#include "secure/uFBCryptPlugIn.h"
+#include "uFBCryptPlugIn.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,8 +30,6 @@ constexpr qint64 cCryptTimeoutMs = 60000;
 const QString cSelectMeta = QStringLiteral("SELECT val FROM meta WHERE tag = ?");
 const QString cUpdateMeta = QStringLiteral("UPDATE meta SET val = ? WHERE tag = ?");
 const QString cInsertMeta = QStringLiteral("INSERT INTO meta (tag, val) VALUES (?, ?)");
-
-TdmDatabase* gInstance = nullptr;
 
 } // namespace
 
@@ -341,18 +339,10 @@ TdmDatabase::TdmDatabase(const TDatabaseConfig& AConfig)
     FDataDB->UpdateDatabaseFileName();
     FMetaDB = std::make_unique<TMetaDB>(MetaDBConnection, FConfig);
     FMetaDB->UpdateDatabaseFileName();
-    gInstance = this;
 }
 
 TdmDatabase::~TdmDatabase()
 {
-    if (gInstance == this)
-        gInstance = nullptr;
     FMetaDB.reset();
     FDataDB.reset();
-}
-
-TdmDatabase* TdmDatabase::Instance()
-{
-    return gInstance;
 }

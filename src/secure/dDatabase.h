@@ -2,8 +2,8 @@
 
 #include "core/uExceptions.h"
 #include "core/uSettings.h"
-#include "secure/uFirebird.h"
-#include "secure/uSecureMemory.h"
+#include "uFirebird.h"
+#include "uSecureMemory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -149,17 +149,14 @@ private:
     void SetKey(const QString& aCryptKey);
 };
 
-/// Owns the engine link, the two connections and the two database objects. The program creates one at
-/// start-up (Instance()); tests may create their own on a folder of their own.
+/// Owns the engine link, the two connections and the two database objects. The program's composition root
+/// creates one at start-up; tests may create their own on a folder of their own.
 class TdmDatabase
 {
 public:
     explicit TdmDatabase(const TDatabaseConfig& AConfig = DefaultDatabaseConfig());
     ~TdmDatabase();
     Q_DISABLE_COPY_MOVE(TdmDatabase)
-
-    /// The most recently created live instance, else nullptr.
-    [[nodiscard]] static TdmDatabase* Instance();
 
     [[nodiscard]] TMetaDB& MetaDB() { return *FMetaDB; }
     [[nodiscard]] TDataDB& DataDB() { return *FDataDB; }

@@ -1,7 +1,7 @@
-#include "secure/uCMC.h"
+#include "uCMC.h"
 
-#include "secure/uCMCAesNi.h"
-#include "secure/uSecureMemory.h"
+#include "uCMCAesNi.h"
+#include "uSecureMemory.h"
 
 #include <openssl/evp.h>
 

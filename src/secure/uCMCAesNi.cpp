@@ -1,6 +1,6 @@
-#include "secure/uCMCAesNi.h"
+#include "uCMCAesNi.h"
 
-#include "secure/uSecureMemory.h"
+#include "uSecureMemory.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

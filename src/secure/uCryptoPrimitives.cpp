@@ -1,6 +1,6 @@
 #include "uCryptoPrimitives.h"
 
-#include "secure/uSecureMemory.h"
+#include "uSecureMemory.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>

@@ -1,8 +1,8 @@
 #include "uEncryptionSupport.h"
 
 #include "core/uSupport.h"
-#include "secure/uCryptoPrimitives.h"
-#include "secure/uRandom.h"
+#include "uCryptoPrimitives.h"
+#include "uRandom.h"
 
 #include <QDir>
 #include <QFile>

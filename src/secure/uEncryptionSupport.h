@@ -1,7 +1,7 @@
 #pragma once
 
-#include "secure/uCryptoPrimitives.h"
-#include "secure/uSecureMemory.h"
+#include "uCryptoPrimitives.h"
+#include "uSecureMemory.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "secure/uFBCryptPlugIn.h"
+#include "uFBCryptPlugIn.h"
 
-#include "secure/uCMC.h"
-#include "secure/uSecureMemory.h"
+#include "uCMC.h"
+#include "uSecureMemory.h"
 
 #include <firebird/Interface.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secure/uFirebird.h"
+#include "uFirebird.h"
 
 #include <QString>
 

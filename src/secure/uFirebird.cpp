@@ -1,7 +1,7 @@
-#include "secure/uFirebird.h"
+#include "uFirebird.h"
 
 #include "core/uSupport.h"
-#include "secure/uFirebirdScript.h"
+#include "uFirebirdScript.h"
 
 #include <firebird/Interface.h>
 

@@ -1,4 +1,4 @@
-#include "secure/uFirebirdScript.h"
+#include "uFirebirdScript.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The control mover's algorithm with synthetic keyboard rectangles on a real form, and the popup menu.
 #include "TestSupport.h"
 
-#include "device/uControlMover.h"
+#include "widgets/uControlMover.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The popup menu: items from actions, grey disabled items that run nothing, header clicks.
 #include "TestSupport.h"
 
-#include "device/uHamburgerMenu.h"
+#include "widgets/uHamburgerMenu.h"
 
 #include <QAction>
 #include <QListWidget>

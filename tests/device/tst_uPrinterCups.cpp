@@ -6,9 +6,9 @@
 #include "TestSupport.h"
 
 #include "core/uSupport.h"
-#include "device/uPrinterSupport.h"
-#include "device/uShareButton.h"
-#include "ui/dialogs/uMessageDialogs.h"
+#include "widgets/uPrinterSupport.h"
+#include "widgets/uShareButton.h"
+#include "widgets/uMessageDialogs.h"
 
 #include "uDemoFiles.h"
 

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "core/uExceptions.h"
-#include "device/uPrinterSupport.h"
+#include "widgets/uPrinterSupport.h"
 
 #include "uDemoFiles.h"
 

@@ -8,8 +8,8 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uEventBus.h"
-#include "ui/navigation/eListBase.h"
-#include "ui/navigation/uScreenshot.h"
+#include "ui/lists/eListBase.h"
+#include "widgets/uScreenshot.h"
 
 #include <QDir>
 #include <QListWidget>

@@ -104,13 +104,6 @@ TEST(TDatabaseConfig, EnginePasswordIsAProgramSettingWithItsDefault)
     EXPECT_EQ(DefaultDatabaseConfig().Password, QStringLiteral("anderes"));
 }
 
-TEST_F(TDatabaseTest, InstanceIsTheLiveDataModule)
-{
-    EXPECT_EQ(TdmDatabase::Instance(), FDatabase.get());
-    FDatabase.reset();
-    EXPECT_EQ(TdmDatabase::Instance(), nullptr);
-}
-
 TEST_F(TDatabaseTest, NewMetaDatabaseHoldsExactlyMetaVersionOne)
 {
     EXPECT_FALSE(Meta().DatabaseExists());

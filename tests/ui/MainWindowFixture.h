@@ -10,9 +10,9 @@
 #include "net/uMemTable.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
-#include "ui/dialogs/uMessageDialogs.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/eListBase.h"
+#include "widgets/uMessageDialogs.h"
+#include "widgets/dStyle.h"
+#include "ui/lists/eListBase.h"
 #include "ui/navigation/fContextBase.h"
 #include "ui/navigation/fMain.h"
 

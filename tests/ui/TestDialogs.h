@@ -10,9 +10,9 @@
 #include "net/uTransportService.h"
 #include "ui/dialogs/fDialogBase.h"
 #include "ui/dialogs/uDialogOpeners.h"
-#include "ui/dialogs/uMessageDialogs.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/uScreenshot.h"
+#include "widgets/uMessageDialogs.h"
+#include "widgets/dStyle.h"
+#include "widgets/uScreenshot.h"
 
 #include <QAbstractItemView>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/uMemTable.h"
-#include "ui/navigation/eListBase.h"
+#include "ui/lists/eListBase.h"
 
 #include "uDatasetWriter.h"
 

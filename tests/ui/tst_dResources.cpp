@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "ui/navigation/dResources.h"
+#include "widgets/dResources.h"
 
 #include <QImage>
 
@@ -19,18 +19,17 @@ int CountPixels(const QPixmap& APixmap, const std::function<bool(QRgb)>& APredic
 
 TEST(TdmResources, EveryIndexOfTheTableHasAPicture)
 {
-    const TdmResources resources;
     EXPECT_EQ(&TdmResources::Instance(), &resources);
     EXPECT_EQ(TdmResources::IconIndices().size(), 33u);
     for (const int index : TdmResources::IconIndices()) {
         EXPECT_EQ(TdmResources::ImageIndex(index), index);
-        const QPixmap pixmap = resources.Pixmap(index, 32);
+        const QPixmap pixmap = TdmResources::Pixmap(index, 32);
         ASSERT_EQ(pixmap.size(), QSize(32, 32)) << index;
         // A coloured tile with a white glyph on it.
         EXPECT_GT(CountPixels(pixmap, [](QRgb APixel) { return qAlpha(APixel) > 0; }), 32 * 32 / 2) << index;
         EXPECT_GT(CountPixels(pixmap, [](QRgb APixel) { return qGray(APixel) > 220 && qAlpha(APixel) > 200; }), 20)
             << index;
-        EXPECT_FALSE(resources.Icon(index).isNull()) << index;
+        EXPECT_FALSE(TdmResources::Icon(index).isNull()) << index;
     }
 }
 
@@ -43,16 +42,14 @@ TEST(TdmResources, ToolbarsAndTabsFindTheirIcons)
 
 TEST(TdmResources, NoIconIndexAndUnknownIndicesHaveNoPicture)
 {
-    const TdmResources resources;
-    EXPECT_TRUE(resources.Pixmap(-1).isNull());
-    EXPECT_TRUE(resources.Pixmap(3).isNull());
-    EXPECT_TRUE(resources.Icon(88).isNull());
+    EXPECT_TRUE(TdmResources::Pixmap(-1).isNull());
+    EXPECT_TRUE(TdmResources::Pixmap(3).isNull());
+    EXPECT_TRUE(TdmResources::Icon(88).isNull());
 }
 
 TEST(TdmResources, PicturesFollowTheDevicePixelRatio)
 {
-    const TdmResources resources;
-    const QPixmap pixmap = resources.Pixmap(78, 32, 2.0);
+    const QPixmap pixmap = TdmResources::Pixmap(78, 32, 2.0);
     EXPECT_EQ(pixmap.size(), QSize(64, 64));
     EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
 }

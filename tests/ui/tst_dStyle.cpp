@@ -1,8 +1,8 @@
 // The two styles, their switch, the looks chosen by styleLookup, and the screenshot files.
 #include "TestSupport.h"
 
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/uScreenshot.h"
+#include "widgets/dStyle.h"
+#include "widgets/uScreenshot.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -9,11 +9,11 @@
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "secure/dDatabase.h"
-#include "ui/navigation/eListDocuments.h"
-#include "ui/navigation/eListFolderObjects.h"
-#include "ui/navigation/eListFolders.h"
-#include "ui/navigation/eListFollowups.h"
-#include "ui/navigation/eListWorkflows.h"
+#include "ui/lists/eListDocuments.h"
+#include "ui/lists/eListFolderObjects.h"
+#include "ui/lists/eListFolders.h"
+#include "ui/lists/eListFollowups.h"
+#include "ui/lists/eListWorkflows.h"
 
 #include "uDemoData.h"
 

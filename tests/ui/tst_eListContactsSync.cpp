@@ -7,7 +7,7 @@
 #include "app/uAddressBookConsentStore.h"
 #include "core/uSupport.h"
 #include "device/uVCard.h"
-#include "ui/navigation/eListContactsSync.h"
+#include "ui/lists/eListContactsSync.h"
 #include "ui/navigation/fContextContact.h"
 
 #include <QDir>

@@ -3,13 +3,13 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListContacts.h"
-#include "ui/navigation/eListContactsSync.h"
-#include "ui/navigation/eListFolderObjects.h"
+#include "ui/lists/eListContacts.h"
+#include "ui/lists/eListContactsSync.h"
+#include "ui/lists/eListFolderObjects.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fContextReference.h"
-#include "ui/navigation/uBoldObjects.h"
-#include "ui/navigation/uContextSelection.h"
+#include "ui/lists/uBoldObjects.h"
+#include "ui/lists/uContextSelection.h"
 
 #include <QLineEdit>
 #include <QSplitter>

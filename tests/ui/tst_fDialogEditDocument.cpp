@@ -4,12 +4,12 @@
 #include "device/TestPdfPages.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "device/uHamburgerMenu.h"
-#include "device/uPrinterSupport.h"
-#include "device/uShareButton.h"
+#include "widgets/uHamburgerMenu.h"
+#include "widgets/uPrinterSupport.h"
+#include "widgets/uShareButton.h"
 #include "ui/dialogs/fDialogEditDocument.h"
-#include "ui/navigation/eListBriefcaseTabsLinked.h"
-#include "ui/navigation/eListLocalContacts.h"
+#include "ui/lists/eListBriefcaseTabsLinked.h"
+#include "ui/lists/eListLocalContacts.h"
 
 #include "uDemoFiles.h"
 #include "uDemoWorld.h"

@@ -6,9 +6,9 @@
 #include "ui/dialogs/fDialogSelectCategories.h"
 #include "ui/dialogs/fDialogSelectEmailTelephone.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
-#include "ui/navigation/eListEmailTelephone.h"
-#include "ui/navigation/uBoldObjects.h"
-#include "ui/navigation/uContextSelection.h"
+#include "ui/lists/eListEmailTelephone.h"
+#include "ui/lists/uBoldObjects.h"
+#include "ui/lists/uContextSelection.h"
 
 #include "uDemoData.h"
 

@@ -4,7 +4,7 @@
 #include "TestDialogs.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "device/uShareButton.h"
+#include "widgets/uShareButton.h"
 #include "ui/dialogs/fDialogSettings.h"
 
 #include <QAction>

@@ -3,8 +3,8 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListContacts.h"
-#include "ui/navigation/eListWorkflows.h"
+#include "ui/lists/eListContacts.h"
+#include "ui/lists/eListWorkflows.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fContextReference.h"
 #include "ui/navigation/fContextWorkflow.h"

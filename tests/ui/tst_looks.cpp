@@ -8,8 +8,8 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uEventBus.h"
-#include "device/uHamburgerMenu.h"
-#include "device/uShareButton.h"
+#include "widgets/uHamburgerMenu.h"
+#include "widgets/uShareButton.h"
 #include "ui/dialogs/fDialogEditAddress.h"
 #include "ui/dialogs/fDialogEditBriefcase.h"
 #include "ui/dialogs/fDialogEditContact.h"
@@ -21,7 +21,7 @@
 #include "ui/dialogs/fDialogSelectFolders.h"
 #include "ui/dialogs/fDialogSettings.h"
 #include "ui/dialogs/uDialogOpeners.h"
-#include "ui/navigation/uScreenshot.h"
+#include "widgets/uScreenshot.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>

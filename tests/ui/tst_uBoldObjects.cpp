@@ -3,7 +3,7 @@
 #include "core/uExceptions.h"
 
 #include "net/uMemTable.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/uBoldObjects.h"
 
 namespace {
 TMemColumn Column(const char* AName, TFieldType AType)

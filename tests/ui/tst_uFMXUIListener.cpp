@@ -3,7 +3,7 @@
 #include "core/uExceptions.h"
 
 #include "core/uSupport.h"
-#include "ui/dialogs/uFMXUIListener.h"
+#include "ui/lists/uFMXUIListener.h"
 
 namespace {
 /// Stands in for the selection dialog: closes it at once with the given result and entry.

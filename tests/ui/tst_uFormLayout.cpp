@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
 #include "core/uExceptions.h"
-#include "ui/navigation/eListItemView.h"
-#include "ui/navigation/uFormLayout.h"
+#include "ui/lists/eListItemView.h"
+#include "widgets/uFormLayout.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 // Qt's own texts and the formats of dates and numbers are German, as the program sets them up at start.
 #include "TestSupport.h"
 
-#include "ui/navigation/uLocalization.h"
+#include "widgets/uLocalization.h"
 
 #include <QApplication>
 #include <QDate>

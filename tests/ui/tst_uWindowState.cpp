@@ -6,7 +6,7 @@
 #include "ui/dialogs/fDialogEditWorkflow.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
 #include "ui/dialogs/fDialogSettings.h"
-#include "ui/navigation/uWindowState.h"
+#include "widgets/uWindowState.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

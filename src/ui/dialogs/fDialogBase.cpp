@@ -3,14 +3,13 @@
 #include "app/dMain.h"
 #include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
-#include "core/uEventBus.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "uMessageDialogs.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/uFormLayout.h"
-#include "ui/navigation/uWindowState.h"
+#include "widgets/dResources.h"
+#include "widgets/dStyle.h"
+#include "widgets/uFormLayout.h"
+#include "widgets/uMessageDialogs.h"
+#include "widgets/uWindowState.h"
 
 #include "ui_fDialogBase.h"
 
@@ -23,16 +22,11 @@ namespace {
 constexpr int cIconDone = 64;
 constexpr int cIconCancel = 65;
 constexpr int cTitleMargin = 20;
-
-QList<QPointer<TfrmDialogBase>>& Registry()
-{
-    static QList<QPointer<TfrmDialogBase>> registry;
-    return registry;
-}
 } // namespace
 
-TfrmDialogBase::TfrmDialogBase(QWidget* AOwner, const QString& ATitle)
+TfrmDialogBase::TfrmDialogBase(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle)
     : QDialog(AOwner ? AOwner->window() : nullptr)
+    , FServices(AServices)
     , FUi(std::make_unique<Ui::TfrmDialogBase>())
 {
     FUi->setupUi(this);
@@ -41,26 +35,21 @@ TfrmDialogBase::TfrmDialogBase(QWidget* AOwner, const QString& ATitle)
     // Whatever ends the dialog, it goes away afterwards.
     connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
-    const TdmResources& icons = TdmResources::Instance();
-    FUi->actButtonDone->setIcon(icons.Icon(TdmResources::ImageIndex(cIconDone)));
-    FUi->actButtonCancel->setIcon(icons.Icon(TdmResources::ImageIndex(cIconCancel)));
+    FUi->actButtonDone->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconDone)));
+    FUi->actButtonCancel->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconCancel)));
     FUi->btnDone->setDefaultAction(FUi->actButtonDone);
     FUi->btnCancel->setDefaultAction(FUi->actButtonCancel);
     connect(FUi->actButtonDone, &QAction::triggered, this, [this] { DoneDialog(); });
     connect(FUi->actButtonCancel, &QAction::triggered, this, [this] { CancelDialog(); });
     SetDialogTitle(ATitle);
 
-    Registry().append(QPointer<TfrmDialogBase>(this));
-    TEventBus& bus = TEventBus::Default();
-    bus.Subscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
-    ApplyStyle(dmMain ? dmMain->Settings().UseStyle : true);
+    FServices.Dispatcher.FluxSubscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
+    ApplyStyle(FServices.Dispatcher.Settings().UseStyle);
 }
 
 TfrmDialogBase::~TfrmDialogBase()
 {
-    TEventBus::Default().Unsubscribe(this);
-    Registry().removeAll(QPointer<TfrmDialogBase>(this));
-    Registry().removeAll(QPointer<TfrmDialogBase>());
+    FServices.Dispatcher.FluxUnSubscribe(this);
 }
 
 void TfrmDialogBase::CloseDialog(int AModalResult)
@@ -116,10 +105,8 @@ QToolButton* TfrmDialogBase::ButtonCancel() const
 
 TRequestTracker& TfrmDialogBase::Requests()
 {
-    if (!FRequests) {
-        QuenorAssert(dmMain != nullptr, "TfrmDialogBase.Requests", "no dispatcher");
-        FRequests = std::make_unique<TRequestTracker>(*dmMain, this);
-    }
+    if (!FRequests)
+        FRequests = std::make_unique<TRequestTracker>(FServices.Dispatcher, this);
     return *FRequests;
 }
 
@@ -216,14 +203,16 @@ void TfrmDialogBase::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChanged
 
 void TfrmDialogBase::ApplyStyle(bool AUseStyle)
 {
-    TdmStyle::Instance().SetStyle(this, AUseStyle);
+    FServices.Style.SetStyle(this, AUseStyle);
 }
 
 void CloseAllDialogs()
 {
     // A dialog owned by another one goes with it, so each is checked before it is closed.
-    const QList<QPointer<TfrmDialogBase>> dialogs = Registry();
-    for (const QPointer<TfrmDialogBase>& dialog : dialogs) {
+    QList<QPointer<TfrmDialogBase>> dialogs;
+    for (TfrmDialogBase* dialog : OpenDialogs())
+        dialogs.append(dialog);
+    for (const QPointer<TfrmDialogBase>& dialog : std::as_const(dialogs)) {
         if (!dialog)
             continue;
         // No callback: the windows that asked for these dialogs are being emptied as well.
@@ -235,9 +224,10 @@ void CloseAllDialogs()
 
 QList<TfrmDialogBase*> OpenDialogs()
 {
+    // Qt knows every window; a dialog that is being deleted is no longer among them.
     QList<TfrmDialogBase*> dialogs;
-    for (const QPointer<TfrmDialogBase>& dialog : std::as_const(Registry()))
-        if (dialog)
-            dialogs.append(dialog.data());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TfrmDialogBase*>(window))
+            dialogs.append(dialog);
     return dialogs;
 }

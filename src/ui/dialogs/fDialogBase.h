@@ -1,6 +1,7 @@
 #pragma once
 
-#include "uFMXUIListener.h"
+#include "ui/lists/uFMXUIListener.h"
+#include "ui/lists/uWindowServices.h"
 
 #include <QDialog>
 
@@ -25,15 +26,16 @@ class TfrmDialogBase : public QDialog
     Q_OBJECT
 
 public:
-    TfrmDialogBase(QWidget* AOwner, const QString& ATitle);
+    TfrmDialogBase(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle);
     ~TfrmDialogBase() override;
 
     /// Creates a dialog of the class, shows it application-modal and returns at once; the dialog frees
     /// itself when it ends. The callback receives the result of "Fertig" (1) or "Abbrechen" (2).
     template <typename TDialog = TfrmDialogBase>
-    static TDialog* Show(QWidget* AOwner, const QString& ATitle, TCloseDialogProc ACallback = {})
+    static TDialog* Show(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle,
+                         TCloseDialogProc ACallback = {})
     {
-        auto* dialog = new TDialog(AOwner, ATitle);
+        auto* dialog = new TDialog(AServices, AOwner, ATitle);
         dialog->SetOnCloseDialogProc(std::move(ACallback));
         dialog->ShowModalDialog();
         return dialog;
@@ -56,6 +58,8 @@ public:
     void reject() override;
 
 protected:
+    [[nodiscard]] const TWindowServices& Services() const { return FServices; }
+    [[nodiscard]] IUIListener& Openers() const { return FServices.Openers; }
     /// The dialog's requests; a newer request of a slot supersedes the older one.
     [[nodiscard]] TRequestTracker& Requests();
     /// The area below the toolbar that subclasses fill.
@@ -74,6 +78,7 @@ private:
     /// Fits the title into the toolbar: a narrow window shows it shortened, the whole title in its tool tip.
     void FitTitle();
 
+    TWindowServices FServices;
     std::unique_ptr<Ui::TfrmDialogBase> FUi;
     std::unique_ptr<TRequestTracker> FRequests;
     TCloseDialogProc FOnCloseDialogProc;

@@ -3,7 +3,7 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uSupport.h"
-#include "ui/navigation/dResources.h"
+#include "widgets/dResources.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -16,8 +16,8 @@ const QString cCallText = QStringLiteral("Telefonnummer anrufen");
 const QString cMailText = QStringLiteral("E-Mail senden");
 } // namespace
 
-TfrmDialogEditAddress::TfrmDialogEditAddress(QWidget* AOwner)
-    : TfrmDialogEditBase(AOwner)
+TfrmDialogEditAddress::TfrmDialogEditAddress(const TWindowServices& AServices, QWidget* AOwner)
+    : TfrmDialogEditBase(AServices, AOwner)
 {
     setObjectName(QStringLiteral("frmDialogEditAddress"));
     SetMetaTabIcon(0);
@@ -25,10 +25,10 @@ TfrmDialogEditAddress::TfrmDialogEditAddress(QWidget* AOwner)
     // themselves.
     auto* actCallPhoneNumber = new QAction(cCallText, this);
     actCallPhoneNumber->setObjectName(QStringLiteral("actCallPhoneNumber"));
-    actCallPhoneNumber->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconCall)));
+    actCallPhoneNumber->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconCall)));
     auto* actSendMail = new QAction(cMailText, this);
     actSendMail->setObjectName(QStringLiteral("actSendMail"));
-    actSendMail->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconMail)));
+    actSendMail->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconMail)));
 
     const auto edit = [this](const char* AName, const char* AColumn) {
         return MetaEdit(QString::fromLatin1(AName), QString::fromLatin1(AColumn));
@@ -72,7 +72,7 @@ QToolButton* TfrmDialogEditAddress::ContactButton(const QString& AName, QLineEdi
     button->setObjectName(AName);
     button->setText(AMail ? cMailText : cCallText);
     button->setToolTip(button->text());
-    button->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(AMail ? cIconMail : cIconCall)));
+    button->setIcon(TdmResources::Icon(TdmResources::ImageIndex(AMail ? cIconMail : cIconCall)));
     button->setIconSize(QSize(24, 24));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setFixedSize(40, 36);

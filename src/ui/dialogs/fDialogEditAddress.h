@@ -12,7 +12,7 @@ class TfrmDialogEditAddress : public TfrmDialogEditBase
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditAddress(QWidget* AOwner);
+    explicit TfrmDialogEditAddress(const TWindowServices& AServices, QWidget* AOwner);
 
 protected:
     void RequestTabData(QWidget* ATab, bool AForce) override;

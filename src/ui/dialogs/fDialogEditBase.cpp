@@ -8,10 +8,10 @@
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/eListBase.h"
-#include "ui/navigation/uFormLayout.h"
-#include "ui/navigation/uWindowState.h"
+#include "ui/lists/eListBase.h"
+#include "widgets/dResources.h"
+#include "widgets/uFormLayout.h"
+#include "widgets/uWindowState.h"
 
 #include "ui_fDialogEditBase.h"
 
@@ -50,8 +50,8 @@ void MakeReadOnly(QWidget* AControl)
 }
 } // namespace
 
-TfrmDialogEditBase::TfrmDialogEditBase(QWidget* AOwner)
-    : TfrmDialogBase(AOwner, QString())
+TfrmDialogEditBase::TfrmDialogEditBase(const TWindowServices& AServices, QWidget* AOwner)
+    : TfrmDialogBase(AServices, AOwner, QString())
     , FUi(std::make_unique<Ui::TfrmDialogEditBase>())
 {
     FEditForm = new QWidget(ContentArea());
@@ -301,7 +301,7 @@ void TfrmDialogEditBase::SetMetaLeftMargin(QWidget* AControl, int ALeft)
 void TfrmDialogEditBase::SetMetaTabIcon(int AIcon)
 {
     const int index = FUi->tabControlEdit->indexOf(FUi->tabMeta);
-    FUi->tabControlEdit->setTabIcon(index, TdmResources::Instance().Icon(TdmResources::ImageIndex(AIcon)));
+    FUi->tabControlEdit->setTabIcon(index, TdmResources::Icon(TdmResources::ImageIndex(AIcon)));
 }
 
 QWidget* TfrmDialogEditBase::AddTab(const QString& AName, const QString& AText, int AIcon)
@@ -311,7 +311,7 @@ QWidget* TfrmDialogEditBase::AddTab(const QString& AName, const QString& AText, 
     auto* box = new QVBoxLayout(tab);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    FUi->tabControlEdit->addTab(tab, TdmResources::Instance().Icon(TdmResources::ImageIndex(AIcon)), AText);
+    FUi->tabControlEdit->addTab(tab, TdmResources::Icon(TdmResources::ImageIndex(AIcon)), AText);
     return tab;
 }
 

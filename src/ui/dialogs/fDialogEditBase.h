@@ -40,16 +40,16 @@ class TfrmDialogEditBase : public TfrmDialogBase
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditBase(QWidget* AOwner);
+    explicit TfrmDialogEditBase(const TWindowServices& AServices, QWidget* AOwner);
     ~TfrmDialogEditBase() override;
 
     /// Creates a dialog of the class for the object, shows it modeless in front and sends its first
     /// request; returns at once. The list is copied.
     template <typename TDialog>
-    static TDialog* Show(QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList,
-                         TCloseDialogProc ACallback = {})
+    static TDialog* Show(const TWindowServices& AServices, QWidget* AOwner, int32_t ABoldId,
+                         const QList<int32_t>& ABoldIdList, TCloseDialogProc ACallback = {})
     {
-        auto* dialog = new TDialog(AOwner);
+        auto* dialog = new TDialog(AServices, AOwner);
         dialog->Open(ABoldId, ABoldIdList, std::move(ACallback));
         return dialog;
     }

@@ -2,16 +2,16 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListBriefcaseTabs.h"
-#include "ui/navigation/eListDocuments.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/eListBriefcaseTabs.h"
+#include "ui/lists/eListDocuments.h"
+#include "ui/lists/uBoldObjects.h"
 
 #include <QLayout>
 #include <QListWidget>
 #include <QSplitter>
 
-TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(QWidget* AOwner)
-    : TfrmDialogEditBase(AOwner)
+TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(const TWindowServices& AServices, QWidget* AOwner)
+    : TfrmDialogEditBase(AServices, AOwner)
 {
     setObjectName(QStringLiteral("frmDialogEditBriefcase"));
     SetMetaTabIcon(75);
@@ -46,13 +46,13 @@ TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(QWidget* AOwner)
     splitter->setSizes({200, 800});
     FTabDocuments->layout()->addWidget(splitter);
 
-    FListTabs = new TfamListBriefcaseTabs(layout1);
+    FListTabs = new TfamListBriefcaseTabs(Services(), layout1);
     FListTabs->setObjectName(QStringLiteral("FListTabs"));
     auto* box1 = new QVBoxLayout(layout1);
     box1->setContentsMargins(0, 0, 0, 0);
     box1->addWidget(FListTabs);
     FListTabs->SetItemClickHandler([this] { RequestDocuments(); });
-    FListDocuments = new TfamListDocuments(layout2);
+    FListDocuments = new TfamListDocuments(Services(), layout2);
     FListDocuments->setObjectName(QStringLiteral("FListDocuments"));
     auto* box2 = new QVBoxLayout(layout2);
     box2->setContentsMargins(0, 0, 0, 0);

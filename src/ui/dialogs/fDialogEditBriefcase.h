@@ -12,7 +12,7 @@ class TfrmDialogEditBriefcase : public TfrmDialogEditBase
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditBriefcase(QWidget* AOwner);
+    explicit TfrmDialogEditBriefcase(const TWindowServices& AServices, QWidget* AOwner);
 
     [[nodiscard]] TfamListBriefcaseTabs* ListTabs() const { return FListTabs; }
     [[nodiscard]] TfamListDocuments* ListDocuments() const { return FListDocuments; }

@@ -2,8 +2,8 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/eListAddresses.h"
+#include "ui/lists/eListAddresses.h"
+#include "widgets/dResources.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -15,8 +15,8 @@ constexpr int cIconCall = 86;
 constexpr int cIconMail = 87;
 } // namespace
 
-TfrmDialogEditContact::TfrmDialogEditContact(QWidget* AOwner, TEditContactDef ADef)
-    : TfrmDialogEditBase(AOwner)
+TfrmDialogEditContact::TfrmDialogEditContact(const TWindowServices& AServices, QWidget* AOwner, TEditContactDef ADef)
+    : TfrmDialogEditBase(AServices, AOwner)
     , FDef(ADef)
 {
     SetMetaTabIcon(FDef.MetaIcon);
@@ -26,21 +26,22 @@ TfrmDialogEditContact::TfrmDialogEditContact(QWidget* AOwner, TEditContactDef AD
     FTabAddresses->layout()->addWidget(layAddresses);
     auto* box = new QVBoxLayout(layAddresses);
     box->setContentsMargins(0, 0, 0, 0);
-    FListAddresses = new TfamListAddresses(layAddresses);
+    FListAddresses = new TfamListAddresses(Services(), layAddresses);
     FListAddresses->setObjectName(QStringLiteral("FListAddresses"));
     box->addWidget(FListAddresses);
 
     auto* actSendMail = new QAction(QStringLiteral("E-Mail senden"), this);
     actSendMail->setObjectName(QStringLiteral("actSendMail"));
-    actSendMail->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconMail)));
+    actSendMail->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconMail)));
     connect(actSendMail, &QAction::triggered, this, [this] {
-        OpenEmailTelephoneSelection(this, QStringLiteral("E-Mail wählen"), FDef.EMailType, ContextBoldId());
+        Openers().OpenEmailTelephoneSelection(this, QStringLiteral("E-Mail wählen"), FDef.EMailType, ContextBoldId());
     });
     auto* actCallPhoneNumber = new QAction(QStringLiteral("Telefonnummer anrufen"), this);
     actCallPhoneNumber->setObjectName(QStringLiteral("actCallPhoneNumber"));
-    actCallPhoneNumber->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconCall)));
+    actCallPhoneNumber->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconCall)));
     connect(actCallPhoneNumber, &QAction::triggered, this, [this] {
-        OpenEmailTelephoneSelection(this, QStringLiteral("Telefonnummer wählen"), FDef.TelephoneType, ContextBoldId());
+        Openers().OpenEmailTelephoneSelection(this, QStringLiteral("Telefonnummer wählen"), FDef.TelephoneType,
+                                              ContextBoldId());
     });
     AddToolbarButton(QStringLiteral("btnSendEmail"), actSendMail);
     AddToolbarButton(QStringLiteral("btnCallNumber"), actCallPhoneNumber);
@@ -73,9 +74,10 @@ void TfrmDialogEditContact::RequestTabData(QWidget* ATab, bool AForce)
         });
 }
 
-TfrmDialogEditPerson::TfrmDialogEditPerson(QWidget* AOwner)
+TfrmDialogEditPerson::TfrmDialogEditPerson(const TWindowServices& AServices, QWidget* AOwner)
     : TfrmDialogEditContact(
-          AOwner, {cCmdPersonMeta, 80, TEmailTelephoneType::PersonEMail, TEmailTelephoneType::PersonTelephone})
+          AServices, AOwner,
+          {cCmdPersonMeta, 80, TEmailTelephoneType::PersonEMail, TEmailTelephoneType::PersonTelephone})
 {
     setObjectName(QStringLiteral("frmDialogEditPerson"));
     AddMetaHeader(QStringLiteral("Meta-Daten"));
@@ -91,9 +93,10 @@ TfrmDialogEditPerson::TfrmDialogEditPerson(QWidget* AOwner)
                 {MetaDate(QStringLiteral("DateEditDateOfBirth"), QStringLiteral("DateOfBirth"))});
 }
 
-TfrmDialogEditCompany::TfrmDialogEditCompany(QWidget* AOwner)
+TfrmDialogEditCompany::TfrmDialogEditCompany(const TWindowServices& AServices, QWidget* AOwner)
     : TfrmDialogEditContact(
-          AOwner, {cCmdCompanyMeta, 77, TEmailTelephoneType::CompanyEMail, TEmailTelephoneType::CompanyTelephone})
+          AServices, AOwner,
+          {cCmdCompanyMeta, 77, TEmailTelephoneType::CompanyEMail, TEmailTelephoneType::CompanyTelephone})
 {
     setObjectName(QStringLiteral("frmDialogEditCompany"));
     AddMetaHeader(QStringLiteral("Meta-Daten"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fDialogEditBase.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/uBoldObjects.h"
 
 class QToolButton;
 class TfamListAddresses;
@@ -23,7 +23,7 @@ class TfrmDialogEditContact : public TfrmDialogEditBase
     Q_OBJECT
 
 public:
-    TfrmDialogEditContact(QWidget* AOwner, TEditContactDef ADef);
+    TfrmDialogEditContact(const TWindowServices& AServices, QWidget* AOwner, TEditContactDef ADef);
 
     [[nodiscard]] TfamListAddresses* ListAddresses() const { return FListAddresses; }
 
@@ -44,7 +44,7 @@ class TfrmDialogEditPerson : public TfrmDialogEditContact
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditPerson(QWidget* AOwner);
+    explicit TfrmDialogEditPerson(const TWindowServices& AServices, QWidget* AOwner);
 };
 
 /// A company of the contacts.
@@ -53,5 +53,5 @@ class TfrmDialogEditCompany : public TfrmDialogEditContact
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditCompany(QWidget* AOwner);
+    explicit TfrmDialogEditCompany(const TWindowServices& AServices, QWidget* AOwner);
 };

@@ -7,9 +7,9 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uSupport.h"
 #include "device/uFileActions.h"
-#include "device/uShareButton.h"
-#include "ui/navigation/eListBriefcaseTabsLinked.h"
-#include "ui/navigation/eListLocalContacts.h"
+#include "ui/lists/eListBriefcaseTabsLinked.h"
+#include "ui/lists/eListLocalContacts.h"
+#include "widgets/uShareButton.h"
 
 #include <QBoxLayout>
 #include <QSignalBlocker>
@@ -46,8 +46,8 @@ QVariant TPreviewBrowser::loadResource(int AType, const QUrl& AName)
     return {};
 }
 
-TfrmDialogEditDocument::TfrmDialogEditDocument(QWidget* AOwner)
-    : TfrmDialogEditBase(AOwner)
+TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices, QWidget* AOwner)
+    : TfrmDialogEditBase(AServices, AOwner)
 {
     setObjectName(QStringLiteral("frmDialogEditDocument"));
     SetMetaTabIcon(cIconDocument);
@@ -78,7 +78,7 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(QWidget* AOwner)
     auto* layBriefcases = new QWidget(FTabBriefcases);
     layBriefcases->setObjectName(QStringLiteral("layBriefcases"));
     FillTab(FTabBriefcases, layBriefcases);
-    FListBriefcaseTabs = new TfamListBriefcaseTabsLinked(layBriefcases);
+    FListBriefcaseTabs = new TfamListBriefcaseTabsLinked(Services(), layBriefcases);
     FListBriefcaseTabs->setObjectName(QStringLiteral("FListBriefcaseTabs"));
     auto* briefcasesBox = new QVBoxLayout(layBriefcases);
     briefcasesBox->setContentsMargins(0, 0, 0, 0);
@@ -88,14 +88,14 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(QWidget* AOwner)
     auto* layContacts = new QWidget(FTabContacts);
     layContacts->setObjectName(QStringLiteral("layContacts"));
     FillTab(FTabContacts, layContacts);
-    FListLocalContacts = new TfamListLocalContacts(layContacts);
+    FListLocalContacts = new TfamListLocalContacts(Services(), layContacts);
     FListLocalContacts->setObjectName(QStringLiteral("FListLocalContacts"));
     auto* contactsBox = new QVBoxLayout(layContacts);
     contactsBox->setContentsMargins(0, 0, 0, 0);
     contactsBox->addWidget(FListLocalContacts);
 
     // The file of the document shown at the moment of the click.
-    FShareButton = new TFluxShareButton(Toolbar(), [this] { return ContextExpr(); });
+    FShareButton = new TFluxShareButton(Services().Dispatcher, Toolbar(), [this] { return ContextExpr(); });
     auto* toolbarBox = qobject_cast<QBoxLayout*>(Toolbar()->layout());
     const int doneIndex = toolbarBox ? toolbarBox->indexOf(ButtonDone()) : -1;
     if (toolbarBox && doneIndex >= 0)
@@ -148,12 +148,4 @@ void TfrmDialogEditDocument::RenderPreview(const QByteArray& AStream)
     }
     QStringDecoder decoder(QStringConverter::encodingForHtml(AStream).value_or(QStringConverter::Utf8));
     FWebBrowser1->setHtml(decoder.decode(AStream));
-}
-
-void InstallDocumentDialogOpener()
-{
-    SetDocumentDialogShowProc(
-        [](QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList, const TCloseDialogProc& ACallback) {
-            TfrmDialogEditBase::Show<TfrmDialogEditDocument>(AOwner, ABoldId, ABoldIdList, ACallback);
-        });
 }

@@ -37,7 +37,7 @@ class TfrmDialogEditDocument : public TfrmDialogEditBase
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditDocument(QWidget* AOwner);
+    explicit TfrmDialogEditDocument(const TWindowServices& AServices, QWidget* AOwner);
     ~TfrmDialogEditDocument() override;
 
     [[nodiscard]] TFluxShareButton* ShareButton() const { return FShareButton; }
@@ -62,6 +62,3 @@ private:
     TfamListBriefcaseTabsLinked* FListBriefcaseTabs = nullptr;
     TFluxShareButton* FShareButton = nullptr;
 };
-
-/// Installs the document dialog behind OpenDocumentDialog.
-void InstallDocumentDialogOpener();

@@ -2,13 +2,13 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListFollowupObjects.h"
+#include "ui/lists/eListFollowupObjects.h"
 
 #include <QCheckBox>
 #include <QLayout>
 
-TfrmDialogEditFollowup::TfrmDialogEditFollowup(QWidget* AOwner)
-    : TfrmDialogEditBase(AOwner)
+TfrmDialogEditFollowup::TfrmDialogEditFollowup(const TWindowServices& AServices, QWidget* AOwner)
+    : TfrmDialogEditBase(AServices, AOwner)
 {
     setObjectName(QStringLiteral("frmDialogEditFollowup"));
     SetMetaTabIcon(81);
@@ -27,7 +27,7 @@ TfrmDialogEditFollowup::TfrmDialogEditFollowup(QWidget* AOwner)
     FTabObjects->layout()->addWidget(layObjects);
     auto* box = new QVBoxLayout(layObjects);
     box->setContentsMargins(0, 0, 0, 0);
-    FListObjects = new TfamListFollowupObjects(layObjects);
+    FListObjects = new TfamListFollowupObjects(Services(), layObjects);
     FListObjects->setObjectName(QStringLiteral("FListObjects"));
     box->addWidget(FListObjects);
 }

@@ -10,7 +10,7 @@ class TfrmDialogEditFollowup : public TfrmDialogEditBase
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditFollowup(QWidget* AOwner);
+    explicit TfrmDialogEditFollowup(const TWindowServices& AServices, QWidget* AOwner);
 
     [[nodiscard]] TfamListFollowupObjects* ListObjects() const { return FListObjects; }
 

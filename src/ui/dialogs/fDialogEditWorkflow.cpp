@@ -3,8 +3,8 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 
-TfrmDialogEditWorkflow::TfrmDialogEditWorkflow(QWidget* AOwner)
-    : TfrmDialogEditBase(AOwner)
+TfrmDialogEditWorkflow::TfrmDialogEditWorkflow(const TWindowServices& AServices, QWidget* AOwner)
+    : TfrmDialogEditBase(AServices, AOwner)
 {
     setObjectName(QStringLiteral("frmDialogEditWorkflow"));
     SetMetaTabIcon(85);

@@ -8,7 +8,7 @@ class TfrmDialogEditWorkflow : public TfrmDialogEditBase
     Q_OBJECT
 
 public:
-    explicit TfrmDialogEditWorkflow(QWidget* AOwner);
+    explicit TfrmDialogEditWorkflow(const TWindowServices& AServices, QWidget* AOwner);
 
 protected:
     void RequestTabData(QWidget* ATab, bool AForce) override;

@@ -1,10 +1,10 @@
 #include "fDialogSelectBase.h"
 
 #include "app/uRequestTracker.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/uBoldObjects.h"
 
-TfrmDialogSelectBase::TfrmDialogSelectBase(QWidget* AOwner, const QString& ATitle)
-    : TfrmDialogBase(AOwner, ATitle)
+TfrmDialogSelectBase::TfrmDialogSelectBase(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle)
+    : TfrmDialogBase(AServices, AOwner, ATitle)
 {
     InitSelectedObject();
 }

@@ -20,15 +20,16 @@ class TfrmDialogSelectBase : public TfrmDialogBase
     Q_OBJECT
 
 public:
-    TfrmDialogSelectBase(QWidget* AOwner, const QString& ATitle);
+    TfrmDialogSelectBase(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle);
     ~TfrmDialogSelectBase() override;
 
     /// Creates a dialog of the class, shows it application-modal and returns at once; it frees itself when
     /// it ends.
     template <typename TDialog>
-    static TDialog* Show(QWidget* AOwner, const QString& ATitle, TCloseSelectionDialogProc ACallback = {})
+    static TDialog* Show(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle,
+                         TCloseSelectionDialogProc ACallback = {})
     {
-        auto* dialog = new TDialog(AOwner, ATitle);
+        auto* dialog = new TDialog(AServices, AOwner, ATitle);
         dialog->SetOnCloseSelectionDialogProc(std::move(ACallback));
         dialog->Start();
         dialog->ShowModalDialog();

@@ -1,8 +1,8 @@
 #include "fDialogSelectCategories.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListCategories.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/eListCategories.h"
+#include "ui/lists/uBoldObjects.h"
 
 namespace {
 TSelectTreeDef CategoryTreeDef()
@@ -12,12 +12,13 @@ TSelectTreeDef CategoryTreeDef()
 }
 } // namespace
 
-TfrmDialogSelectCategories::TfrmDialogSelectCategories(QWidget* AOwner, const QString& ATitle)
-    : TfrmDialogSelectTree(AOwner, ATitle, CategoryTreeDef())
+TfrmDialogSelectCategories::TfrmDialogSelectCategories(const TWindowServices& AServices, QWidget* AOwner,
+                                                       const QString& ATitle)
+    : TfrmDialogSelectTree(AServices, AOwner, ATitle, CategoryTreeDef())
 {
     setObjectName(QStringLiteral("frmDialogSelectCategories"));
     InitSelectedObject();
-    auto* list = new TfamListCategories(ContentArea());
+    auto* list = new TfamListCategories(Services(), ContentArea());
     list->setObjectName(QStringLiteral("FListCategories"));
     SetList(list);
 }

@@ -8,7 +8,7 @@ class TfrmDialogSelectCategories : public TfrmDialogSelectTree
     Q_OBJECT
 
 public:
-    TfrmDialogSelectCategories(QWidget* AOwner, const QString& ATitle);
+    TfrmDialogSelectCategories(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle);
 
 protected:
     [[nodiscard]] std::unique_ptr<TBoldObject> CreateSelectedObject() override;

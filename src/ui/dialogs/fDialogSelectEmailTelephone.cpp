@@ -2,18 +2,19 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListEmailTelephone.h"
+#include "ui/lists/eListEmailTelephone.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QLayout>
 
-TfrmDialogSelectEmailTelephone::TfrmDialogSelectEmailTelephone(QWidget* AOwner, const QString& ATitle)
-    : TfrmDialogSelectBase(AOwner, ATitle)
+TfrmDialogSelectEmailTelephone::TfrmDialogSelectEmailTelephone(const TWindowServices& AServices, QWidget* AOwner,
+                                                               const QString& ATitle)
+    : TfrmDialogSelectBase(AServices, AOwner, ATitle)
 {
     setObjectName(QStringLiteral("frmDialogSelectEmailTelephone"));
     resize(600, 500);
-    FList = new TfamListEmailTelephone(ContentArea());
+    FList = new TfamListEmailTelephone(Services(), ContentArea());
     FList->setObjectName(QStringLiteral("FList"));
     ContentArea()->layout()->addWidget(FList);
     // The entry is chosen here; there is no object to open.
@@ -31,11 +32,12 @@ TfrmDialogSelectEmailTelephone::TfrmDialogSelectEmailTelephone(QWidget* AOwner, 
     UpdateActions();
 }
 
-TfrmDialogSelectEmailTelephone* TfrmDialogSelectEmailTelephone::Show(QWidget* AOwner, const QString& ATitle,
-                                                                     TEmailTelephoneType AType, int32_t ABoldId,
+TfrmDialogSelectEmailTelephone* TfrmDialogSelectEmailTelephone::Show(const TWindowServices& AServices, QWidget* AOwner,
+                                                                     const QString& ATitle, TEmailTelephoneType AType,
+                                                                     int32_t ABoldId,
                                                                      TCloseEmailTelephoneSelectionDialogProc ACallback)
 {
-    auto* dialog = new TfrmDialogSelectEmailTelephone(AOwner, ATitle);
+    auto* dialog = new TfrmDialogSelectEmailTelephone(AServices, AOwner, ATitle);
     dialog->FOnCloseEmailTelephoneProc = std::move(ACallback);
     dialog->DispatchRequest(CommandOf(AType), QString::number(ABoldId), [dialog](const TStoreChangedEvent& AAnswer) {
         dialog->FList->Render(AAnswer.Data(), AAnswer.Guid());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fDialogSelectBase.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/uBoldObjects.h"
 
 class TfamListEmailTelephone;
 
@@ -12,12 +12,12 @@ class TfrmDialogSelectEmailTelephone : public TfrmDialogSelectBase
     Q_OBJECT
 
 public:
-    TfrmDialogSelectEmailTelephone(QWidget* AOwner, const QString& ATitle);
+    TfrmDialogSelectEmailTelephone(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle);
 
     /// Shows the dialog application-modal, requests the entries of the kind for the object and returns at
     /// once; it frees itself when it ends.
-    static TfrmDialogSelectEmailTelephone* Show(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType,
-                                                int32_t ABoldId,
+    static TfrmDialogSelectEmailTelephone* Show(const TWindowServices& AServices, QWidget* AOwner,
+                                                const QString& ATitle, TEmailTelephoneType AType, int32_t ABoldId,
                                                 TCloseEmailTelephoneSelectionDialogProc ACallback = {});
     /// The command that fetches the entries of the kind (30 to 35).
     [[nodiscard]] static int32_t CommandOf(TEmailTelephoneType AType);

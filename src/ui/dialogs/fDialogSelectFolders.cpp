@@ -1,8 +1,8 @@
 #include "fDialogSelectFolders.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/navigation/eListFolders.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/eListFolders.h"
+#include "ui/lists/uBoldObjects.h"
 
 namespace {
 TSelectTreeDef FolderTreeDef()
@@ -12,12 +12,13 @@ TSelectTreeDef FolderTreeDef()
 }
 } // namespace
 
-TfrmDialogSelectFolders::TfrmDialogSelectFolders(QWidget* AOwner, const QString& ATitle)
-    : TfrmDialogSelectTree(AOwner, ATitle, FolderTreeDef())
+TfrmDialogSelectFolders::TfrmDialogSelectFolders(const TWindowServices& AServices, QWidget* AOwner,
+                                                 const QString& ATitle)
+    : TfrmDialogSelectTree(AServices, AOwner, ATitle, FolderTreeDef())
 {
     setObjectName(QStringLiteral("frmDialogSelectFolders"));
     InitSelectedObject();
-    auto* list = new TfamListFolders(ContentArea());
+    auto* list = new TfamListFolders(Services(), ContentArea());
     list->setObjectName(QStringLiteral("FListFolders"));
     SetList(list);
 }

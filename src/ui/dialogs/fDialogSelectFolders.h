@@ -8,7 +8,7 @@ class TfrmDialogSelectFolders : public TfrmDialogSelectTree
     Q_OBJECT
 
 public:
-    TfrmDialogSelectFolders(QWidget* AOwner, const QString& ATitle);
+    TfrmDialogSelectFolders(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle);
 
 protected:
     [[nodiscard]] std::unique_ptr<TBoldObject> CreateSelectedObject() override;

@@ -2,8 +2,8 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uSupport.h"
-#include "ui/navigation/eListBase.h"
-#include "ui/navigation/uBoldObjects.h"
+#include "ui/lists/eListBase.h"
+#include "ui/lists/uBoldObjects.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -32,8 +32,9 @@ void SetProperties(QObject& AObject, const QVariantMap& AProperties)
 }
 } // namespace
 
-TfrmDialogSelectTree::TfrmDialogSelectTree(QWidget* AOwner, const QString& ATitle, TSelectTreeDef ADef)
-    : TfrmDialogSelectBase(AOwner, ATitle)
+TfrmDialogSelectTree::TfrmDialogSelectTree(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle,
+                                           TSelectTreeDef ADef)
+    : TfrmDialogSelectBase(AServices, AOwner, ATitle)
     , FDef(std::move(ADef))
 {
     resize(600, 600);

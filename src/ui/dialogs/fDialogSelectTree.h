@@ -28,7 +28,7 @@ class TfrmDialogSelectTree : public TfrmDialogSelectBase
     Q_OBJECT
 
 public:
-    TfrmDialogSelectTree(QWidget* AOwner, const QString& ATitle, TSelectTreeDef ADef);
+    TfrmDialogSelectTree(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle, TSelectTreeDef ADef);
 
     [[nodiscard]] TfamListBase* List() const { return FList; }
     [[nodiscard]] QAction* ActionParent() const { return FActParent; }

@@ -1,22 +1,22 @@
 #include "fDialogSettings.h"
 
-#include "uMessageDialogs.h"
 #include "uServerAddressEdit.h"
 #include "uSettingsListBox.h"
 #include "uSettingsLogView.h"
+#include "widgets/uMessageDialogs.h"
 
 #include "app/dMain.h"
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "device/uControlMover.h"
-#include "device/uShareButton.h"
 #include "ui/login/fPasswordChangeReset.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/uFormLayout.h"
-#include "ui/navigation/uScreenshot.h"
-#include "ui/navigation/uWindowState.h"
+#include "widgets/dResources.h"
+#include "widgets/uControlMover.h"
+#include "widgets/uFormLayout.h"
+#include "widgets/uScreenshot.h"
+#include "widgets/uShareButton.h"
+#include "widgets/uWindowState.h"
 
 #include "ui_fDialogSettings.h"
 
@@ -50,8 +50,8 @@ constexpr int cCompatibleServerFrom = 44;
 constexpr int cCompatibleServerTo = 45;
 } // namespace
 
-TfrmDialogSettings::TfrmDialogSettings(QWidget* AOwner, const QString& ATitle)
-    : TfrmDialogBase(AOwner, ATitle)
+TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle)
+    : TfrmDialogBase(AServices, AOwner, ATitle)
     , FUi(std::make_unique<Ui::TfrmDialogSettings>())
 {
     setObjectName(QStringLiteral("frmDialogSettings"));
@@ -77,12 +77,12 @@ TfrmDialogSettings::TfrmDialogSettings(QWidget* AOwner, const QString& ATitle)
 
     FLogView = std::make_unique<TSettingsLogView>(*FUi);
 
-    const TdmResources& icons = TdmResources::Instance();
     QTabWidget* tabs = FUi->tcSettings;
-    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsGeneral), icons.Icon(TdmResources::ImageIndex(cIconGeneral)));
-    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsInstances), icons.GlyphIcon(QStringLiteral("server")));
+    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsGeneral),
+                     TdmResources::Icon(TdmResources::ImageIndex(cIconGeneral)));
+    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsInstances), TdmResources::GlyphIcon(QStringLiteral("server")));
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsLog), TSettingsLogView::LogIcon());
-    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsInfo), icons.GlyphIcon(QStringLiteral("info")));
+    tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsInfo), TdmResources::GlyphIcon(QStringLiteral("info")));
     FormatTabControl(tabs);
     tabs->setCurrentWidget(FUi->tabSettingsGeneral);
 
@@ -271,7 +271,7 @@ void TfrmDialogSettings::InstallChangeDetection(QListWidget* AListBox, bool* AFl
 
 void TfrmDialogSettings::LoadSettings()
 {
-    const TSettings settings = dmMain ? dmMain->Settings() : TSettings();
+    const TSettings settings = Services().Dispatcher.Settings();
     FSpinLockAppTimeout->setValue(settings.LockAppTimeout);
     FSwitchUseTouchID->setChecked(settings.UseTouchID);
     FSwitchUseStyle->setChecked(settings.UseStyle);
@@ -281,7 +281,7 @@ void TfrmDialogSettings::LoadSettings()
     FSwitchSyncWithoutWifi->setChecked(settings.SyncWithoutWifi);
     FSettingsChanged = false;
 
-    const TConnectionSettings connection = dmMain ? dmMain->ConnectionSettings() : TConnectionSettings();
+    const TConnectionSettings connection = Services().Dispatcher.ConnectionSettings();
     FEditServerURL->setText(connection.Server);
     FSpinServerPort->setValue(connection.Port);
     FEditUsername->setText(connection.Username);
@@ -303,7 +303,6 @@ TConnectionSettings TfrmDialogSettings::ConnectionFromControls() const
 
 void TfrmDialogSettings::SaveSettings()
 {
-    QuenorAssert(dmMain != nullptr, "TfrmDialogSettings.SaveSettings", "no dispatcher");
     if (FSettingsChanged) {
         TSettings settings;
         settings.LockAppTimeout = FSpinLockAppTimeout->value();
@@ -327,8 +326,10 @@ void TfrmDialogSettings::SaveSettings()
 
 void TfrmDialogSettings::SaveLocally(std::unique_ptr<TFluxAction> AAction)
 {
-    // The dialog closes at once; a failure to store is reported whether or not it is still open.
-    dmMain->Request(std::move(AAction), dmMain, {}, [](const TStoreErrorEvent& AError) {
+    // The dialog closes at once; a failure to store is reported whether or not it is still open, so the
+    // dispatcher itself is the asker.
+    TdmMain& dispatcher = Services().Dispatcher;
+    dispatcher.Request(std::move(AAction), &dispatcher, {}, [](const TStoreErrorEvent& AError) {
         ReportError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") + AError.Data());
     });
 }

@@ -32,7 +32,7 @@ class TfrmDialogSettings : public TfrmDialogBase
     Q_OBJECT
 
 public:
-    TfrmDialogSettings(QWidget* AOwner, const QString& ATitle);
+    TfrmDialogSettings(const TWindowServices& AServices, QWidget* AOwner, const QString& ATitle);
     ~TfrmDialogSettings() override;
 
     /// A control of "Allgemein" was changed by the user since loading.

@@ -3,85 +3,84 @@
 #include "fDialogEditAddress.h"
 #include "fDialogEditBriefcase.h"
 #include "fDialogEditContact.h"
+#include "fDialogEditDocument.h"
 #include "fDialogEditFollowup.h"
 #include "fDialogEditWorkflow.h"
 #include "fDialogSelectCategories.h"
 #include "fDialogSelectEmailTelephone.h"
 #include "fDialogSelectFolders.h"
 #include "fDialogSettings.h"
-#include "uMessageDialogs.h"
-#include "ui/navigation/fMain.h"
-#include "ui/navigation/uBoldObjects.h"
-#include "ui/navigation/uContextSelection.h"
+#include "ui/lists/uBoldObjects.h"
+#include "widgets/uMessageDialogs.h"
 
-namespace {
-TDocumentDialogShowProc& DocumentDialogShow()
-{
-    static TDocumentDialogShowProc proc;
-    return proc;
-}
+TDialogOpeners::TDialogOpeners(const TWindowServices& AServices)
+    : FServices(AServices)
+{}
 
-void ShowEditDialog(TEditDialogKind AKind, QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList,
-                    const TCloseDialogProc& ACallback)
+void TDialogOpeners::ShowEditDialog(TEditDialogKind AKind, QWidget* AOwner, int32_t ABoldId,
+                                    const QList<int32_t>& ABoldIdList, const TCloseDialogProc& ACallback)
 {
     switch (AKind) {
     case TEditDialogKind::Address:
-        TfrmDialogEditBase::Show<TfrmDialogEditAddress>(AOwner, ABoldId, ABoldIdList, ACallback);
+        TfrmDialogEditBase::Show<TfrmDialogEditAddress>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     case TEditDialogKind::Briefcase:
-        TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(AOwner, ABoldId, ABoldIdList, ACallback);
+        TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     case TEditDialogKind::Company:
-        TfrmDialogEditBase::Show<TfrmDialogEditCompany>(AOwner, ABoldId, ABoldIdList, ACallback);
+        TfrmDialogEditBase::Show<TfrmDialogEditCompany>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     case TEditDialogKind::Document:
-        if (DocumentDialogShow())
-            DocumentDialogShow()(AOwner, ABoldId, ABoldIdList, ACallback);
-        else
-            TMessageDialogs::Warn(QStringLiteral("Nicht unterstützt"));
+        TfrmDialogEditBase::Show<TfrmDialogEditDocument>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     case TEditDialogKind::Followup:
-        TfrmDialogEditBase::Show<TfrmDialogEditFollowup>(AOwner, ABoldId, ABoldIdList, ACallback);
+        TfrmDialogEditBase::Show<TfrmDialogEditFollowup>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     case TEditDialogKind::Person:
-        TfrmDialogEditBase::Show<TfrmDialogEditPerson>(AOwner, ABoldId, ABoldIdList, ACallback);
+        TfrmDialogEditBase::Show<TfrmDialogEditPerson>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     case TEditDialogKind::Workflow:
-        TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(AOwner, ABoldId, ABoldIdList, ACallback);
+        TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(FServices, AOwner, ABoldId, ABoldIdList, ACallback);
         break;
     }
 }
-} // namespace
 
-void InstallDialogOpeners()
+void TDialogOpeners::ShowEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType,
+                                                 int32_t ABoldId,
+                                                 const TCloseEmailTelephoneSelectionDialogProc& ACallback)
 {
-    SetEditDialogShowProc(&ShowEditDialog);
-    SetWarningShowProc([](const QString& AMessage) { TMessageDialogs::Warn(AMessage); });
-    SetEmailTelephoneSelectionShowProc([](QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType,
-                                          int32_t ABoldId, const TCloseEmailTelephoneSelectionDialogProc& ACallback) {
-        TfrmDialogSelectEmailTelephone::Show(AOwner, ATitle, AType, ABoldId, ACallback);
-    });
-    SetFolderSelectionShowProc([](QWidget* AOwner, const QString& ATitle, const TFolderChosenProc& AOnClose) {
-        TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
-            AOwner, ATitle, [AOnClose](int AModalResult, const TBoldObject& ASelected) {
-                if (AOnClose)
-                    AOnClose(AModalResult, static_cast<const TFolder&>(ASelected));
-            });
-    });
-    SetCategorySelectionShowProc([](QWidget* AOwner, const QString& ATitle, const TCategoryChosenProc& AOnClose) {
-        TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
-            AOwner, ATitle, [AOnClose](int AModalResult, const TBoldObject& ASelected) {
-                if (AOnClose)
-                    AOnClose(AModalResult, static_cast<const TCategory&>(ASelected));
-            });
-    });
-    SetSettingsDialogShowProc(
-        [](QWidget* AOwner) { TfrmDialogBase::Show<TfrmDialogSettings>(AOwner, QStringLiteral("Einstellungen")); });
-    // Before a reset from the lock window every object and selection dialog goes.
-    SetCloseAllDialogsProc(&CloseAllDialogs);
+    TfrmDialogSelectEmailTelephone::Show(FServices, AOwner, ATitle, AType, ABoldId, ACallback);
 }
 
-void SetDocumentDialogShowProc(TDocumentDialogShowProc AProc)
+void TDialogOpeners::ShowWarning(const QString& AMessage)
 {
-    DocumentDialogShow() = std::move(AProc);
+    TMessageDialogs::Warn(AMessage);
+}
+
+void TDialogOpeners::ShowFolderSelection(QWidget* AOwner, const QString& ATitle, const TFolderChosenProc& AOnClose)
+{
+    TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
+        FServices, AOwner, ATitle, [AOnClose](int AModalResult, const TBoldObject& ASelected) {
+            if (AOnClose)
+                AOnClose(AModalResult, static_cast<const TFolder&>(ASelected));
+        });
+}
+
+void TDialogOpeners::ShowCategorySelection(QWidget* AOwner, const QString& ATitle, const TCategoryChosenProc& AOnClose)
+{
+    TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
+        FServices, AOwner, ATitle, [AOnClose](int AModalResult, const TBoldObject& ASelected) {
+            if (AOnClose)
+                AOnClose(AModalResult, static_cast<const TCategory&>(ASelected));
+        });
+}
+
+void TDialogOpeners::ShowSettingsDialog(QWidget* AOwner)
+{
+    TfrmDialogBase::Show<TfrmDialogSettings>(FServices, AOwner, QStringLiteral("Einstellungen"));
+}
+
+void TDialogOpeners::CloseAllDialogs()
+{
+    ::CloseAllDialogs();
 }

@@ -1,13 +1,28 @@
 #pragma once
 
-#include "uFMXUIListener.h"
+#include "ui/lists/uFMXUIListener.h"
 
-/// Installs the object dialogs, the e-mail/telephone selection and the warning box behind the openers of
-/// uFMXUIListener, the folder and category selections behind the context views' choices, the settings dialog
-/// behind the main menu, and the closing of every dialog before a reset. Called once at start-up, before any list can be clicked.
-void InstallDialogOpeners();
+struct TWindowServices;
 
-/// The document dialog lives with the document functions; they install how it is opened here.
-using TDocumentDialogShowProc = std::function<void(QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList,
-                                                   const TCloseDialogProc& ACallback)>;
-void SetDocumentDialogShowProc(TDocumentDialogShowProc AProc);
+/// The dialogs behind the openers: the object dialogs, the e-mail/telephone, folder and category selections,
+/// the warning box and the settings dialog, built with the windows' collaborators. The lock and password
+/// windows are the login flow's; the composition root adds them.
+class TDialogOpeners : public IUIListener
+{
+public:
+    /// AServices is the composition root's, which lives as long as this object.
+    explicit TDialogOpeners(const TWindowServices& AServices);
+
+    void ShowEditDialog(TEditDialogKind AKind, QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList,
+                        const TCloseDialogProc& ACallback) override;
+    void ShowEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType, int32_t ABoldId,
+                                     const TCloseEmailTelephoneSelectionDialogProc& ACallback) override;
+    void ShowWarning(const QString& AMessage) override;
+    void ShowFolderSelection(QWidget* AOwner, const QString& ATitle, const TFolderChosenProc& AOnClose) override;
+    void ShowCategorySelection(QWidget* AOwner, const QString& ATitle, const TCategoryChosenProc& AOnClose) override;
+    void ShowSettingsDialog(QWidget* AOwner) override;
+    void CloseAllDialogs() override;
+
+private:
+    const TWindowServices& FServices;
+};

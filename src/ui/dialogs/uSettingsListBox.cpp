@@ -1,6 +1,6 @@
 #include "uSettingsListBox.h"
 
-#include "ui/navigation/uFormLayout.h"
+#include "widgets/uFormLayout.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

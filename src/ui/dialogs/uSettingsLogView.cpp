@@ -1,12 +1,12 @@
 #include "uSettingsLogView.h"
 
-#include "uMessageDialogs.h"
+#include "widgets/uMessageDialogs.h"
 
 #include "core/uSupport.h"
 #include "device/uFileActions.h"
-#include "device/uShareButton.h"
-#include "ui/navigation/dResources.h"
-#include "ui/navigation/uFormLayout.h"
+#include "widgets/dResources.h"
+#include "widgets/uFormLayout.h"
+#include "widgets/uShareButton.h"
 
 #include "ui_fDialogSettings.h"
 
@@ -32,7 +32,7 @@ TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
 {
     connect(AForm.actSettingsLogClear, &QAction::triggered, this, &TSettingsLogView::actSettingsLogClearExecute);
     connect(AForm.actSettingsLogToEnd, &QAction::triggered, this, &TSettingsLogView::actSettingsLogToEndExecute);
-    AForm.actSettingsLogClear->setIcon(TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconLogClear)));
+    AForm.actSettingsLogClear->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconLogClear)));
     AForm.btnSettingsLogClear->setDefaultAction(AForm.actSettingsLogClear);
     AForm.btnSettingsLogToEnd->setDefaultAction(AForm.actSettingsLogToEnd);
     AForm.btnSettingsLogToEnd->setArrowType(Qt::DownArrow);
@@ -75,7 +75,7 @@ TSettingsLogView::~TSettingsLogView()
 
 QIcon TSettingsLogView::LogIcon()
 {
-    return TdmResources::Instance().Icon(TdmResources::ImageIndex(cIconLog));
+    return TdmResources::Icon(TdmResources::ImageIndex(cIconLog));
 }
 
 bool TSettingsLogView::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/uShareButton.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -7,7 +9,6 @@
 
 class QIcon;
 class QListWidget;
-class TFileShareButton;
 
 namespace Ui {
 class TfrmDialogSettings;

@@ -6,51 +6,17 @@
 #include "app/uStoreEvents.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "ui/dialogs/uMessageDialogs.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/fMain.h"
-#include "ui/navigation/uScreenshot.h"
+#include "widgets/dStyle.h"
+#include "widgets/uMessageDialogs.h"
+#include "widgets/uScreenshot.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
-constexpr auto cTagProperty = "tag";
 constexpr int cNarrow = 500;
 constexpr int cWide = 619;
-
-// Process-wide state of the login flows; touched only on the main thread.
-QPointer<TfrmLogin>& CurrentLogin()
-{
-    static QPointer<TfrmLogin> window;
-    return window;
-}
-
-QPointer<TfrmPasswordChangeReset>& CurrentPassword()
-{
-    static QPointer<TfrmPasswordChangeReset> window;
-    return window;
-}
-
-QPointer<TSession>& CurrentSession()
-{
-    static QPointer<TSession> session;
-    return session;
-}
-
-TSession& Session()
-{
-    TSession* session = CurrentSession();
-    QuenorAssert(session != nullptr, "TfrmLogin", "no session: CreateForms has not run");
-    return *session;
-}
-
-bool UseStyle()
-{
-    return dmMain && dmMain->Settings().UseStyle;
-}
 
 void SetCaptionFont(QLabel* ALabel, int APointSize)
 {
@@ -59,78 +25,19 @@ void SetCaptionFont(QLabel* ALabel, int APointSize)
     font.setBold(true);
     ALabel->setFont(font);
 }
-
-// Every visible window but the one that stays, hidden and marked so that the unlock brings it back.
-void HideOtherWindows(const QWidget* AKeep)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == AKeep || !window->isVisible())
-            continue;
-        window->setProperty(cTagProperty, TfrmLogin::cLockHiddenTag);
-        window->hide();
-    }
-}
-
-void ShowHiddenWindows()
-{
-    // The main window first, so that dialogs come back above it.
-    QList<QWidget*> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->property(cTagProperty).toInt() == TfrmLogin::cLockHiddenTag)
-            windows.insert(window == frmMain ? 0 : windows.size(), window);
-    for (QWidget* window : windows) {
-        window->setProperty(cTagProperty, QVariant());
-        window->show();
-    }
-}
-
-// A reset wipes the old data: nothing that shows any of it may stay, nor come back with the next unlock. The
-// main window stays, emptied; the password window of the reset closes by itself.
-void DropOldSession()
-{
-    if (frmMain)
-        frmMain->ClearForReset();
-    const QPointer<TfrmPasswordChangeReset> resetting = CurrentPassword();
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        windows << window;
-    for (const QPointer<QWidget>& window : std::as_const(windows)) {
-        if (!window || window == frmMain || window == resetting || qobject_cast<TfrmLogin*>(window))
-            continue;
-        const bool hiddenByLock = window->property(cTagProperty).toInt() == TfrmLogin::cLockHiddenTag;
-        if (!hiddenByLock && !qobject_cast<TfrmPasswordChangeReset*>(window))
-            continue;
-        window->setProperty(cTagProperty, QVariant());
-        window->close();
-    }
-}
-
-TfrmPasswordChangeReset* NewPasswordWindow(TLoginResetMode AMode)
-{
-    auto* window = new TfrmPasswordChangeReset(Session());
-    CurrentPassword() = window;
-    window->SetMode(AMode);
-    // Once the session has taken the passwords, the user logs in again, with the new password.
-    window->SetOnDone([window] {
-        TfrmLogin::ShowLockDialog();
-        if (CurrentPassword() == window)
-            CurrentPassword() = nullptr;
-    });
-    return window;
-}
 } // namespace
 
-TfrmLogin::TfrmLogin(TSession& ASession, QWidget* AParent)
+TfrmLogin::TfrmLogin(TSession& ASession, const TWindowServices& AServices, QWidget* AParent)
     : QDialog(AParent)
     , FSession(ASession)
+    , FServices(AServices)
     , ui(std::make_unique<Ui::TfrmLogin>())
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     FOkClicked = false;
-    if (dmMain)
-        dmMain->FluxSubscribe(this, &TfrmLogin::OnStoreStyleChangedEvent);
-    TdmStyle::Instance().SetStyle(this, UseStyle());
+    FServices.Dispatcher.FluxSubscribe(this, &TfrmLogin::OnStoreStyleChangedEvent);
+    FServices.Style.SetStyle(this, FServices.Dispatcher.Settings().UseStyle);
     ui->lblWelcomeMessage->setText(ui->lblWelcomeMessage->text() +
                                    QStringLiteral(" bitte melden Sie sich mit dem App-Passwort an."));
     ui->btnTouchID->hide();
@@ -144,8 +51,7 @@ TfrmLogin::TfrmLogin(TSession& ASession, QWidget* AParent)
             ui->btnLogin->click();
     });
     connect(ui->btnLogin, &QPushButton::clicked, this, &TfrmLogin::LoginClicked);
-    connect(ui->btnResetPassword, &QPushButton::clicked, this,
-            [] { ShowPasswordChangeDialog(TLoginResetMode::ResetPassword); });
+    connect(ui->btnResetPassword, &QPushButton::clicked, this, &TfrmLogin::ResetRequested);
     ui->edtLogin->clear();
     ui->edtLogin->setFocus();
     UpdateLayout();
@@ -153,72 +59,7 @@ TfrmLogin::TfrmLogin(TSession& ASession, QWidget* AParent)
 
 TfrmLogin::~TfrmLogin()
 {
-    if (dmMain)
-        dmMain->FluxUnSubscribe(this);
-}
-
-TfrmLogin* TfrmLogin::CurrentLoginWindow()
-{
-    return CurrentLogin();
-}
-
-TfrmPasswordChangeReset* TfrmLogin::CurrentPasswordWindow()
-{
-    return CurrentPassword();
-}
-
-void TfrmLogin::CreateForms(TSession& ASession)
-{
-    if (CurrentSession() != &ASession) {
-        CurrentSession() = &ASession;
-        QObject::connect(&ASession, &TSession::DataDropped, &ASession, &DropOldSession);
-    }
-    // The main window's menu locks the app and changes the password through these.
-    SetLockAppProc([] { ShowLockDialog(); });
-    SetChangePasswordProc([] { ShowPasswordChangeDialog(TLoginResetMode::ChangePassword); });
-    TfrmPasswordChangeReset* passwordWindow = nullptr;
-    if (!ASession.Start())
-        passwordWindow = NewPasswordWindow(TLoginResetMode::CreatePassword);
-    auto* login = new TfrmLogin(ASession);
-    CurrentLogin() = login;
-    if (passwordWindow)
-        passwordWindow->show();
-    else
-        login->show();
-}
-
-void TfrmLogin::ShowLockDialog()
-{
-    TSession& session = Session();
-    // A login window that is still around (the start window, or the lock window a reset was started from)
-    // is used again rather than stacking a second one over it.
-    TfrmLogin* login = CurrentLogin();
-    if (login) {
-        login->PrepareForLock();
-    } else {
-        login = new TfrmLogin(session);
-        CurrentLogin() = login;
-    }
-    session.Lock();
-    HideOtherWindows(login);
-    if (!login->isVisible()) {
-        login->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint);
-        login->setWindowModality(Qt::ApplicationModal);
-        login->show();
-    }
-    login->raise();
-    login->activateWindow();
-    login->ui->edtLogin->setFocus();
-}
-
-void TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode AMode)
-{
-    TfrmPasswordChangeReset* window = NewPasswordWindow(AMode);
-    window->setWindowModality(Qt::ApplicationModal);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    FServices.Dispatcher.FluxUnSubscribe(this);
 }
 
 QString TfrmLogin::Password() const
@@ -228,13 +69,18 @@ QString TfrmLogin::Password() const
 
 void TfrmLogin::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)
 {
-    TdmStyle::Instance().SetStyle(this, AEvent->Data());
+    FServices.Style.SetStyle(this, AEvent->Data());
 }
 
 void TfrmLogin::LoginClicked()
 {
     FOkClicked = true;
     done(mrOk);
+}
+
+void TfrmLogin::FocusPassword()
+{
+    ui->edtLogin->setFocus();
 }
 
 void TfrmLogin::PrepareForLock()
@@ -274,8 +120,6 @@ void TfrmLogin::done(int AResult)
     FOkClicked = false;
     if (positive && !CheckPassword())
         return;
-    if (CurrentLogin() == this)
-        CurrentLogin() = nullptr;
     if (!positive && FSession.IsOpen()) {
         // The lock window was closed without unlocking: the app ends.
         FSession.End();
@@ -284,27 +128,8 @@ void TfrmLogin::done(int AResult)
         return;
     }
     if (positive)
-        LoggedIn();
+        emit Unlocked();
     QDialog::done(AResult);
-}
-
-void TfrmLogin::LoggedIn()
-{
-    if (frmMain) {
-        ShowHiddenWindows();
-    } else {
-        frmMain = new TfrmMain(FSession.UiState());
-        frmMain->setWindowTitle(QApplication::applicationDisplayName());
-    }
-    try {
-        FSession.Resume();
-    } catch (const Exception& e) {
-        ReportError(e.Message());
-    }
-    frmMain->show();
-    frmMain->AfterUnlock();
-    frmMain->raise();
-    frmMain->activateWindow();
 }
 
 void TfrmLogin::changeEvent(QEvent* AEvent)

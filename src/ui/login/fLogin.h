@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fPasswordChangeReset.h"
+#include "ui/lists/uWindowServices.h"
 
 #include <QDialog>
 
@@ -14,7 +15,7 @@ class TStoreStyleChangedEvent;
 
 /// The login window: unlocks the app at start with the app password (through the session, which opens the
 /// global header and with its content key the encrypted data database) and, as the lock window, after "App
-/// sperren". Also the entry to the password windows.
+/// sperren". Also the entry to the reset. What follows an unlock is the login flow's (Unlocked).
 class TfrmLogin : public QDialog
 {
     Q_OBJECT
@@ -25,20 +26,8 @@ public:
     /// Windows hidden by the lock carry this value in their property "tag" until the unlock shows them again.
     static constexpr int cLockHiddenTag = 999;
 
-    explicit TfrmLogin(TSession& ASession, QWidget* AParent = nullptr);
+    TfrmLogin(TSession& ASession, const TWindowServices& AServices, QWidget* AParent = nullptr);
     ~TfrmLogin() override;
-
-    /// Start-up: creates the meta database when it is missing, then shows the password window (no data
-    /// database yet) or the login window. The session serves every login, lock and password window from now on.
-    static void CreateForms(TSession& ASession);
-    /// Locks the app: hides every other window behind the modal login window.
-    static void ShowLockDialog();
-    /// Opens a modal password window in the mode.
-    static void ShowPasswordChangeDialog(TLoginResetMode AMode);
-
-    /// The current login and password windows of the process, if any.
-    [[nodiscard]] static TfrmLogin* CurrentLoginWindow();
-    [[nodiscard]] static TfrmPasswordChangeReset* CurrentPasswordWindow();
 
     [[nodiscard]] QString Password() const;
     [[nodiscard]] bool OkClicked() const { return FOkClicked; }
@@ -46,6 +35,16 @@ public:
     void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
 
     void done(int AResult) override;
+    /// Readies a reused window for the next unlock: empty password, button enabled.
+    void PrepareForLock();
+    /// Puts the cursor into the password edit.
+    void FocusPassword();
+
+signals:
+    /// The typed password unlocked the app; the window closes right after.
+    void Unlocked();
+    /// The user asked to reset the app password ("Zurücksetzen").
+    void ResetRequested();
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -58,12 +57,10 @@ private:
     [[nodiscard]] bool CheckPassword();
     void WrongPassword(const QString& AMessage);
     void LoginClicked();
-    void LoggedIn();
-    /// Readies a reused window for the next unlock.
-    void PrepareForLock();
     void UpdateLayout();
 
     TSession& FSession;
+    TWindowServices FServices;
     std::unique_ptr<Ui::TfrmLogin> ui;
     bool FOkClicked = false;
 };

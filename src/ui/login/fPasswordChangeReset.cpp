@@ -4,10 +4,9 @@
 #include "app/dMain.h"
 #include "app/uSession.h"
 #include "app/uStoreEvents.h"
-#include "secure/uEncryptionSupport.h"
-#include "ui/dialogs/uMessageDialogs.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/uScreenshot.h"
+#include "widgets/dStyle.h"
+#include "widgets/uMessageDialogs.h"
+#include "widgets/uScreenshot.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -32,13 +31,6 @@ const QString& ResetWarning()
         "Zugangsdaten und Einstellungen gelöscht! \r\n\r\nWenn Sie nur das Anmeldekennwort ohne Löschen der Daten "
         "ändern möchten, melden Sie sich an und ändern Sie das Kennwort dort.\r\n\r\nWollen Sie wirklich fortsetzen?");
     return text;
-}
-
-// The window's rating of a proposed password, as the dispatcher computes it.
-double PasswordRating(const QString& APassword)
-{
-    return dmMain ? dmMain->GetPasswordStrength(APassword)
-                  : static_cast<double>(TCipherData::PassphraseQuality(APassword));
 }
 
 /// Ctrl+H in a password edit works the eye button, which the Tab key skips.
@@ -116,9 +108,10 @@ void ConnectPasswordEditButtons(QLineEdit* AEdit, QAbstractButton* AClear, QAbst
     });
 }
 
-TfrmPasswordChangeReset::TfrmPasswordChangeReset(TSession& ASession, QWidget* AParent)
+TfrmPasswordChangeReset::TfrmPasswordChangeReset(TSession& ASession, const TWindowServices& AServices, QWidget* AParent)
     : QDialog(AParent)
     , FSession(ASession)
+    , FServices(AServices)
     , ui(std::make_unique<Ui::TfrmPasswordChangeReset>())
 {
     ui->setupUi(this);
@@ -138,9 +131,8 @@ TfrmPasswordChangeReset::TfrmPasswordChangeReset(TSession& ASession, QWidget* AP
     connect(ui->btnAppPasswordChange, &QPushButton::clicked, this, &TfrmPasswordChangeReset::ChangeClicked);
     connect(ui->btnAppPasswordCancel, &QPushButton::clicked, this, &TfrmPasswordChangeReset::CancelClicked);
 
-    if (dmMain)
-        dmMain->FluxSubscribe(this, &TfrmPasswordChangeReset::OnStoreStyleChangedEvent);
-    TdmStyle::Instance().SetStyle(this, dmMain && dmMain->Settings().UseStyle);
+    FServices.Dispatcher.FluxSubscribe(this, &TfrmPasswordChangeReset::OnStoreStyleChangedEvent);
+    FServices.Style.SetStyle(this, FServices.Dispatcher.Settings().UseStyle);
     FOkClicked = false;
     SetMode(TLoginResetMode::CreatePassword);
     UpdateLayout();
@@ -148,8 +140,7 @@ TfrmPasswordChangeReset::TfrmPasswordChangeReset(TSession& ASession, QWidget* AP
 
 TfrmPasswordChangeReset::~TfrmPasswordChangeReset()
 {
-    if (dmMain)
-        dmMain->FluxUnSubscribe(this);
+    FServices.Dispatcher.FluxUnSubscribe(this);
 }
 
 void TfrmPasswordChangeReset::SetMode(TLoginResetMode AMode)
@@ -203,7 +194,7 @@ QString TfrmPasswordChangeReset::PasswordOldText() const
 
 void TfrmPasswordChangeReset::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)
 {
-    TdmStyle::Instance().SetStyle(this, AEvent->Data());
+    FServices.Style.SetStyle(this, AEvent->Data());
 }
 
 void TfrmPasswordChangeReset::UpdateStrength()
@@ -215,7 +206,8 @@ void TfrmPasswordChangeReset::UpdateStrength()
         ui->progressBarPasswordStrengthRecommended->setValue(0);
         return;
     }
-    const double rating = PasswordRating(password);
+    // The window's rating of a proposed password, as the dispatcher computes it.
+    const double rating = FServices.Dispatcher.GetPasswordStrength(password);
     const int scaled = std::isnan(rating) ? 0 : static_cast<int>(std::lround(rating * cBarScale));
     ui->progressBarPasswordStrengthRequired->setValue(
         std::min(scaled, ui->progressBarPasswordStrengthRequired->maximum()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lists/uWindowServices.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -31,7 +33,7 @@ class TfrmPasswordChangeReset : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfrmPasswordChangeReset(TSession& ASession, QWidget* AParent = nullptr);
+    TfrmPasswordChangeReset(TSession& ASession, const TWindowServices& AServices, QWidget* AParent = nullptr);
     ~TfrmPasswordChangeReset() override;
 
     [[nodiscard]] TLoginResetMode Mode() const { return FMode; }
@@ -64,6 +66,7 @@ private:
     [[nodiscard]] bool Submit();
 
     TSession& FSession;
+    TWindowServices FServices;
     std::unique_ptr<Ui::TfrmPasswordChangeReset> ui;
     TLoginResetMode FMode = TLoginResetMode::CreatePassword;
     bool FOkClicked = false;

@@ -2,7 +2,7 @@
 
 #include "app/uSession.h"
 #include "core/uSupport.h"
-#include "ui/dialogs/uMessageDialogs.h"
+#include "widgets/uMessageDialogs.h"
 
 TErrorDisplay::TErrorDisplay(TSession& ASession, QObject* AParent)
     : QObject(AParent)

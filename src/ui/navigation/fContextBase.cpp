@@ -9,10 +9,10 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "dResources.h"
-#include "dStyle.h"
-#include "eListBase.h"
-#include "uWindowState.h"
+#include "ui/lists/eListBase.h"
+#include "widgets/dResources.h"
+#include "widgets/dStyle.h"
+#include "widgets/uWindowState.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -71,18 +71,19 @@ bool SplitStoredEntry(const QString& AValue, bool ASearchGroup, QString& AKey, Q
 }
 } // namespace
 
-TfrmContextBase::TfrmContextBase(IUiStateStore& AUiState, QWidget* AParent)
+TfrmContextBase::TfrmContextBase(const TWindowServices& AServices, QWidget* AParent)
     : QWidget(AParent)
     , FUi(std::make_unique<Ui::TfrmContextBase>())
-    , FUiState(AUiState)
-    , FRequests(std::make_unique<TRequestTracker>(*dmMain, this))
+    , FServices(AServices)
+    , FUiState(AServices.UiState)
+    , FRequests(std::make_unique<TRequestTracker>(AServices.Dispatcher, this))
 {
     FUi->setupUi(this);
     FUi->lbMenu->setItemDelegate(new TNavigationDelegate(FUi->lbMenu));
     FUi->lbMenu->installEventFilter(this);
     FUi->mvMain->installEventFilter(this);
     FUi->panelMain->installEventFilter(this);
-    FUi->btnMultiViewShow->setIcon(TdmResources::Instance().Icon(27));
+    FUi->btnMultiViewShow->setIcon(TdmResources::Icon(27));
     FUi->splitterMultiview->setStretchFactor(0, 0);
     FUi->splitterMultiview->setStretchFactor(1, 1);
     FUi->splitterMultiview->setSizes({cPanelWidth, 1000});
@@ -93,13 +94,12 @@ TfrmContextBase::TfrmContextBase(IUiStateStore& AUiState, QWidget* AParent)
     connect(FUi->lbMenu, &QListWidget::itemClicked, this, &TfrmContextBase::RunItem);
     connect(FUi->btnMultiViewShow, &QToolButton::clicked, this, [this] { ShowPane(!PaneShown()); });
     SetMultiViewMode(TMultiViewMode::Panel);
-    dmMain->FluxSubscribe(this, &TfrmContextBase::OnStoreChange);
+    FServices.Dispatcher.FluxSubscribe(this, &TfrmContextBase::OnStoreChange);
 }
 
 TfrmContextBase::~TfrmContextBase()
 {
-    if (dmMain)
-        dmMain->FluxUnSubscribe(this);
+    FServices.Dispatcher.FluxUnSubscribe(this);
 }
 
 QListWidget* TfrmContextBase::MenuListBox() const
@@ -220,7 +220,7 @@ QList<QListWidgetItem*> TfrmContextBase::SubMenuItems(int AGroup) const
 QListWidgetItem* TfrmContextBase::AddNavigationItem(const QString& AName, const QString& AText, int AIcon,
                                                     TClickHandler AHandler, bool ASelectable)
 {
-    auto* item = new QListWidgetItem(TdmResources::Instance().Icon(AIcon), AText, FUi->lbMenu);
+    auto* item = new QListWidgetItem(TdmResources::Icon(AIcon), AText, FUi->lbMenu);
     item->setData(cNavigationNameRole, AName);
     item->setSizeHint(QSize(0, cItemHeight));
     item->setToolTip(AText);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/lists/uFMXUIListener.h"
+#include "ui/lists/uWindowServices.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -51,8 +54,8 @@ class TfrmContextBase : public QWidget
 public:
     using TClickHandler = std::function<void(QListWidgetItem* AItem)>;
 
-    /// AUiState keeps the view's remembered entries between runs.
-    TfrmContextBase(IUiStateStore& AUiState, QWidget* AParent = nullptr);
+    /// The services' UI state keeps the view's remembered entries between runs.
+    TfrmContextBase(const TWindowServices& AServices, QWidget* AParent = nullptr);
     ~TfrmContextBase() override;
 
     void SetMultiViewMode(TMultiViewMode AMode);
@@ -79,6 +82,8 @@ public:
     void ClearForReset();
 
 protected:
+    [[nodiscard]] const TWindowServices& Services() const { return FServices; }
+    [[nodiscard]] IUIListener& Openers() const { return FServices.Openers; }
     /// Adds a fixed navigation item at the end of lbMenu.
     QListWidgetItem* AddNavigationItem(const QString& AName, const QString& AText, int AIcon,
                                        TClickHandler AHandler = {}, bool ASelectable = true);
@@ -95,7 +100,7 @@ protected:
     /// Creates a list of the view in the data area, filling it.
     template <typename TList> TList* AddList(const QString& AName)
     {
-        auto* list = new TList(DataArea());
+        auto* list = new TList(FServices, DataArea());
         list->setObjectName(AName);
         AddListToDataArea(list);
         return list;
@@ -126,6 +131,7 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmContextBase> FUi;
+    TWindowServices FServices;
     IUiStateStore& FUiState;
     std::unique_ptr<TRequestTracker> FRequests;
     TMultiViewMode FMode = TMultiViewMode::Panel;

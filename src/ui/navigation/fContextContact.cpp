@@ -5,29 +5,27 @@
 #include "app/uStoreEvents.h"
 #include "app/uUiStateStore.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "dResources.h"
 #include "device/uAddressBookUtils.h"
-#include "eListContacts.h"
-#include "eListContactsSync.h"
-#include "uBoldObjects.h"
-#include "uContextSelection.h"
-#include "ui/dialogs/uMessageDialogs.h"
+#include "ui/lists/eListContacts.h"
+#include "ui/lists/eListContactsSync.h"
+#include "ui/lists/uBoldObjects.h"
+#include "widgets/dResources.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QToolButton>
 
-TfrmContextContact::TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent)
-    : TfrmContextBase(AUiState, AParent)
+TfrmContextContact::TfrmContextContact(const TWindowServices& AServices, QWidget* AParent)
+    : TfrmContextBase(AServices, AParent)
 {
     setObjectName(QStringLiteral("frmContextContact"));
-    const TdmResources& resources = TdmResources::Instance();
     FLbiSearch = AddNavigationItem(QStringLiteral("lbiSearch"), QStringLiteral("Suche"), 14);
     FEditSearch = CreateSearchEdit();
     connect(FEditSearch, &QLineEdit::returnPressed, this, &TfrmContextContact::Search);
     QToolButton* btnSearch = CreateItemButton(QStringLiteral("btnSearch"), QStringLiteral("searcheditbutton"),
-                                              resources.Icon(14), QStringLiteral("Suchen"));
+                                              TdmResources::Icon(14), QStringLiteral("Suchen"));
     connect(btnSearch, &QToolButton::clicked, this, &TfrmContextContact::Search);
     SetItemControls(FLbiSearch, {FEditSearch, btnSearch}, true);
 
@@ -38,7 +36,7 @@ TfrmContextContact::TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent
     FLbiCategories = AddNavigationItem(QStringLiteral("lbiCategories"), QStringLiteral("Kategorien"), 23);
     FBtnSelectCategory =
         CreateItemButton(QStringLiteral("btnSelectCategory"), QStringLiteral("addtoolbutton"),
-                         resources.GlyphIcon(QStringLiteral("add")), QStringLiteral("Kategorie auswählen"));
+                         TdmResources::GlyphIcon(QStringLiteral("add")), QStringLiteral("Kategorie auswählen"));
     connect(FBtnSelectCategory, &QToolButton::clicked, this, &TfrmContextContact::SelectCategory);
     SetItemControls(FLbiCategories, {FBtnSelectCategory}, false);
     AddNavigationItem(QStringLiteral("lbiNoCategories"), QStringLiteral("Ohne Kategorie"), 23,
@@ -48,13 +46,12 @@ TfrmContextContact::TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent
                           [this](QListWidgetItem*) { SyncAddressBook(); });
 
     FListContactsSync = AddList<TfamListContactsSync>(QStringLiteral("famListContactsSync"));
-    FListContactsSync->SetConsentStore(&AUiState);
+    FListContactsSync->SetConsentStore(&AServices.UiState);
     FListContacts = AddList<TfamListContacts>(QStringLiteral("famListContacts"));
     ShowList(FListContacts);
     sync->setHidden(!IsAddressBookSupported());
     LoadSubMenuItems(FLbiSearch, cSearchGroup, EntryHandler(cCmdContactsSearch), cMaxSearches, true);
     LoadSubMenuItems(FLbiCategories, cCategoryGroup, EntryHandler(cCmdContactsOfCategory), cMaxCategories, false);
-    FBtnSelectCategory->setEnabled(static_cast<bool>(CategorySelectionShowProc()));
 }
 
 TfrmContextBase::TClickHandler TfrmContextContact::ContactsHandler(int32_t ACmd, const QString& AExpr)
@@ -73,12 +70,6 @@ TfrmContextBase::TClickHandler TfrmContextContact::EntryHandler(int32_t ACmd)
     };
 }
 
-void TfrmContextContact::showEvent(QShowEvent* AEvent)
-{
-    FBtnSelectCategory->setEnabled(static_cast<bool>(CategorySelectionShowProc()));
-    TfrmContextBase::showEvent(AEvent);
-}
-
 void TfrmContextContact::Search()
 {
     const QString text = FEditSearch->text();
@@ -91,17 +82,15 @@ void TfrmContextContact::Search()
 
 void TfrmContextContact::SelectCategory()
 {
-    const TCategorySelectionShowProc& show = CategorySelectionShowProc();
-    if (!show)
-        return;
     const QPointer<TfrmContextContact> self(this);
-    show(window(), QStringLiteral("Kategorie auswählen"), [self](int AModalResult, const TCategory& ACategory) {
-        if (!self || AModalResult != mrOk || ACategory.Bold_ID() == -1)
-            return;
-        self->RunItem(self->AddSubMenuItem(self->FLbiCategories, ACategory.Name(),
-                                           self->EntryHandler(cCmdContactsOfCategory), cMaxCategories,
-                                           QString::number(ACategory.Bold_ID()), cCategoryGroup));
-    });
+    Openers().ShowCategorySelection(
+        window(), QStringLiteral("Kategorie auswählen"), [self](int AModalResult, const TCategory& ACategory) {
+            if (!self || AModalResult != mrOk || ACategory.Bold_ID() == -1)
+                return;
+            self->RunItem(self->AddSubMenuItem(self->FLbiCategories, ACategory.Name(),
+                                               self->EntryHandler(cCmdContactsOfCategory), cMaxCategories,
+                                               QString::number(ACategory.Bold_ID()), cCategoryGroup));
+        });
 }
 
 void TfrmContextContact::SyncAddressBook()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/uAddressBookSync.h"
 #include "fContextBase.h"
 
 class QLineEdit;
@@ -19,14 +20,12 @@ public:
     static constexpr int cMaxSearches = 3;
     static constexpr int cMaxCategories = 10;
     /// The first client version of the server that synchronises address books.
-    static constexpr int cSyncClientVersion = 45;
+    static constexpr int cSyncClientVersion = cAddressBookSyncClientVersion;
 
-    explicit TfrmContextContact(IUiStateStore& AUiState, QWidget* AParent = nullptr);
+    explicit TfrmContextContact(const TWindowServices& AServices, QWidget* AParent = nullptr);
 
     [[nodiscard]] TfamListContacts* ListContacts() const { return FListContacts; }
     [[nodiscard]] TfamListContactsSync* ListContactsSync() const { return FListContactsSync; }
-
-    void showEvent(QShowEvent* AEvent) override;
 
 private:
     TfamListContacts* FListContacts = nullptr;

@@ -1,11 +1,10 @@
 #include "fContextReference.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "dResources.h"
-#include "eListFolderObjects.h"
-#include "uBoldObjects.h"
-#include "uContextSelection.h"
-#include "ui/dialogs/uMessageDialogs.h"
+#include "ui/lists/eListFolderObjects.h"
+#include "ui/lists/uBoldObjects.h"
+#include "widgets/dResources.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -13,17 +12,16 @@
 #include <QPointer>
 #include <QToolButton>
 
-TfrmContextReference::TfrmContextReference(IUiStateStore& AUiState, QWidget* AParent)
-    : TfrmContextBase(AUiState, AParent)
+TfrmContextReference::TfrmContextReference(const TWindowServices& AServices, QWidget* AParent)
+    : TfrmContextBase(AServices, AParent)
 {
     setObjectName(QStringLiteral("frmContextReference"));
-    const TdmResources& resources = TdmResources::Instance();
-    FActSearch = new QAction(resources.Icon(14), QStringLiteral("Suchen"), this);
+    FActSearch = new QAction(TdmResources::Icon(14), QStringLiteral("Suchen"), this);
     FActSearch->setObjectName(QStringLiteral("actSearch"));
     FActSearch->setToolTip(QStringLiteral("Suchen"));
     connect(FActSearch, &QAction::triggered, this, &TfrmContextReference::Search);
     FActSelectFolder =
-        new QAction(resources.GlyphIcon(QStringLiteral("add")), QStringLiteral("Aktenzeichen auswählen"), this);
+        new QAction(TdmResources::GlyphIcon(QStringLiteral("add")), QStringLiteral("Aktenzeichen auswählen"), this);
     FActSelectFolder->setObjectName(QStringLiteral("actSelectFolder"));
     FActSelectFolder->setToolTip(QStringLiteral("Aktenzeichen auswählen"));
     connect(FActSelectFolder, &QAction::triggered, this, &TfrmContextReference::SelectFolder);
@@ -52,7 +50,6 @@ TfrmContextReference::TfrmContextReference(IUiStateStore& AUiState, QWidget* APa
     FListFolderObjects = AddList<TfamListFolderObjects>(QStringLiteral("famListFolderObjects"));
     LoadSubMenuItems(FLbiSearch, cSearchGroup, SearchEntryHandler(), cMaxSearches, true);
     LoadSubMenuItems(FLbiReferences, cFolderGroup, FolderEntryHandler(), cMaxFolders, false);
-    FActSelectFolder->setEnabled(static_cast<bool>(FolderSelectionShowProc()));
 }
 
 TfrmContextBase::TClickHandler TfrmContextReference::SearchEntryHandler()
@@ -69,12 +66,6 @@ TfrmContextBase::TClickHandler TfrmContextReference::FolderEntryHandler()
     };
 }
 
-void TfrmContextReference::showEvent(QShowEvent* AEvent)
-{
-    FActSelectFolder->setEnabled(static_cast<bool>(FolderSelectionShowProc()));
-    TfrmContextBase::showEvent(AEvent);
-}
-
 void TfrmContextReference::Search()
 {
     const QString text = FEditSearch->text();
@@ -87,15 +78,13 @@ void TfrmContextReference::Search()
 
 void TfrmContextReference::SelectFolder()
 {
-    const TFolderSelectionShowProc& show = FolderSelectionShowProc();
-    if (!show)
-        return;
     const QPointer<TfrmContextReference> self(this);
-    show(window(), QStringLiteral("Aktenzeichen auswählen"), [self](int AModalResult, const TFolder& AFolder) {
-        if (!self || AModalResult != mrOk || AFolder.Bold_ID() == -1)
-            return;
-        self->RunItem(self->AddSubMenuItem(
-            self->FLbiReferences, AFolder.Reference() + QStringLiteral(" - ") + AFolder.Name(),
-            self->FolderEntryHandler(), cMaxFolders, QString::number(AFolder.Bold_ID()), cFolderGroup));
-    });
+    Openers().ShowFolderSelection(
+        window(), QStringLiteral("Aktenzeichen auswählen"), [self](int AModalResult, const TFolder& AFolder) {
+            if (!self || AModalResult != mrOk || AFolder.Bold_ID() == -1)
+                return;
+            self->RunItem(self->AddSubMenuItem(
+                self->FLbiReferences, AFolder.Reference() + QStringLiteral(" - ") + AFolder.Name(),
+                self->FolderEntryHandler(), cMaxFolders, QString::number(AFolder.Bold_ID()), cFolderGroup));
+        });
 }

@@ -19,11 +19,9 @@ public:
     static constexpr int cMaxSearches = 3;
     static constexpr int cMaxFolders = 10;
 
-    explicit TfrmContextReference(IUiStateStore& AUiState, QWidget* AParent = nullptr);
+    explicit TfrmContextReference(const TWindowServices& AServices, QWidget* AParent = nullptr);
 
     [[nodiscard]] TfamListFolderObjects* ListFolderObjects() const { return FListFolderObjects; }
-
-    void showEvent(QShowEvent* AEvent) override;
 
 private:
     TfamListFolderObjects* FListFolderObjects = nullptr;

@@ -1,11 +1,11 @@
 #include "fContextWorkflow.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "eListFollowups.h"
-#include "eListWorkflows.h"
+#include "ui/lists/eListFollowups.h"
+#include "ui/lists/eListWorkflows.h"
 
-TfrmContextWorkflow::TfrmContextWorkflow(IUiStateStore& AUiState, QWidget* AParent)
-    : TfrmContextBase(AUiState, AParent)
+TfrmContextWorkflow::TfrmContextWorkflow(const TWindowServices& AServices, QWidget* AParent)
+    : TfrmContextBase(AServices, AParent)
 {
     setObjectName(QStringLiteral("frmContextWorkflow"));
     const auto workflows = [this](int32_t ACmd) {

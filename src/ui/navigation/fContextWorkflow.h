@@ -12,7 +12,7 @@ class TfrmContextWorkflow : public TfrmContextBase
     Q_OBJECT
 
 public:
-    explicit TfrmContextWorkflow(IUiStateStore& AUiState, QWidget* AParent = nullptr);
+    explicit TfrmContextWorkflow(const TWindowServices& AServices, QWidget* AParent = nullptr);
 
     [[nodiscard]] TfamListWorkflows* ListWorkflows() const { return FListWorkflows; }
     [[nodiscard]] TfamListFollowups* ListFollowups() const { return FListFollowups; }

@@ -1,7 +1,7 @@
 #include "fContextWorkplace.h"
 
-TfrmContextWorkplace::TfrmContextWorkplace(IUiStateStore& AUiState, QWidget* AParent)
-    : TfrmContextBase(AUiState, AParent)
+TfrmContextWorkplace::TfrmContextWorkplace(const TWindowServices& AServices, QWidget* AParent)
+    : TfrmContextBase(AServices, AParent)
 {
     setObjectName(QStringLiteral("frmContextWorkplace"));
     AddNavigationItem(QStringLiteral("lbiCustomize"), QStringLiteral("Ansicht anpassen"), 1);

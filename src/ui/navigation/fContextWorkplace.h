@@ -8,5 +8,5 @@ class TfrmContextWorkplace : public TfrmContextBase
     Q_OBJECT
 
 public:
-    explicit TfrmContextWorkplace(IUiStateStore& AUiState, QWidget* AParent = nullptr);
+    explicit TfrmContextWorkplace(const TWindowServices& AServices, QWidget* AParent = nullptr);
 };

@@ -7,16 +7,16 @@
 #include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "dResources.h"
-#include "dStyle.h"
 #include "fContextContact.h"
 #include "fContextReference.h"
 #include "fContextWorkflow.h"
 #include "fContextWorkplace.h"
-#include "uFormLayout.h"
-#include "uScreenshot.h"
-#include "uWindowState.h"
-#include "ui/dialogs/uMessageDialogs.h"
+#include "widgets/dResources.h"
+#include "widgets/dStyle.h"
+#include "widgets/uFormLayout.h"
+#include "widgets/uMessageDialogs.h"
+#include "widgets/uScreenshot.h"
+#include "widgets/uWindowState.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -31,8 +31,6 @@
 #include <QSwipeGesture>
 #include <QTimer>
 #include <QVBoxLayout>
-
-TfrmMain* frmMain = nullptr;
 
 namespace {
 constexpr int cPopupWidth = 250;
@@ -60,66 +58,19 @@ const char* const cShortcutHelp =
     "<tr><td>Strg+H</td><td>Kennwort anzeigen / verbergen</td></tr>"
     "<tr><td>Alt+Z</td><td>App-Kennwort zurücksetzen / Daten löschen</td></tr></table>";
 
-std::function<void(QWidget*)>& SettingsDialogProc()
-{
-    static std::function<void(QWidget*)> proc;
-    return proc;
-}
-
-std::function<void()>& CloseAllDialogsProc()
-{
-    static std::function<void()> proc;
-    return proc;
-}
-
-std::function<void()>& LockAppProc()
-{
-    static std::function<void()> proc;
-    return proc;
-}
-
-std::function<void()>& ChangePasswordProc()
-{
-    static std::function<void()> proc;
-    return proc;
-}
 } // namespace
 
-void SetSettingsDialogShowProc(std::function<void(QWidget*)> AProc)
-{
-    SettingsDialogProc() = std::move(AProc);
-    if (frmMain)
-        if (QListWidgetItem* item = frmMain->MainMenuItem(QStringLiteral("lbiMainMenuSettings")))
-            item->setFlags(SettingsDialogProc() ? Qt::ItemIsEnabled : Qt::NoItemFlags);
-}
-
-void SetCloseAllDialogsProc(std::function<void()> AProc)
-{
-    CloseAllDialogsProc() = std::move(AProc);
-}
-
-void SetLockAppProc(std::function<void()> AProc)
-{
-    LockAppProc() = std::move(AProc);
-}
-
-void SetChangePasswordProc(std::function<void()> AProc)
-{
-    ChangePasswordProc() = std::move(AProc);
-}
-
-TfrmMain::TfrmMain(IUiStateStore& AUiState, QWidget* AParent)
+TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     : QMainWindow(AParent)
     , FUi(std::make_unique<Ui::TfrmMain>())
-    , FUiState(AUiState)
+    , FServices(AServices)
+    , FUiState(AServices.UiState)
 {
     FUi->setupUi(this);
     setObjectName(QStringLiteral("frmMain"));
-    dmMain->FluxSubscribe(this, &TfrmMain::OnStoreStyleChangedEvent);
+    FServices.Dispatcher.FluxSubscribe(this, &TfrmMain::OnStoreStyleChangedEvent);
     Log(QStringLiteral("TfrmMain.FormCreate begin"));
-    frmMain = this;
 
-    const TdmResources& resources = TdmResources::Instance();
     FUi->ToolBarMain->setAttribute(Qt::WA_StyledBackground);
     const struct
     {
@@ -131,7 +82,7 @@ TfrmMain::TfrmMain(IUiStateStore& AUiState, QWidget* AParent)
                     {FUi->btnMainReferences, 79, FUi->tabReferences},
                     {FUi->btnMainContacts, 80, FUi->tabContacts}};
     for (const auto& context : contexts) {
-        context.Button->setIcon(resources.Icon(context.Icon));
+        context.Button->setIcon(TdmResources::Icon(context.Icon));
         context.Button->setAccessibleName(context.Button->text());
         QWidget* tab = context.Tab;
         QToolButton* button = context.Button;
@@ -142,7 +93,7 @@ TfrmMain::TfrmMain(IUiStateStore& AUiState, QWidget* AParent)
         });
     }
     FUi->btnMainWorkplace->hide();
-    FUi->btnMainMenu->setIcon(resources.Icon(6));
+    FUi->btnMainMenu->setIcon(TdmResources::Icon(6));
     connect(FUi->btnMainMenu, &QToolButton::clicked, this, &TfrmMain::ShowMainMenu);
     connect(FUi->tabControlMain, &QStackedWidget::currentChanged, this, &TfrmMain::TabChange);
 
@@ -167,13 +118,13 @@ TfrmMain::TfrmMain(IUiStateStore& AUiState, QWidget* AParent)
     FUi->StatusBar1->addPermanentWidget(FLblStatusBarRight);
     FUi->StatusBar1->setFixedHeight(22);
 
-    connect(dmMain, &TdmMain::RequestsUnderWayChanged, this, &TfrmMain::SetRequestsUnderWay);
-    SetRequestsUnderWay(dmMain->RequestsUnderWay());
+    connect(&FServices.Dispatcher, &TdmMain::RequestsUnderWayChanged, this, &TfrmMain::SetRequestsUnderWay);
+    SetRequestsUnderWay(FServices.Dispatcher.RequestsUnderWay());
     FUi->tabControlMain->grabGesture(Qt::SwipeGesture);
     FUi->tabControlMain->installEventFilter(this);
     CreatePopupMainMenu();
     CreateShortcuts();
-    TdmStyle::Instance().SetStyle(this, dmMain->Settings().UseStyle);
+    FServices.Style.SetStyle(this, FServices.Dispatcher.Settings().UseStyle);
     MainMenuItem(QStringLiteral("lbiMainMenuDebugDialog"))->setHidden(true);
     if (!RestoreWindowGeometry(this, objectName()))
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -187,10 +138,7 @@ TfrmMain::~TfrmMain()
     // Deleted while shown (the program ends): no hide event reaches this class any more.
     if (isVisible())
         SaveWindowState();
-    if (dmMain)
-        dmMain->FluxUnSubscribe(this);
-    if (frmMain == this)
-        frmMain = nullptr;
+    FServices.Dispatcher.FluxUnSubscribe(this);
     Log(QStringLiteral("TfrmMain.FormDestroy end"));
 }
 
@@ -209,7 +157,6 @@ void TfrmMain::CreatePopupMainMenu()
     FListBoxMainMenu->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FListBoxMainMenu->installEventFilter(this);
     layout->addWidget(FListBoxMainMenu);
-    const TdmResources& resources = TdmResources::Instance();
     const struct
     {
         const char* Name;
@@ -222,13 +169,12 @@ void TfrmMain::CreatePopupMainMenu()
                  {"lbiMainMenuShortcuts", "Tastenkürzel", 5},
                  {"lbiMainMenuDebugDialog", "Debug-Dialog", 5}};
     for (const auto& entry : items) {
-        auto* item = new QListWidgetItem(resources.Icon(entry.Icon), QString::fromUtf8(entry.Text), FListBoxMainMenu);
+        auto* item =
+            new QListWidgetItem(TdmResources::Icon(entry.Icon), QString::fromUtf8(entry.Text), FListBoxMainMenu);
         item->setData(cNavigationNameRole, QString::fromLatin1(entry.Name));
         item->setSizeHint(QSize(0, cPopupItemHeight));
     }
-    MainMenuItem(QStringLiteral("lbiMainMenuShortcuts"))->setIcon(resources.GlyphIcon(QStringLiteral("keyboard")));
-    MainMenuItem(QStringLiteral("lbiMainMenuSettings"))
-        ->setFlags(SettingsDialogProc() ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+    MainMenuItem(QStringLiteral("lbiMainMenuShortcuts"))->setIcon(TdmResources::GlyphIcon(QStringLiteral("keyboard")));
     connect(FListBoxMainMenu, &QListWidget::itemClicked, this, &TfrmMain::MainMenuClick);
 }
 
@@ -301,8 +247,7 @@ void TfrmMain::CloseProgram()
 {
     // A dialog left open would keep the event loop, and with it the open database and the logged-in session,
     // running without a main window; a second start would then find nothing to bring forward.
-    if (CloseAllDialogsProc())
-        CloseAllDialogsProc()();
+    FServices.Openers.CloseAllDialogs();
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != this && window->isVisible())
@@ -402,7 +347,7 @@ template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolBut
         if (button != FUi->btnMainMenu)
             button->setChecked(button == AButton);
     if (!AView) {
-        AView = new TView(FUiState, this);
+        AView = new TView(FServices, this);
         AView->hide();
         AView->SetMultiViewMode(FMultiViewMode);
         AView->RestorePanelWidth();
@@ -469,16 +414,9 @@ void TfrmMain::MainMenuClick(QListWidgetItem* AItem)
     const QString name = AItem->data(cNavigationNameRole).toString();
     FPopupMainMenu->hide();
     if (name == QLatin1String("lbiMainMenuSettings")) {
-        if (SettingsDialogProc())
-            RunSyncTask([this] {
-                if (SettingsDialogProc())
-                    SettingsDialogProc()(this);
-            });
+        RunSyncTask([this] { FServices.Openers.ShowSettingsDialog(this); });
     } else if (name == QLatin1String("lbiMainMenuChangePassword")) {
-        RunSyncTask([] {
-            if (ChangePasswordProc())
-                ChangePasswordProc()();
-        });
+        RunSyncTask([this] { FServices.Openers.ChangePassword(); });
     } else if (name == QLatin1String("lbiMainMenuLockApp")) {
         LockApp();
     } else if (name == QLatin1String("lbiMainMenuShortcuts")) {
@@ -500,10 +438,7 @@ void TfrmMain::ShowShortcuts()
 void TfrmMain::LockApp()
 {
     FPopupMainMenu->hide();
-    RunSyncTask([] {
-        if (LockAppProc())
-            LockAppProc()();
-    });
+    RunSyncTask([this] { FServices.Openers.LockApp(); });
 }
 
 void TfrmMain::ClearForReset()
@@ -511,8 +446,7 @@ void TfrmMain::ClearForReset()
     FPopupMainMenu->hide();
     // A reset may take the stored tab with it; the next change writes it again.
     FStoredLastTab.clear();
-    if (CloseAllDialogsProc())
-        CloseAllDialogsProc()();
+    FServices.Openers.CloseAllDialogs();
     for (TfrmContextBase* view : ExistingContexts())
         view->ClearForReset();
     ShowStatusNotice(QString());
@@ -567,5 +501,5 @@ bool TfrmMain::eventFilter(QObject* AWatched, QEvent* AEvent)
 
 void TfrmMain::OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent)
 {
-    TdmStyle::Instance().SetStyle(this, AEvent->Data());
+    FServices.Style.SetStyle(this, AEvent->Data());
 }

@@ -24,14 +24,6 @@ namespace Ui {
 class TfrmMain;
 }
 
-/// Shows the settings dialog owned by the given window; the settings dialog installs it.
-void SetSettingsDialogShowProc(std::function<void(QWidget*)> AProc);
-/// Closes every object and selection dialog; the dialog framework installs it.
-void SetCloseAllDialogsProc(std::function<void()> AProc);
-/// Opens the lock window, and the password change window in its change mode; the login windows install them.
-void SetLockAppProc(std::function<void()> AProc);
-void SetChangePasswordProc(std::function<void()> AProc);
-
 /// The program's frame after unlocking: a toolbar with the context buttons and the menu button, the four
 /// context views (created when first shown), the status bar with the busy indicator and the main menu.
 class TfrmMain : public QMainWindow
@@ -42,8 +34,9 @@ public:
     /// Narrower windows start with the navigation panes collapsed.
     static constexpr int cNavigationPaneWidth = 640;
 
-    /// AUiState keeps the tab shown last and what the views remember between runs.
-    explicit TfrmMain(IUiStateStore& AUiState, QWidget* AParent = nullptr);
+    /// The services' UI state keeps the tab shown last and what the views remember between runs; the
+    /// settings, lock and password windows open through its openers.
+    explicit TfrmMain(const TWindowServices& AServices, QWidget* AParent = nullptr);
     ~TfrmMain() override;
 
     /// Drops what the window shows of the old data before a reset: every object, selection and settings
@@ -84,6 +77,7 @@ protected:
 private:
     std::unique_ptr<Ui::TfrmMain> FUi;
     TMultiViewMode FMultiViewMode = TMultiViewMode::Panel;
+    TWindowServices FServices;
     /// The tab as last read from or written to the store.
     IUiStateStore& FUiState;
     QString FStoredLastTab;
@@ -118,6 +112,3 @@ private:
     void MainMenuClick(QListWidgetItem* AItem);
     void OnStoreStyleChangedEvent(std::unique_ptr<TStoreStyleChangedEvent> AEvent);
 };
-
-/// The main window once the user has unlocked the program.
-extern TfrmMain* frmMain;

@@ -6,13 +6,13 @@
 #include "app/uSortOrderStore.h"
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
-#include "ui/dialogs/uMessageDialogs.h"
+#include "widgets/uMessageDialogs.h"
 #include "ui/login/fLogin.h"
 #include "ui/login/uErrorDisplay.h"
-#include "ui/navigation/dStyle.h"
-#include "ui/navigation/eListBase.h"
-#include "ui/navigation/eListContacts.h"
-#include "ui/navigation/eListContactsSync.h"
+#include "widgets/dStyle.h"
+#include "ui/lists/eListBase.h"
+#include "ui/lists/eListContacts.h"
+#include "ui/lists/eListContactsSync.h"
 #include "ui/navigation/fMain.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "secure/uEncryptionSupport.h"
-#include "ui/navigation/uScreenshot.h"
+#include "widgets/uScreenshot.h"
 
 #include <QFile>
 #include <QLabel>

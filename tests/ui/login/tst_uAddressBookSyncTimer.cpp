@@ -11,7 +11,7 @@
 #include "device/uVCard.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fMain.h"
-#include "ui/navigation/uAddressBookSyncTimer.h"
+#include "device/uAddressBookSyncTimer.h"
 
 #include <QDir>
 #include <QFile>

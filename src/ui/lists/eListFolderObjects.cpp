@@ -1,0 +1,64 @@
+#include "eListFolderObjects.h"
+
+#include "uFMXUIListener.h"
+
+namespace {
+TListFrameDef FrameDef()
+{
+    TListFrameDef def;
+    def.ComponentName = QStringLiteral("famListFolderObjects");
+    def.Columns = {
+        {QStringLiteral("Typ"), TFieldType::dtInt32, 0, QString(), true},
+        {QStringLiteral("Name"), TFieldType::dtWideString, 255, QString(), true},
+        {QStringLiteral("FolderReference"), TFieldType::dtWideString, 40, QStringLiteral("Aktenzeichen"), true},
+        {QStringLiteral("FolderReferenceName"), TFieldType::dtWideString, 255, QStringLiteral("Aktenzeichen-Name"),
+         false},
+        {QStringLiteral("Editor"), TFieldType::dtWideString, 255, QStringLiteral("Sachbearbeiter"), true},
+        {QStringLiteral("CreationDate"), TFieldType::dtDateTime, 0, QStringLiteral("Erstellungsdatum"), true},
+        {QStringLiteral("LastChangeDate"), TFieldType::dtDateTime, 0, QStringLiteral("Letzte Änderung"), true},
+        {QStringLiteral("LastChangeUser"), TFieldType::dtWideString, 70, QStringLiteral("Letzter Änderungsbenutzer"),
+         true},
+        {QStringLiteral("FolderReferenceID"), TFieldType::dtInt32, 0, QStringLiteral("Aktenzeichen-Bold_ID"), false},
+    };
+    def.ItemLayout = BaseItemLayout();
+    def.ItemLayout.ItemHeight = 100;
+    def.ItemLayout.Texts.push_back(ExtraItemText(QStringLiteral("Detail2"), 75, true));
+    return def;
+}
+} // namespace
+
+TfamListFolderObjects::TfamListFolderObjects(const TWindowServices& AServices, QWidget* AParent)
+    : TfamListBase(AServices, AParent, FrameDef())
+{}
+
+void TfamListFolderObjects::FillItem(int ARow, TListItemContent& AContent) const
+{
+    SetText(AContent, QStringLiteral("Name"), FieldText(ARow, QStringLiteral("Name")));
+    SetText(AContent, QStringLiteral("Detail"),
+            FieldText(ARow, QStringLiteral("FolderReference")) + QStringLiteral(" - ") +
+                FieldText(ARow, QStringLiteral("FolderReferenceName")));
+    SetText(AContent, QStringLiteral("Detail2"),
+            QStringLiteral("Sachbearbeiter: ") + FieldText(ARow, QStringLiteral("Editor")) +
+                QStringLiteral(", Erstellt am: ") + FieldText(ARow, QStringLiteral("CreationDate")) +
+                QStringLiteral(", Geändert am: ") + FieldText(ARow, QStringLiteral("LastChangeDate")) +
+                QStringLiteral(", Geändert von: ") + FieldText(ARow, QStringLiteral("LastChangeUser")));
+    AContent.Icon = FieldInteger(ARow, QStringLiteral("Typ")) == 0 ? 78 : 75;
+}
+
+void TfamListFolderObjects::EditCurrentObject()
+{
+    TFolderObject object;
+    GetSelectedObject(*MemTable(), &object);
+    QList<int32_t> list;
+    GetBoldIdList(&list, object.Typ());
+    switch (object.Typ()) {
+    case 0:
+        Openers().OpenDocumentDialog(nullptr, object.Bold_ID(), list);
+        break;
+    case 1:
+        Openers().OpenBriefcaseDialog(nullptr, object.Bold_ID(), list);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,233 @@
+#include "uPrinterSupport.h"
+
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
+#include "uMessageDialogs.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageRanges>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace {
+// Pages are rendered at the printer's resolution, but never finer than this: a 1200 dpi A4 bitmap alone
+// would take more than half a gigabyte.
+constexpr double cMaxRenderDpi = 600.0;
+
+TPrinterSupport::TPrintDialogProc& PrintDialogProc()
+{
+    static TPrinterSupport::TPrintDialogProc proc;
+    return proc;
+}
+
+QString PrintError(int ACode, const QString& AMessage, const QString& AFileName)
+{
+    return QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3").arg(ACode).arg(AMessage, AFileName);
+}
+
+std::unique_ptr<Poppler::Document> LoadPdf(const QString& AFileName)
+{
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(AFileName);
+    if (!document)
+        throw Exception(QStringLiteral("Die Datei \"%1\" ist kein lesbares PDF.").arg(AFileName));
+    return document;
+}
+} // namespace
+
+QList<int> PrintPageOrder(const TPrintJob& AJob)
+{
+    QList<int> pages;
+    if (AJob.Collate) {
+        for (int copy = 0; copy < AJob.Copies; ++copy)
+            for (int page = AJob.FromPage; page <= AJob.ToPage; ++page)
+                pages.append(page);
+    } else {
+        for (int page = AJob.FromPage; page <= AJob.ToPage; ++page)
+            for (int copy = 0; copy < AJob.Copies; ++copy)
+                pages.append(page);
+    }
+    return pages;
+}
+
+bool TPrinterSupport::CheckForAnyPrinterInstalled()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        return true;
+    TMessageDialogs::Warn(QStringLiteral("Es sind keine Drucker installiert!"));
+    return false;
+}
+
+bool TPrinterSupport::CheckForDefaultPrinter()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        return true;
+    TMessageDialogs::Warn(QStringLiteral("Es ist kein Standarddrucker installiert!"));
+    return false;
+}
+
+QString TPrinterSupport::GetDefaultPrinter()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool TPrinterSupport::ShowPrinterSelectionDialog(QWidget* AOwner)
+{
+    if (!CheckForAnyPrinterInstalled())
+        return false;
+    QPrinter printer;
+    return ExecPrintDialog(AOwner, printer, 0);
+}
+
+bool TPrinterSupport::ExecPrintDialog(QWidget* AOwner, QPrinter& APrinter, int APageCount)
+{
+    APrinter.setCopyCount(1);
+    if (APageCount > 0) {
+        APrinter.setFromTo(1, APageCount);
+        APrinter.setPrintRange(QPrinter::PageRange);
+    }
+    if (PrintDialogProc())
+        return PrintDialogProc()(APrinter);
+    QPrintDialog dialog(&APrinter, AOwner);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, APageCount > 0);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, APageCount > 0);
+    if (APageCount > 0)
+        dialog.setMinMax(1, APageCount);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+TPrintJob TPrinterSupport::TakePrintJob(QPrinter& APrinter, int APageCount)
+{
+    TPrintJob job;
+    job.FromPage = 1;
+    job.ToPage = APageCount;
+    if (APrinter.printRange() == QPrinter::PageRange && APrinter.fromPage() > 0) {
+        job.FromPage = std::clamp(APrinter.fromPage(), 1, APageCount);
+        job.ToPage = std::clamp(std::max(APrinter.toPage(), APrinter.fromPage()), job.FromPage, APageCount);
+    }
+    job.Copies = std::max(1, APrinter.copyCount());
+    job.Collate = APrinter.collateCopies();
+    // We send every page we want, as often as we want it.
+    APrinter.setCopyCount(1);
+    APrinter.setCollateCopies(false);
+    APrinter.setPageRanges(QPageRanges());
+    APrinter.setPrintRange(QPrinter::AllPages);
+    return job;
+}
+
+TPdfInfo TPrinterSupport::ReadPdfInfo(const QString& AFileName)
+{
+    const std::unique_ptr<Poppler::Document> document = LoadPdf(AFileName);
+    TPdfInfo info;
+    info.Unrestricted = !document->isLocked() && document->okToPrint() && document->okToPrintHighRes() &&
+                        document->okToChange() && document->okToCopy() && document->okToAddNotes() &&
+                        document->okToFillForm() && document->okToCreateFormFields() &&
+                        document->okToExtractForAccessibility() && document->okToAssemble();
+    if (document->isLocked())
+        return info;
+    info.PageCount = document->numPages();
+    info.Title = document->title().trimmed();
+    return info;
+}
+
+void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob)
+{
+    const std::unique_ptr<Poppler::Document> document = LoadPdf(AFileName);
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    const QList<int> pages = PrintPageOrder(AJob);
+
+    QPainter painter;
+    if (!painter.begin(&APrinter))
+        throw Exception(PrintError(0, QStringLiteral("Der Drucker nimmt keinen Auftrag an"), AFileName));
+    try {
+        bool first = true;
+        for (const int number : pages) {
+            const std::unique_ptr<Poppler::Page> page(document->page(number - 1));
+            if (!page)
+                continue;
+            if (!first)
+                APrinter.newPage();
+            first = false;
+            // Fit the page into the printable area without distorting it, at the printer's resolution.
+            const QRect target = painter.viewport();
+            const QSizeF points = page->pageSizeF();
+            if (points.isEmpty() || target.isEmpty())
+                continue;
+            const double scale = std::min(target.width() / points.width(), target.height() / points.height());
+            const double dpi = std::min(72.0 * scale, cMaxRenderDpi);
+            const QImage image = page->renderToImage(dpi, dpi);
+            const QSizeF drawn = points * scale;
+            const QRectF area(target.left() + (target.width() - drawn.width()) / 2,
+                              target.top() + (target.height() - drawn.height()) / 2, drawn.width(), drawn.height());
+            painter.setOpacity(1.0);
+            painter.drawImage(area, image);
+        }
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+    painter.end();
+}
+
+void TPrinterSupport::PrintDataWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
+                                        int ACopies, bool ACollate, const QObject* AContext, TPrintDoneProc ADone)
+{
+    QuenorAssert(AContext && ADone, "TPrinterSupport.PrintDataWithCups", "no receiver for the outcome");
+    QStringList arguments{QStringLiteral("-d"), APrinterName, QStringLiteral("-n"),
+                          QString::number(std::max(1, ACopies))};
+    if (ACollate && ACopies > 1)
+        arguments << QStringLiteral("-o") << QStringLiteral("collate=true");
+    // Without a file operand lp names the job "(stdin)".
+    const QString title = QFileInfo(AFileName).fileName();
+    if (!title.isEmpty())
+        arguments << QStringLiteral("-t") << title;
+
+    // Without a parent: closing the window that printed must not kill lp in the middle of the job.
+    auto* process = new QProcess();
+    process->setProgram(QStringLiteral("lp"));
+    process->setArguments(arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError AError) {
+        // A process that never started reports no end.
+        if (AError == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, AContext,
+                     [process, ADone, AFileName](QProcess::ProcessError AError) {
+                         if (AError == QProcess::FailedToStart)
+                             ADone(PrintError(ENOENT, process->errorString(), AFileName));
+                     });
+    QObject::connect(process, &QProcess::finished, AContext,
+                     [process, ADone, AFileName](int AExitCode, QProcess::ExitStatus AStatus) {
+                         const QString message = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                         if (AStatus != QProcess::NormalExit) {
+                             ADone(PrintError(-1, message.isEmpty() ? process->errorString() : message, AFileName));
+                             return;
+                         }
+                         Log(QStringLiteral("TPrinterSupport.PrintDataWithCups: lp ended with %1").arg(AExitCode));
+                         ADone(AExitCode == 0 ? QString() : PrintError(AExitCode, message, AFileName));
+                     });
+    process->start();
+    if (process->state() == QProcess::NotRunning)
+        return;
+    // Written from the event loop as lp reads; the pipe is closed once everything is through.
+    process->write(AData);
+    process->closeWriteChannel();
+}
+
+void TPrinterSupport::SetPrintDialogProc(TPrintDialogProc AProc)
+{
+    PrintDialogProc() = std::move(AProc);
+}

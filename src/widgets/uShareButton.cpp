@@ -1,0 +1,493 @@
+#include "uShareButton.h"
+
+#include "device/uFileActions.h"
+#include "uHamburgerMenu.h"
+#include "uPrinterSupport.h"
+
+#include "app/dMain.h"
+#include "app/uRequestTracker.h"
+#include "core/uAppComServerCmdConsts.h"
+#include "core/uExceptions.h"
+#include "core/uSupport.h"
+#include "dResources.h"
+#include "uFormLayout.h"
+#include "uMessageDialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QStandardPaths>
+
+namespace {
+constexpr int cIconOpen = 47;
+constexpr int cIconSave = 22;
+constexpr int cIconPrint = 33;
+
+QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption, int AIcon)
+{
+    auto* action = new QAction(ACaption, AOwner);
+    action->setObjectName(QLatin1String(AName));
+    action->setToolTip(ACaption);
+    action->setIcon(TdmResources::Icon(AIcon));
+    action->setProperty("imageIndex", AIcon);
+    return action;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TShareButton::TShareButton(QWidget* AOwner)
+    : QToolButton(AOwner)
+    , FActOpen(MakeAction(this, "actShareMenuOpen", QStringLiteral("Mit verknüpftem Programm öffnen"), cIconOpen))
+    , FActSave(MakeAction(this, "actShareMenuSave", QStringLiteral("Im Dateisystem speichern"), cIconSave))
+    , FActPrint(MakeAction(this, "actShareMenuPrint", QStringLiteral("Ausdrucken"), cIconPrint))
+{
+    setObjectName(QStringLiteral("btnShare"));
+    setProperty("styleLookup", QStringLiteral("actiontoolbutton"));
+    setToolTip(QStringLiteral("Teilen"));
+    setAccessibleName(QStringLiteral("Teilen"));
+    setAccessibleDescription(QStringLiteral("Öffnen, Speichern oder Drucken des Dokuments"));
+    setIcon(TdmResources::GlyphIcon(QStringLiteral("share")));
+    setAutoRaise(true);
+    setFixedWidth(ToolButtonWidth(width()));
+    for (QAction* action : {FActOpen, FActSave, FActPrint})
+        connect(action, &QAction::triggered, this, [this, action] { ActionExecute(action); });
+    connect(this, &QToolButton::clicked, this, &TShareButton::ShowShareMenu);
+}
+
+TShareButton::~TShareButton()
+{
+    ClosePopup();
+}
+
+void TShareButton::ShowShareMenu()
+{
+    if (!FListViewShareMenu) {
+        FListViewShareMenu = new THamburgerMenu(this);
+        FListViewShareMenu->AddHeader(QStringLiteral("Datei..."));
+        FListViewShareMenu->AddItem(FActOpen);
+        FListViewShareMenu->AddItem(FActSave);
+        FListViewShareMenu->AddItem(FActPrint);
+    }
+    FListViewShareMenu->ShowMenu(this);
+}
+
+void TShareButton::ClosePopup()
+{
+    if (FListViewShareMenu && FListViewShareMenu->IsOpen())
+        FListViewShareMenu->close();
+    DeleteTempFile();
+}
+
+void TShareButton::DeleteTempFile()
+{
+    if (FTempFileName.isEmpty())
+        return;
+    // A copy that cannot go stays behind; the next copy gets a free name.
+    DiscardFile(FTempFileName);
+    FTempFileName.clear();
+}
+
+QString TShareButton::GetDisplayFileName()
+{
+    return DisplayFileName(GetFileDesc(), FileExtension(GetFileName()));
+}
+
+QString TShareButton::GetDocumentTitle()
+{
+    return FileNameWithoutExt(GetFileName());
+}
+
+bool TShareButton::BeginAction()
+{
+    DeleteTempFile();
+    return true;
+}
+
+void TShareButton::EndAction() {}
+
+void TShareButton::ActionExecute(QAction* AAction)
+{
+    try {
+        if (AAction == FActOpen)
+            DoOpenAction();
+        else if (AAction == FActSave)
+            DoSaveAction();
+        else if (AAction == FActPrint)
+            DoPrintAction();
+    } catch (const Exception& e) {
+        TMessageDialogs::Error(e.Message());
+    } catch (const std::exception& e) {
+        TMessageDialogs::Error(QString::fromUtf8(e.what()));
+    }
+}
+
+// Runs the step between BeginAction and EndAction; EndAction also runs after an error.
+#define QUENOR_SHARE_ACTION(STEP)                                                                                      \
+    do {                                                                                                               \
+        if (BeginAction()) {                                                                                           \
+            try {                                                                                                      \
+                STEP;                                                                                                  \
+            } catch (...) {                                                                                            \
+                EndAction();                                                                                           \
+                throw;                                                                                                 \
+            }                                                                                                          \
+        }                                                                                                              \
+        EndAction();                                                                                                   \
+    } while (false)
+
+void TShareButton::DoOpenAction()
+{
+    QUENOR_SHARE_ACTION(OpenCopy());
+}
+
+void TShareButton::DoSaveAction()
+{
+    QUENOR_SHARE_ACTION(SaveCopy());
+}
+
+void TShareButton::DoShareAction() {}
+
+void TShareButton::DoPrintAction()
+{
+    QUENOR_SHARE_ACTION(PrintFile(GetFileName()));
+}
+
+#undef QUENOR_SHARE_ACTION
+
+void TShareButton::OpenCopy()
+{
+    const QString ext = FileExtension(GetDisplayFileName());
+    // The extension comes from the server: never let the desktop start a program from it.
+    if (ext.isEmpty() || IsExecutableFileType(ext)) {
+        const QString question =
+            ext.isEmpty() ? QStringLiteral("Die Datei hat keinen eindeutigen Dateityp und wird deshalb nicht geöffnet. "
+                                           "Möchten Sie sie stattdessen im Dateisystem speichern?")
+                          : QStringLiteral("Dateien vom Typ \"%1\" können Programme starten und werden deshalb nicht "
+                                           "geöffnet. Möchten Sie die Datei stattdessen im Dateisystem speichern?")
+                                .arg(ext);
+        bool save = false;
+        TMessageDialogs::ConfirmYesNo(question, TMsgDlgType::mtConfirmation, [&save] { save = true; }, {});
+        if (save)
+            SaveCopy();
+        return;
+    }
+    FTempFileName = ReserveOwnerOnlyFile(GetTempDataPath(), GetDisplayFileName());
+    if (!SaveToFile(FTempFileName)) {
+        DeleteTempFile();
+        return;
+    }
+    const int error = OpenFileWithDesktop(FTempFileName);
+    if (error != 0)
+        TMessageDialogs::Error(QStringLiteral("Es ist ein Fehler aufgetreten (Fehler %1)").arg(error));
+}
+
+void TShareButton::SaveCopy()
+{
+    const QString displayName = GetDisplayFileName();
+    const QString ext = FileExtension(displayName);
+    const QString filter =
+        ext.isEmpty() ? QString() : QStringLiteral("%1 (*%2)").arg(ext.mid(1).toUpper(), ext.toLower());
+    const QString proposed =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + displayName;
+    const QString chosen =
+        SaveFileNameProc() ? SaveFileNameProc()(proposed, filter)
+                           : QFileDialog::getSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"),
+                                                          proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty())
+        return;
+    QFile target(chosen);
+    // NewOnly: a file that appeared since the check is not overwritten either.
+    if (QFileInfo::exists(chosen) || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(chosen))
+            TMessageDialogs::Error(QStringLiteral("Diese Datei existiert bereits"));
+        else
+            TMessageDialogs::Error(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(chosen));
+        return;
+    }
+    target.close();
+    bool saved = false;
+    try {
+        saved = SaveToFile(chosen);
+    } catch (...) {
+        QFile::remove(chosen);
+        throw;
+    }
+    if (!saved) {
+        QFile::remove(chosen);
+        return;
+    }
+    TMessageDialogs::Info(QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(chosen));
+}
+
+void TShareButton::PrintFile(const QString& AFileName)
+{
+    if (FileExtension(AFileName).toLower() == QLatin1String(".pdf")) {
+        const TPdfInfo info = TPrinterSupport::ReadPdfInfo(AFileName);
+        if (!info.Unrestricted) {
+            TMessageDialogs::Error(QStringLiteral("Das PDF ist geschützt und kann nicht ausgedruckt werden."));
+            return;
+        }
+        if (info.PageCount <= 0)
+            throw Exception(QStringLiteral("Datei \"%1\" hat keine Seiten").arg(QFileInfo(AFileName).fileName()));
+        QPrinter printer(QPrinter::HighResolution);
+        if (!TPrinterSupport::ExecPrintDialog(window(), printer, info.PageCount))
+            return;
+        const TPrintJob job = TPrinterSupport::TakePrintJob(printer, info.PageCount);
+        printer.setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
+        TPrinterSupport::PrintPdf(printer, AFileName, job);
+        return;
+    }
+    QPrinter printer;
+    if (!TPrinterSupport::ExecPrintDialog(window(), printer, 0))
+        return;
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
+        throw Exception(
+            QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3")
+                .arg(EINVAL)
+                .arg(QStringLiteral("Dateien dieses Typs lassen sich nur auf einem Drucker ausgeben"), AFileName));
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(AFileName));
+    // lp gets the bytes, not the file: the copy may be wiped when the action ends, however long lp takes. Its
+    // outcome is reported even when the window that printed has closed by then.
+    TPrinterSupport::PrintDataWithCups(printer.printerName(), file.readAll(), AFileName,
+                                       std::max(1, printer.copyCount()), printer.collateCopies(),
+                                       QCoreApplication::instance(), [](const QString& AError) {
+                                           if (!AError.isEmpty())
+                                               TMessageDialogs::Error(AError);
+                                       });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TFileShareButton::TFileShareButton(QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
+    : TShareButton(AOwner)
+    , FOnRequestFileInfo(std::move(AOnRequestFileInfo))
+{}
+
+void TFileShareButton::RequestFileInfo()
+{
+    if (FFileInfoRequested)
+        return;
+    FFileName.clear();
+    FFileDesc.clear();
+    FDeleteFileAfterAction = false;
+    if (FOnRequestFileInfo)
+        FOnRequestFileInfo(FFileName, FFileDesc, FDeleteFileAfterAction);
+    FFileInfoRequested = true;
+}
+
+QString TFileShareButton::GetFileDesc()
+{
+    RequestFileInfo();
+    return FFileDesc;
+}
+
+QString TFileShareButton::GetFileName()
+{
+    RequestFileInfo();
+    return FFileName;
+}
+
+bool TFileShareButton::BeginAction()
+{
+    TShareButton::BeginAction();
+    RequestFileInfo();
+    if (FFileName.isEmpty()) {
+        TMessageDialogs::Error(QStringLiteral("Es wurde keine Datei übergeben."));
+        return false;
+    }
+    return true;
+}
+
+bool TFileShareButton::SaveToFile(const QString& APath)
+{
+    QFile source(FFileName);
+    if (!source.exists())
+        return false;
+    if (!source.open(QIODevice::ReadOnly))
+        throw EOSError(source.errorString());
+    WriteFileData(APath, source.readAll());
+    return true;
+}
+
+void TFileShareButton::EndAction()
+{
+    if (FDeleteFileAfterAction)
+        DiscardFile(FFileName);
+    FFileInfoRequested = false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TFluxShareButton::TFluxShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestInfoProc AOnRequestInfo)
+    : TShareButton(AOwner)
+    , FRequests(std::make_unique<TRequestTracker>(ADispatcher, this))
+    , FOnRequestInfo(std::move(AOnRequestInfo))
+{}
+
+TFluxShareButton::~TFluxShareButton() = default;
+
+void TFluxShareButton::RequestFile(int32_t AActionType)
+{
+    // Every click fetches the file anew; the answer to an earlier request that never came is dropped.
+    DeleteTempFile();
+    FBoldID = FOnRequestInfo ? FOnRequestInfo() : QString();
+    FRequestedType = AActionType;
+    if (FBoldID.isEmpty()) {
+        FRequests->ForgetAll();
+        return;
+    }
+    FRequests->Ask(
+        QStringLiteral("file"), AActionType, FBoldID, [this](const TStoreChangedEvent& AAnswer) { TakeFile(AAnswer); },
+        [this](const TStoreErrorEvent& AError) {
+            RequestFailed();
+            ReportError(AError.Data());
+        });
+}
+
+void TFluxShareButton::TakeFile(const TStoreChangedEvent& AAnswer)
+{
+    const auto* file = dynamic_cast<const TStoreShareButtonChangedEvent*>(&AAnswer);
+    QuenorAssert(file != nullptr, "TFluxShareButton.TakeFile", "a file command answered without a file");
+    FFileArrived = true;
+    FFileDesc = file->Name();
+    FFileName = QStringLiteral("x") + file->FileExt();
+    FStream = file->Data();
+    switch (file->ActionType()) {
+    case cCmdDocumentFileSave:
+        SaveAction();
+        break;
+    case cCmdDocumentFileOpen:
+        OpenAction();
+        break;
+    case cCmdDocumentFilePrint:
+        PrintAction();
+        break;
+    case cCmdDocumentFileShare:
+        ShareAction();
+        break;
+    default:
+        EndAction();
+        break;
+    }
+}
+
+void TFluxShareButton::OpenAction()
+{
+    ActionExecute(actOpen());
+}
+
+void TFluxShareButton::SaveAction()
+{
+    ActionExecute(actSave());
+}
+
+void TFluxShareButton::ShareAction()
+{
+    try {
+        DoShareAction();
+    } catch (const Exception& e) {
+        TMessageDialogs::Error(e.Message());
+    }
+    // Sharing is not offered: the button only returns to idle.
+    EndAction();
+}
+
+void TFluxShareButton::PrintAction()
+{
+    try {
+        // The print copy lies owner-only in the temporary folder under the display name and is wiped
+        // when the action ends.
+        FPrintFileName = ReserveOwnerOnlyFile(GetTempDataPath(), GetDisplayFileName());
+        WriteFileData(FPrintFileName, FStream);
+        FFileName = FPrintFileName;
+    } catch (const Exception& e) {
+        EndAction();
+        TMessageDialogs::Error(e.Message());
+        return;
+    }
+    ActionExecute(actPrint());
+}
+
+void TFluxShareButton::RequestFailed()
+{
+    EndAction();
+}
+
+void TFluxShareButton::DoOpenAction()
+{
+    if (FFileArrived)
+        TShareButton::DoOpenAction();
+    else
+        RequestFile(cCmdDocumentFileOpen);
+}
+
+void TFluxShareButton::DoSaveAction()
+{
+    if (FFileArrived)
+        TShareButton::DoSaveAction();
+    else
+        RequestFile(cCmdDocumentFileSave);
+}
+
+void TFluxShareButton::DoShareAction()
+{
+    if (FFileArrived)
+        TShareButton::DoShareAction();
+    else
+        RequestFile(cCmdDocumentFileShare);
+}
+
+void TFluxShareButton::DoPrintAction()
+{
+    if (FFileArrived)
+        TShareButton::DoPrintAction();
+    else
+        RequestFile(cCmdDocumentFilePrint);
+}
+
+bool TFluxShareButton::SaveToFile(const QString& APath)
+{
+    QuenorAssert(FFileArrived, "TFluxShareButton.SaveToFile", "no file has arrived");
+    WriteFileData(APath, FStream);
+    return true;
+}
+
+QString TFluxShareButton::GetFileDesc()
+{
+    return FFileDesc;
+}
+
+QString TFluxShareButton::GetFileName()
+{
+    return FFileName;
+}
+
+QString TFluxShareButton::GetDocumentTitle()
+{
+    return FileNameWithoutExt(DisplayFileName(FFileDesc, FileExtension(FFileName)));
+}
+
+void TFluxShareButton::WipePrintCopy()
+{
+    if (FPrintFileName.isEmpty())
+        return;
+    DiscardFile(FPrintFileName);
+    FPrintFileName.clear();
+}
+
+void TFluxShareButton::EndAction()
+{
+    WipePrintCopy();
+    FBoldID.clear();
+    FRequestedType = 0;
+    FFileArrived = false;
+    FFileDesc.clear();
+    FFileName.clear();
+    FStream.clear();
+}

@@ -7,6 +7,7 @@
 #include "ui/lists/eListFolderObjects.h"
 
 #include "BenchSupport.h"
+#include "TestServices.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -19,7 +20,8 @@ namespace {
 void BM_RenderIntoFolderObjectList(benchmark::State& AState)
 {
     const QByteArray& answer = FolderObjectsAnswer();
-    TfamListFolderObjects frame;
+    const TTestWindowServices services;
+    TfamListFolderObjects frame(services.Services);
     frame.resize(1000, 800);
     frame.show();
     QWidget* viewport = frame.ListView()->viewport();
@@ -55,7 +57,8 @@ BENCHMARK(BM_RenderIntoFolderObjectList)->UseManualTime()->Unit(benchmark::kMill
 
 void BM_ScrollTopToBottom(benchmark::State& AState)
 {
-    TfamListFolderObjects frame;
+    const TTestWindowServices services;
+    TfamListFolderObjects frame(services.Services);
     frame.resize(1000, 800);
     frame.show();
     TListItemView* view = frame.ListView();

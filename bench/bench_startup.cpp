@@ -3,12 +3,13 @@
 // until the main window is shown against the key derivation and the database connect alone.
 #include "app/dMain.h"
 #include "app/uSession.h"
+#include "root/uQuenorModules.h"
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
 #include "ui/login/fLogin.h"
-#include "widgets/dResources.h"
-#include "widgets/dStyle.h"
+#include "ui/login/uLoginFlow.h"
 #include "ui/navigation/fMain.h"
+#include "widgets/dStyle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -164,7 +165,7 @@ public:
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Paint && frmMain && AWatched == frmMain)
+        if (AEvent->type() == QEvent::Paint && qobject_cast<TfrmMain*>(AWatched))
             FPainted = true;
         return QObject::eventFilter(AWatched, AEvent);
     }
@@ -178,11 +179,11 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
     const TPreparedFolder folder;
     TDatabaseConfig config = DefaultDatabaseConfig();
     config.DataFolder = folder.DataFolder();
-    TdmDatabase database(config);
-    TdmMain main(&database);
-    dmMain = &main;
-    TdmResources resources;
-    TdmStyle style;
+    TQuenorModules modules(std::make_unique<TdmDatabase>(config));
+    TdmDatabase& database = modules.Database();
+    TdmMain& main = modules.Dispatcher();
+    TSession& session = modules.Session();
+    TLoginFlow& flow = modules.LoginFlow();
     std::vector<double> baselineSeconds;
     std::vector<double> windowSeconds;
     for (auto _ : AState) {
@@ -195,14 +196,13 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
             baselineSeconds.push_back(Seconds(start));
             database.DataDB().Disconnect();
         }
-        // Each round starts a new session on the same folder, as a new start of the program does.
-        TSession session(database, main);
-        if (!session.Start())
-            AState.SkipWithError("the prepared folder has no data database");
+        // Each round starts the session anew on the same folder, as a new start of the program does.
         {
             TFirstPaint firstPaint;
-            auto* login = new TfrmLogin(session);
-            login->show();
+            flow.CreateForms();
+            TfrmLogin* login = flow.CurrentLoginWindow();
+            if (!login)
+                AState.SkipWithError("the prepared folder has no data database");
             // The user sees the login window before typing the password.
             if (!QTest::qWaitForWindowExposed(login))
                 AState.SkipWithError("the login window was not shown");
@@ -212,15 +212,16 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
             const auto start = std::chrono::steady_clock::now();
             QTest::mouseClick(button, Qt::LeftButton);
             // Shown means exposed, laid out and painted once: the event loop runs until the first paint.
-            const bool painted = frmMain && QTest::qWaitForWindowExposed(frmMain) && firstPaint.Wait();
+            TfrmMain* window = flow.MainWindow();
+            const bool painted = window && QTest::qWaitForWindowExposed(window) && firstPaint.Wait();
             const double seconds = Seconds(start);
-            if (!painted || !frmMain->isVisible())
+            if (!painted || !window->isVisible())
                 AState.SkipWithError("the main window was not shown");
             windowSeconds.push_back(seconds);
             AState.SetIterationTime(seconds);
         }
         // Back to a started app for the next round.
-        delete frmMain;
+        flow.CloseWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         database.DataDB().Disconnect();
         main.SetTransportService(nullptr);
@@ -232,7 +233,6 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
     AState.counters["main_window_ms"] = Mean(windowSeconds) * 1e3;
     AState.counters["ratio_to_derive_connect"] = Mean(windowSeconds) / Mean(baselineSeconds);
     AState.counters["median_ratio_to_derive_connect"] = Median(windowSeconds) / Median(baselineSeconds);
-    dmMain = nullptr;
 }
 BENCHMARK(BM_PasswordToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

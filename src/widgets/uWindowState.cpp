@@ -10,31 +10,21 @@
 #include <QWidget>
 
 namespace {
-IWindowStateStore*& Store()
-{
-    static IWindowStateStore* store = nullptr;
-    return store;
-}
-
 // The store is a database: a failure to read or write there costs the user a window position, never more.
-QByteArray Load(const QString& AName)
+QByteArray Load(IWindowStateStore& AStore, const QString& AName)
 {
-    if (!Store())
-        return {};
     try {
-        return Store()->WindowState(AName);
+        return AStore.WindowState(AName);
     } catch (const Exception& e) {
         Log(QStringLiteral("WindowState: ") + e.Message());
         return {};
     }
 }
 
-void Keep(const QString& AName, const QByteArray& AValue)
+void Keep(IWindowStateStore& AStore, const QString& AName, const QByteArray& AValue)
 {
-    if (!Store())
-        return;
     try {
-        Store()->SetWindowState(AName, AValue);
+        AStore.SetWindowState(AName, AValue);
     } catch (const Exception& e) {
         Log(QStringLiteral("WindowState: ") + e.Message());
     }
@@ -76,14 +66,9 @@ const QScreen* ScreenOfWindow(const QWidget* AWindow)
 }
 } // namespace
 
-void SetWindowStateStore(IWindowStateStore* AStore)
+bool RestoreWindowGeometry(IWindowStateStore& AStore, QWidget* AWindow, const QString& AName)
 {
-    Store() = AStore;
-}
-
-bool RestoreWindowGeometry(QWidget* AWindow, const QString& AName)
-{
-    const QByteArray value = Load(AName);
+    const QByteArray value = Load(AStore, AName);
     if (value.isEmpty())
         return false;
     const QRect before = AWindow->geometry();
@@ -96,14 +81,14 @@ bool RestoreWindowGeometry(QWidget* AWindow, const QString& AName)
     return false;
 }
 
-void SaveWindowGeometry(const QWidget* AWindow, const QString& AName)
+void SaveWindowGeometry(IWindowStateStore& AStore, const QWidget* AWindow, const QString& AName)
 {
-    Keep(AName, AWindow->saveGeometry());
+    Keep(AStore, AName, AWindow->saveGeometry());
 }
 
-bool RestoreWindowSize(QWidget* AWindow, const QString& AName)
+bool RestoreWindowSize(IWindowStateStore& AStore, QWidget* AWindow, const QString& AName)
 {
-    const QList<QByteArray> parts = Load(AName).split('x');
+    const QList<QByteArray> parts = Load(AStore, AName).split('x');
     if (parts.size() != 2)
         return false;
     bool widthOk = false;
@@ -121,22 +106,22 @@ bool RestoreWindowSize(QWidget* AWindow, const QString& AName)
     return true;
 }
 
-void SaveWindowSize(const QWidget* AWindow, const QString& AName)
+void SaveWindowSize(IWindowStateStore& AStore, const QWidget* AWindow, const QString& AName)
 {
-    Keep(AName, QByteArray::number(AWindow->width()) + 'x' + QByteArray::number(AWindow->height()));
+    Keep(AStore, AName, QByteArray::number(AWindow->width()) + 'x' + QByteArray::number(AWindow->height()));
 }
 
-bool RestoreWindowValue(const QString& AName, int AMinimum, int AMaximum, int& AValue)
+bool RestoreWindowValue(IWindowStateStore& AStore, const QString& AName, int AMinimum, int AMaximum, int& AValue)
 {
     bool ok = false;
-    const int value = Load(AName).toInt(&ok);
+    const int value = Load(AStore, AName).toInt(&ok);
     if (!ok || value < AMinimum || value > AMaximum)
         return false;
     AValue = value;
     return true;
 }
 
-void SaveWindowValue(const QString& AName, int AValue)
+void SaveWindowValue(IWindowStateStore& AStore, const QString& AName, int AValue)
 {
-    Keep(AName, QByteArray::number(AValue));
+    Keep(AStore, AName, QByteArray::number(AValue));
 }

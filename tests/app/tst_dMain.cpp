@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -44,15 +45,20 @@ public:
             });
     }
 
-    TListener()
+    /// Listens to the events the dispatcher posts on its bus.
+    void Watch(TdmMain& AMain)
     {
-        TEventBus& bus = TEventBus::Default();
-        bus.Subscribe(this, &TListener::OnStoreChange);
-        bus.Subscribe(this, &TListener::OnShare);
-        bus.Subscribe(this, &TListener::OnError);
-        bus.Subscribe(this, &TListener::OnStyle);
+        FWatched = &AMain;
+        AMain.FluxSubscribe(this, &TListener::OnStoreChange);
+        AMain.FluxSubscribe(this, &TListener::OnShare);
+        AMain.FluxSubscribe(this, &TListener::OnError);
+        AMain.FluxSubscribe(this, &TListener::OnStyle);
     }
-    ~TListener() override { TEventBus::Default().Unsubscribe(this); }
+    ~TListener() override
+    {
+        if (FWatched)
+            FWatched->FluxUnSubscribe(this);
+    }
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent) { Changed.push_back(std::move(AEvent)); }
     void OnShare(std::unique_ptr<TStoreShareButtonChangedEvent> AEvent) { Shared.push_back(std::move(AEvent)); }
@@ -70,6 +76,9 @@ public:
     std::vector<bool> Styles;
 
     [[nodiscard]] size_t Outcomes() const { return Changed.size() + Shared.size() + ErrorEvents.size(); }
+
+private:
+    QPointer<TdmMain> FWatched;
 };
 
 TConnectionSettings DemoSettings(int APort, const QString& APassword = QStringLiteral("demo"))
@@ -93,6 +102,8 @@ std::unique_ptr<TFluxAction> Request(int32_t ACmd, const QString& AExpr, const Q
 class Dispatcher : public ::testing::Test
 {
 protected:
+    void SetUp() override { FListener.Watch(FMain); }
+
     TListener FListener;
     TdmMain FMain;
 };
@@ -203,7 +214,11 @@ TEST_F(Dispatcher, PasswordStrengthComesFromTheKeyManager)
 class DispatcherWithServer : public Dispatcher
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(FServer.Running()) << "demo server did not start"; }
+    void SetUp() override
+    {
+        Dispatcher::SetUp();
+        ASSERT_TRUE(FServer.Running()) << "demo server did not start";
+    }
 
     void WaitForAnswers(size_t AChanged, int AErrors = 0)
     {
@@ -444,6 +459,7 @@ protected:
         ASSERT_TRUE(FFolder.isValid());
         FDatabase = OpenTestDatabases(FFolder.path() + QLatin1Char('/'));
         FMain = std::make_unique<TdmMain>(FDatabase.get());
+        FListener.Watch(*FMain);
     }
     void TearDown() override
     {

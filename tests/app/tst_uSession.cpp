@@ -45,14 +45,12 @@ protected:
         config.DataFolder = FFolder.path() + QLatin1Char('/');
         FDatabase = std::make_unique<TdmDatabase>(config);
         FMain = std::make_unique<TdmMain>(FDatabase.get());
-        dmMain = FMain.get();
         FSession = std::make_unique<TSession>(*FDatabase, *FMain);
     }
 
     void TearDown() override
     {
         FSession.reset();
-        dmMain = nullptr;
         FMain.reset();
         FDatabase.reset();
     }

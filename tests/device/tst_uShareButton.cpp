@@ -10,11 +10,11 @@
 #include "core/uEventBus.h"
 #include "core/uSupport.h"
 #include "device/uFileActions.h"
+#include "net/uTransportService.h"
 #include "widgets/uHamburgerMenu.h"
+#include "widgets/uMessageDialogs.h"
 #include "widgets/uPrinterSupport.h"
 #include "widgets/uShareButton.h"
-#include "net/uTransportService.h"
-#include "widgets/uMessageDialogs.h"
 
 #include "uDemoFiles.h"
 #include "uDemoWorld.h"
@@ -73,7 +73,6 @@ protected:
     {
         ASSERT_TRUE(FServer.Running());
         FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
-        dmMain = &FMain;
         TMessageDialogs::SetNextAnswers({});
         // A temporary folder of this test's own: test programs run side by side.
         qputenv("XDG_RUNTIME_DIR", FRuntime.path().toUtf8());
@@ -94,11 +93,9 @@ protected:
     void TearDown() override
     {
         qunsetenv("QUENOR_OPEN_COMMAND");
-        TShareButton::SetSaveFileNameProc({});
         TPrinterSupport::SetPrintDialogProc({});
         TMessageDialogs::ResetTestSeam();
         FMain.WaitForJobs(cWaitMs);
-        dmMain = nullptr;
     }
 
     /// Lines "mode path" of the files handed to the opener so far.
@@ -122,7 +119,7 @@ protected:
 
 TEST_F(ShareButton, MenuOffersOpenSaveAndPrintBelowItsHeader)
 {
-    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
     FOwner.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_NE(button.ShareMenu(), nullptr);
@@ -140,7 +137,7 @@ TEST_F(ShareButton, MenuOffersOpenSaveAndPrintBelowItsHeader)
 
 TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
 {
-    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
     button.actOpen()->trigger();
     EXPECT_EQ(button.BoldID(), QString::number(cInvoice));
     ASSERT_TRUE(WaitForOpened(1));
@@ -159,7 +156,7 @@ TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
 
     // The next action of another kind wipes the copy as soon as its file arrives.
     QString proposed;
-    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
+    button.SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
         proposed = AProposed;
         EXPECT_FALSE(QFileInfo::exists(expected));
         return QString();
@@ -172,7 +169,7 @@ TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
 
 TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
 {
-    auto* button = new TFluxShareButton(&FOwner, [] { return QString::number(cOffer); });
+    auto* button = new TFluxShareButton(FMain, &FOwner, [] { return QString::number(cOffer); });
     button->actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     const QString copy = button->TempFileName();
@@ -190,7 +187,7 @@ TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
 
 TEST_F(ShareButton, CopyThatCannotBeWipedIsStillRemovedWithTheButton)
 {
-    auto* button = new TFluxShareButton(&FOwner, [] { return QString::number(cOffer); });
+    auto* button = new TFluxShareButton(FMain, &FOwner, [] { return QString::number(cOffer); });
     button->actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     const QString copy = button->TempFileName();
@@ -209,10 +206,10 @@ TEST_F(ShareButton, CopyThatCannotBeWipedIsStillRemovedWithTheButton)
 
 TEST_F(ShareButton, SaveWritesTheFileAndNeverOverwrites)
 {
-    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
     const QString target = FDir.filePath(QStringLiteral("Kopie.pdf"));
     QString proposed, filter;
-    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString& AFilter) {
+    button.SetSaveFileNameProc([&](const QString& AProposed, const QString& AFilter) {
         proposed = AProposed;
         filter = AFilter;
         return target;
@@ -257,7 +254,7 @@ class SharePrint : public ShareButton, public testing::WithParamInterface<TPrint
 
 TEST_P(SharePrint, PrintsTheServersPdfThroughQPrinter)
 {
-    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
     const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
     QString printCopy;
     TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
@@ -300,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, SharePrint,
 
 TEST_F(ShareButton, ProtectedPdfIsRefused)
 {
-    TFluxShareButton button(&FOwner, [] { return QString::number(cProtected); });
+    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cProtected); });
     bool dialogShown = false;
     TPrinterSupport::SetPrintDialogProc([&](QPrinter&) { return dialogShown = true; });
     button.actPrint()->trigger();
@@ -313,8 +310,8 @@ TEST_F(ShareButton, ProtectedPdfIsRefused)
 
 TEST_F(ShareButton, OnlyTheButtonThatAskedActsOnTheAnswer)
 {
-    TFluxShareButton first(&FOwner, [] { return QString::number(cInvoice); });
-    TFluxShareButton second(&FOwner, [] { return QString::number(cOffer); });
+    TFluxShareButton first(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton second(FMain, &FOwner, [] { return QString::number(cOffer); });
     first.actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     EXPECT_TRUE(second.BoldID().isEmpty());
@@ -354,7 +351,7 @@ class ShareLongName : public ShareButton, public testing::WithParamInterface<TLo
 TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
 {
     // The server's answer is handed to the button as its request's would be; the description is this case's.
-    TFluxShareButton button(&FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
     const QString id = QString::number(cInvoice);
     const QString desc = GetParam().Desc;
 
@@ -365,7 +362,7 @@ TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
     EXPECT_EQ(ReadAll(FDir.filePath(QStringLiteral("inhalt"))), DemoFile(cInvoice));
 
     QString proposed;
-    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
+    button.SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
         proposed = AProposed;
         return FDir.filePath(QFileInfo(AProposed).fileName());
     });
@@ -444,7 +441,7 @@ TEST_P(FileShareProgram, ProgramTypesAreOfferedForSavingInstead)
     });
     const QString target = FDir.filePath(QStringLiteral("gespeichert"));
     bool saveAsked = false;
-    TShareButton::SetSaveFileNameProc([&](const QString&, const QString&) {
+    button.SetSaveFileNameProc([&](const QString&, const QString&) {
         saveAsked = true;
         return target;
     });

@@ -87,14 +87,14 @@ protected:
 
     [[nodiscard]] QString DataFolder() const override { return FDataFolder; }
 
-    static QWidget* CurrentContext()
+    QWidget* CurrentContext()
     {
-        auto* tabs = frmMain->findChild<QStackedWidget*>(QStringLiteral("tabControlMain"));
+        auto* tabs = MainWindow()->findChild<QStackedWidget*>(QStringLiteral("tabControlMain"));
         return tabs ? tabs->currentWidget() : nullptr;
     }
 
     /// Clicks the navigation item of the visible context.
-    static void ClickItem(const char* AItem)
+    void ClickItem(const char* AItem)
     {
         QWidget* context = CurrentContext();
         ASSERT_NE(context, nullptr);
@@ -115,9 +115,9 @@ protected:
     void VisitItem(const TNavigationCase& ACase)
     {
         SCOPED_TRACE(ACase.Item);
-        Click(frmMain, ACase.ContextButton);
+        Click(MainWindow(), ACase.ContextButton);
         ASSERT_EVENTUALLY(CurrentContext() && CurrentContext()->objectName() == QLatin1String(ACase.Tab));
-        FRecorder.Watch(dmMain);
+        FRecorder.Watch(&Dispatcher());
         FRecorder.Answers.clear();
         ClickItem(ACase.Item);
         ASSERT_EVENTUALLY(FRecorder.Answers.contains(ACase.Command) || !FRecorder.Errors.isEmpty());
@@ -130,20 +130,21 @@ protected:
         if (!ScreenshotDir().isEmpty()) {
             QCoreApplication::processEvents();
             EXPECT_TRUE(SaveScreenshot(
-                frmMain, QStringLiteral("main-%1-%2").arg(QLatin1String(ACase.Tab), QLatin1String(ACase.Item))));
+                MainWindow(), QStringLiteral("main-%1-%2").arg(QLatin1String(ACase.Tab), QLatin1String(ACase.Item))));
         }
     }
 
     void UseDemoServer(int APort)
     {
-        TConnectionSettings connection = dmMain->ConnectionSettings();
+        TConnectionSettings connection = Dispatcher().ConnectionSettings();
         connection.Port = APort;
         connection.Username = QStringLiteral("demo");
         connection.Password = QStringLiteral("demo");
-        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
-        TSettings settings = dmMain->Settings();
+        Dispatcher().FluxDispatch(
+            std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+        TSettings settings = Dispatcher().Settings();
         settings.LockAppTimeout = cKeptLockTimeout;
-        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+        Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
     }
 
     QString FDataFolder;
@@ -156,37 +157,37 @@ TEST_F(RoadTest, FirstStartToResetAcrossARestart)
     ASSERT_TRUE(server.Running());
 
     // First start: only the password window, then the login window, then the main window.
-    TfrmLogin::CreateForms(Session());
-    ASSERT_NE(TfrmLogin::CurrentPasswordWindow(), nullptr);
+    Flow().CreateForms();
+    ASSERT_NE(Flow().CurrentPasswordWindow(), nullptr);
     EXPECT_EQ(VisibleLoginWindows(), 0);
     SubmitPasswordWindow(cGoodPassword, cGoodPassword);
     ASSERT_EVENTUALLY(VisibleLoginWindows() == 1);
     EnterPassword(cGoodPassword);
-    ASSERT_NE(frmMain, nullptr);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_NE(MainWindow(), nullptr);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     UseDemoServer(server.Port());
 
     for (const TNavigationCase& navigation : cNavigation)
         VisitItem(navigation);
     // The workplace has no button of its own; the keyboard reaches it.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
-    QTest::keyClick(frmMain, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWindow()));
+    QTest::keyClick(MainWindow(), Qt::Key_1, Qt::ControlModifier);
     EXPECT_EVENTUALLY(CurrentContext() && CurrentContext()->objectName() == QLatin1String("tabWorkplace"));
 
     // Lock, a wrong password, unlock.
-    TfrmLogin::ShowLockDialog();
-    EXPECT_FALSE(frmMain->isVisible());
+    Flow().ShowLockDialog();
+    EXPECT_FALSE(MainWindow()->isVisible());
     EnterPassword(cOtherGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
 
     // Change the password; the lock window takes only the new one.
-    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
     SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, cGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Das Kennwort wurde geändert."));
     EnterPassword(cOtherGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     StopModules();
 
     // The program again, as a process of its own on the same data folder.
@@ -212,37 +213,37 @@ TEST_F(RoadTest, DISABLED_SecondStartRunsInItsOwnProcess)
     const int port = qEnvironmentVariableIntValue(cPortEnv);
 
     // The login window, no password window: the old password is refused, the new one opens the app.
-    TfrmLogin::CreateForms(Session());
-    EXPECT_EQ(TfrmLogin::CurrentPasswordWindow(), nullptr);
+    Flow().CreateForms();
+    EXPECT_EQ(Flow().CurrentPasswordWindow(), nullptr);
     ASSERT_EQ(VisibleLoginWindows(), 1);
     EnterPassword(cGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
     EnterPassword(cOtherGoodPassword);
-    ASSERT_NE(frmMain, nullptr);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_NE(MainWindow(), nullptr);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
 
     // The connection settings came along in the encrypted database, and they reach the server.
-    EXPECT_EQ(dmMain->ConnectionSettings().Port, port);
-    EXPECT_EQ(dmMain->ConnectionSettings().Username, QStringLiteral("demo"));
-    EXPECT_EQ(dmMain->Settings().LockAppTimeout, cKeptLockTimeout);
+    EXPECT_EQ(Dispatcher().ConnectionSettings().Port, port);
+    EXPECT_EQ(Dispatcher().ConnectionSettings().Username, QStringLiteral("demo"));
+    EXPECT_EQ(Dispatcher().Settings().LockAppTimeout, cKeptLockTimeout);
     VisitItem(cNavigation[0]);
 
     // Reset from the lock window: connection settings back at their defaults, app settings kept.
-    TfrmLogin::ShowLockDialog();
-    TfrmLogin* lock = TfrmLogin::CurrentLoginWindow();
+    Flow().ShowLockDialog();
+    TfrmLogin* lock = Flow().CurrentLoginWindow();
     Click(lock, "btnResetPassword");
     TMessageDialogs::SetNextAnswers({mrYes});
     SubmitPasswordWindow(cGoodPassword, cGoodPassword);
-    EXPECT_EQ(TfrmLogin::CurrentLoginWindow(), lock);
+    EXPECT_EQ(Flow().CurrentLoginWindow(), lock);
     EXPECT_EQ(VisibleLoginWindows(), 1);
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
-    const TConnectionSettings defaults = dmMain->ConnectionSettings();
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
+    const TConnectionSettings defaults = Dispatcher().ConnectionSettings();
     EXPECT_EQ(defaults.Server, QStringLiteral("http://127.0.0.1"));
     EXPECT_EQ(defaults.Port, 55001);
     EXPECT_TRUE(defaults.Username.isEmpty());
     EXPECT_TRUE(defaults.Password.isEmpty());
-    EXPECT_EQ(dmMain->Settings().LockAppTimeout, cKeptLockTimeout);
+    EXPECT_EQ(Dispatcher().Settings().LockAppTimeout, cKeptLockTimeout);
 }
 
 } // namespace

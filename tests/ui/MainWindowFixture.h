@@ -2,6 +2,8 @@
 
 #include "TestDatabases.h"
 #include "TestDemoServer.h"
+#include "TestModules.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 #include "app/dMain.h"
@@ -10,11 +12,11 @@
 #include "net/uMemTable.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
-#include "widgets/uMessageDialogs.h"
-#include "widgets/dStyle.h"
 #include "ui/lists/eListBase.h"
 #include "ui/navigation/fContextBase.h"
 #include "ui/navigation/fMain.h"
+#include "widgets/dStyle.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QListWidget>
 #include <QStackedWidget>
@@ -24,6 +26,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 inline constexpr int cWaitMs = 15000;
 
@@ -50,36 +53,43 @@ protected:
         ASSERT_TRUE(FServer.Running());
         ASSERT_TRUE(FFolder.isValid());
         // The encrypted data database is copied from one made once per test program, not made anew per case.
-        FDatabase = OpenTestDatabases(FFolder.path() + QLatin1Char('/'));
-        FUiState = std::make_unique<TDbUiStateStore>(FDatabase.get());
-        FMain = std::make_unique<TdmMain>(FDatabase.get());
-        dmMain = FMain.get();
-        FMain->SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));
+        FModules = MakeTestModules(FFolder.path() + QLatin1Char('/'));
+        FModules->Dispatcher().SetTransportService(std::make_shared<TTransportService>(DemoConnection(FServer.Port())));
         TMessageDialogs::SetNextAnswers({});
-        // As the program does: a failure a window does not show itself is shown as a message.
-        SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
     }
 
     void TearDown() override
     {
         FWindow.reset();
-        if (FMain)
-            FMain->WaitForJobs(5000);
-        dmMain = nullptr;
-        FMain.reset();
-        FDatabase.reset();
-        SetErrorReporter({});
+        if (FModules)
+            FModules->Dispatcher().WaitForJobs(5000);
+        FModules.reset();
         TMessageDialogs::ResetTestSeam();
     }
 
-    TMetaDB& Meta() { return FDatabase->MetaDB(); }
-    TDataDB& Data() { return FDatabase->DataDB(); }
+    TMetaDB& Meta() { return FModules->Database().MetaDB(); }
+    TDataDB& Data() { return FModules->Database().DataDB(); }
+    TdmMain& Dispatcher() { return FModules->Dispatcher(); }
+    /// The services the windows are built with: the program's, or with the test's recording openers once
+    /// UseRecordingOpeners has been called.
+    const TWindowServices& Services() { return FServices ? *FServices : FModules->Services(); }
+    void UseRecordingOpeners()
+    {
+        const TWindowServices& program = FModules->Services();
+        FServices.emplace(TWindowServices{program.Dispatcher, program.UiState, program.Style, FOpeners});
+    }
+    /// From now on the windows keep their state in the store handed in (which the test keeps alive).
+    void UseUiState(IUiStateStore& AUiState)
+    {
+        const TWindowServices& program = FModules->Services();
+        FServices.emplace(TWindowServices{program.Dispatcher, AUiState, program.Style, program.Openers});
+    }
 
     /// A new main window of the size, shown.
     TfrmMain& ShowWindow(int AWidth = 1024, int AHeight = 768)
     {
         FWindow.reset();
-        FWindow = std::make_unique<TfrmMain>(*FUiState);
+        FWindow = std::make_unique<TfrmMain>(Services());
         FWindow->resize(AWidth, AHeight);
         FWindow->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -139,9 +149,8 @@ protected:
 
     TDemoServerProcess FServer;
     QTemporaryDir FFolder;
-    TdmStyle FStyle;
-    std::unique_ptr<TdmDatabase> FDatabase;
-    std::unique_ptr<TDbUiStateStore> FUiState;
-    std::unique_ptr<TdmMain> FMain;
+    std::unique_ptr<TQuenorModules> FModules;
+    TRecordingOpeners FOpeners;
+    std::optional<TWindowServices> FServices;
     std::unique_ptr<TfrmMain> FWindow;
 };

@@ -2,16 +2,16 @@
 
 #include "TestDemoServer.h"
 #include "TestListFrames.h"
+#include "TestModules.h"
 
 #include "app/dMain.h"
 #include "app/uStoreEvents.h"
-#include "core/uEventBus.h"
 #include "core/uSupport.h"
 #include "net/uTransportService.h"
+#include "root/uQuenorModules.h"
 #include "ui/dialogs/fDialogBase.h"
-#include "ui/dialogs/uDialogOpeners.h"
-#include "widgets/uMessageDialogs.h"
 #include "widgets/dStyle.h"
+#include "widgets/uMessageDialogs.h"
 #include "widgets/uScreenshot.h"
 
 #include <QAbstractItemView>
@@ -41,15 +41,13 @@ inline void PrintTo(const TSeenRequest& ARequest, std::ostream* AOut)
 class TStoreListener : public QObject
 {
 public:
-    TStoreListener() { TEventBus::Default().Subscribe(this, &TStoreListener::OnStoreChange); }
-    ~TStoreListener() override { TEventBus::Default().Unsubscribe(this); }
-
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent)
     {
         Seen.append({AEvent->ActionType(), AEvent->Expr(), AEvent->Expr2()});
     }
     void Watch(TdmMain& AMain)
     {
+        AMain.FluxSubscribe(this, &TStoreListener::OnStoreChange);
         connect(&AMain, &TdmMain::RequestFinished, this,
                 [this](int32_t ACmd, const QString& AExpr, const QString& AExpr2, bool AFailed) {
                     if (!AFailed)
@@ -82,10 +80,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FServer.Running()) << "demo server did not start";
-        dmMain = &FMain;
         FListener.Watch(FMain);
         FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
-        InstallDialogOpeners();
         TMessageDialogs::SetNextAnswers({});
         SetUrlOpener([this](const QUrl& AUrl) { FOpenedUrls << AUrl; });
         SetErrorReporter([this](const QString& AMessage) { FErrors << AMessage; });
@@ -97,13 +93,10 @@ protected:
         FMain.WaitForJobs(cDialogWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        SetEditDialogShowProc({});
-        SetWarningShowProc({});
-        SetEmailTelephoneSelectionShowProc({});
+        FMain.FluxUnSubscribe(&FListener);
         SetUrlOpener({});
         SetErrorReporter({});
         TMessageDialogs::ResetTestSeam();
-        dmMain = nullptr;
     }
 
     /// Waits until the dispatcher has posted the answer to the request.
@@ -138,24 +131,30 @@ protected:
         QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, AView->visualRect(index).center());
     }
 
+    [[nodiscard]] const TWindowServices& Services() const { return FModules->Services(); }
+    [[nodiscard]] IUIListener& Openers() const { return FModules->Openers(); }
+    [[nodiscard]] TdmStyle& Style() const { return FModules->Style(); }
+
     TStoreListener FListener;
     TDemoServerProcess FServer;
-    TdmMain FMain;
+    QTemporaryDir FFolder;
+    std::unique_ptr<TQuenorModules> FModules = MakeTestModules(FFolder.path() + QLatin1Char('/'));
+    TdmMain& FMain = FModules->Dispatcher();
     QList<QUrl> FOpenedUrls;
     QStringList FErrors;
 };
 
 /// In screenshot mode writes the window in both styles, then puts the full style back.
-inline void ShootDialog(QWidget* AWindow, const QString& AName)
+inline void ShootDialog(TdmStyle& AStyle, QWidget* AWindow, const QString& AName)
 {
     if (ScreenshotDir().isEmpty())
         return;
     for (const bool sterling : {true, false}) {
-        TdmStyle::Instance().SetStyle(AWindow, sterling);
+        AStyle.SetStyle(AWindow, sterling);
         QCoreApplication::processEvents();
         EXPECT_TRUE(SaveScreenshot(AWindow, AName));
     }
-    TdmStyle::Instance().SetStyle(AWindow, true);
+    AStyle.SetStyle(AWindow, true);
 }
 
 /// The row of the table whose Bold_ID is the value; -1 if there is none.

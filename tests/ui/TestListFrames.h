@@ -3,6 +3,8 @@
 #include "net/uMemTable.h"
 #include "ui/lists/eListBase.h"
 
+#include "TestServices.h"
+
 #include "uDatasetWriter.h"
 
 #include <QDir>
@@ -81,3 +83,13 @@ inline void SaveScreenshot(QWidget& AFrame, const QString& ASuffix = {})
     const QString file = QDir(folder).filePath(AFrame.objectName() + ASuffix + QStringLiteral(".png"));
     EXPECT_TRUE(AFrame.grab().save(file)) << file.toStdString();
 }
+
+/// A test of list frames with services of its own.
+class TListFrameTest : public testing::Test
+{
+protected:
+    [[nodiscard]] const TWindowServices& Services() const { return FServices.Services; }
+    [[nodiscard]] TRecordingOpeners& Openers() { return FServices.Openers; }
+
+    TTestWindowServices FServices;
+};

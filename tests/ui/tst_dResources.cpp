@@ -19,7 +19,6 @@ int CountPixels(const QPixmap& APixmap, const std::function<bool(QRgb)>& APredic
 
 TEST(TdmResources, EveryIndexOfTheTableHasAPicture)
 {
-    EXPECT_EQ(&TdmResources::Instance(), &resources);
     EXPECT_EQ(TdmResources::IconIndices().size(), 33u);
     for (const int index : TdmResources::IconIndices()) {
         EXPECT_EQ(TdmResources::ImageIndex(index), index);

@@ -34,7 +34,6 @@ protected:
 
 TEST_F(Style, SwitchesTheApplicationSheetAndPaletteBothWays)
 {
-    EXPECT_EQ(&TdmStyle::Instance(), &FStyle);
     EXPECT_EQ(FStyle.StyleName(), QStringLiteral("Default"));
     QWidget form;
     FStyle.SetStyle(&form, true);

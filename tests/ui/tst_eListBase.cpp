@@ -1,9 +1,10 @@
 // The list frame base: loading answers, selection, item heights, the stored sort order and the Bold_ID list.
 #include "TestDatabases.h"
 #include "TestListFrames.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
-#include "app/uSortOrderStore.h"
+#include "app/uUiStateStore.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
@@ -37,9 +38,16 @@ QByteArray FolderObjectRows()
                                                                                     {40, 0, QStringLiteral("Anton")}});
 }
 
-TEST(ListFrameRender, EmptyAnswerEmptiesTheListAndDisablesTheEditAction)
+using ListFrameBoldIds = TListFrameTest;
+using ListFrameHeightsWidth = TListFrameTest;
+using ListFrameRender = TListFrameTest;
+using ListFrameSelection = TListFrameTest;
+using ListFrameSortOffers = TListFrameTest;
+using ListFrameUserAction = TListFrameTest;
+
+TEST_F(ListFrameRender, EmptyAnswerEmptiesTheListAndDisablesTheEditAction)
 {
-    TfamListFollowups frame;
+    TfamListFollowups frame(Services());
     frame.Render(DemoDataAnswer(cCmdFollowUpsOpen, {}), {});
     ASSERT_GT(frame.ListView()->model()->rowCount(), 0);
     EXPECT_TRUE(frame.EditCurrentObjectAction()->isEnabled());
@@ -50,9 +58,9 @@ TEST(ListFrameRender, EmptyAnswerEmptiesTheListAndDisablesTheEditAction)
     EXPECT_FALSE(frame.EditCurrentObjectAction()->isEnabled());
 }
 
-TEST(ListFrameRender, BadStreamRaisesTheLoaderErrorAndLeavesTheListEmpty)
+TEST_F(ListFrameRender, BadStreamRaisesTheLoaderErrorAndLeavesTheListEmpty)
 {
-    TfamListFollowups frame;
+    TfamListFollowups frame(Services());
     frame.Render(DemoDataAnswer(cCmdFollowUpsOpen, {}), {});
     EXPECT_THROW_MSG(frame.Render(QByteArray("QUENOR-DEMO 9"), {}), EDatasetStreamError,
                      "Ungültiges binäres Speicherformat");
@@ -61,9 +69,9 @@ TEST(ListFrameRender, BadStreamRaisesTheLoaderErrorAndLeavesTheListEmpty)
     EXPECT_FALSE(frame.EditCurrentObjectAction()->isEnabled());
 }
 
-TEST(ListFrameRender, BeforeTheFirstAnswerTheTableHasTheDeclaredColumns)
+TEST_F(ListFrameRender, BeforeTheFirstAnswerTheTableHasTheDeclaredColumns)
 {
-    TfamListFollowups frame;
+    TfamListFollowups frame(Services());
     ASSERT_EQ(frame.MemTable()->ColumnCount(), 3);
     EXPECT_EQ(frame.MemTable()->Column(0).Name, QStringLiteral("Bold_ID"));
     EXPECT_EQ(frame.MemTable()->Column(1).Name, QStringLiteral("Name"));
@@ -71,9 +79,9 @@ TEST(ListFrameRender, BeforeTheFirstAnswerTheTableHasTheDeclaredColumns)
     EXPECT_EQ(frame.MemTable()->RecordCount(), 0);
 }
 
-TEST(ListFrameSelection, SelectedItemAndCurrentRowStayOneAcrossSorting)
+TEST_F(ListFrameSelection, SelectedItemAndCurrentRowStayOneAcrossSorting)
 {
-    TfamListFolderObjects frame;
+    TfamListFolderObjects frame(Services());
     frame.Render(FolderObjectRows(), {});
     EXPECT_EQ(frame.ListView()->currentIndex().row(), 0);
 
@@ -87,9 +95,9 @@ TEST(ListFrameSelection, SelectedItemAndCurrentRowStayOneAcrossSorting)
     EXPECT_EQ(frame.MemTable()->RecNo(), 3); // Anton, berta, Caesar, Dora, Emil
 }
 
-TEST(ListFrameSelection, FilterButtonTogglesTheSortLayout)
+TEST_F(ListFrameSelection, FilterButtonTogglesTheSortLayout)
 {
-    TfamListWorkflows frame;
+    TfamListWorkflows frame(Services());
     auto* filters = frame.findChild<QWidget*>(QStringLiteral("LayoutFilters"));
     auto* button = frame.findChild<QToolButton*>(QStringLiteral("btnShowFilters"));
     ASSERT_TRUE(filters && button);
@@ -100,9 +108,9 @@ TEST(ListFrameSelection, FilterButtonTogglesTheSortLayout)
     EXPECT_TRUE(filters->isHidden());
 }
 
-TEST(ListFrameBoldIds, VisibleOrderEachValueOnceWithAndWithoutTypeFilter)
+TEST_F(ListFrameBoldIds, VisibleOrderEachValueOnceWithAndWithoutTypeFilter)
 {
-    TfamListFolderObjects frame;
+    TfamListFolderObjects frame(Services());
     frame.Render(FolderObjectRows(), {});
     frame.MemTable()->SetIndexFieldNames(QStringLiteral("Name:N"));
     frame.ListView()->setCurrentIndex(frame.MemTable()->index(2, 0));
@@ -121,15 +129,15 @@ TEST(ListFrameBoldIds, VisibleOrderEachValueOnceWithAndWithoutTypeFilter)
     EXPECT_EQ(frame.ListView()->currentIndex().row(), 2);
 }
 
-TEST(ListFrameBoldIds, MissingListIsAProgrammingError)
+TEST_F(ListFrameBoldIds, MissingListIsAProgrammingError)
 {
-    TfamListFolderObjects frame;
+    TfamListFolderObjects frame(Services());
     EXPECT_THROW_MSG(frame.GetBoldIdList(nullptr), EAssertionFailed, "TfamListBase.GetBoldIdList: list missing");
 }
 
-TEST(ListFrameBoldIds, UnknownColumnRaisesTheTableError)
+TEST_F(ListFrameBoldIds, UnknownColumnRaisesTheTableError)
 {
-    TfamListFolderObjects frame;
+    TfamListFolderObjects frame(Services());
     frame.Render(FolderObjectRows(), {});
     QList<int32_t> list;
     EXPECT_THROW_MSG(frame.GetBoldIdList(&list, -1, QStringLiteral("Briefcase_Bold_ID")), EFieldNotFound,
@@ -191,7 +199,8 @@ protected:
         return text;
     }
 
-    TfamListDocuments FFrame;
+    TTestWindowServices FServices;
+    TfamListDocuments FFrame{FServices.Services};
 };
 
 TEST_P(ListFrameHeights, WrappedNameGrowsTheItemByItsExtraLines)
@@ -225,9 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Name, ListFrameHeights, testing::Values(1, 2, 3, 4),
                              return std::to_string(AInfo.param) + "Lines";
                          });
 
-TEST(ListFrameHeightsWidth, LineBreaksInTheTextAreKept)
+TEST_F(ListFrameHeightsWidth, LineBreaksInTheTextAreKept)
 {
-    TfamListFolders frame;
+    TfamListFolders frame(Services());
     frame.resize(800, 600);
     frame.show();
     frame.Render(
@@ -242,9 +251,9 @@ TEST(ListFrameHeightsWidth, LineBreaksInTheTextAreKept)
     EXPECT_EQ(ItemHeight(frame, 1), 75 + 2 * line + 5 - 25);
 }
 
-TEST(ListFrameHeightsWidth, NarrowerListMeasuresAgain)
+TEST_F(ListFrameHeightsWidth, NarrowerListMeasuresAgain)
 {
-    TfamListDocuments frame;
+    TfamListDocuments frame(Services());
     frame.resize(1400, 600);
     frame.show();
     const QString name = QStringLiteral("Rechnung ").repeated(12).trimmed();
@@ -269,28 +278,30 @@ protected:
         FDatabase = std::make_unique<TdmDatabase>(config);
         CopyTemplateDataDatabase(*FDatabase);
         FDatabase->DataDB().Connect(cTestDataKey);
-        FStore = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
-        TfamListBase::SetSortOrderStore(FStore.get());
+        FStore = std::make_unique<TDbUiStateStore>(FDatabase.get());
+        FServices = std::make_unique<TTestWindowServices>(FStore.get());
     }
 
     void TearDown() override
     {
-        TfamListBase::SetSortOrderStore(nullptr);
+        FServices.reset();
         FStore.reset();
         FDatabase.reset();
     }
 
     TDataDB& Data() { return FDatabase->DataDB(); }
+    [[nodiscard]] const TWindowServices& Services() const { return FServices->Services; }
 
     QTemporaryDir FFolder;
     std::unique_ptr<TdmDatabase> FDatabase;
-    std::unique_ptr<TDataDBSortOrderStore> FStore;
+    std::unique_ptr<TDbUiStateStore> FStore;
+    std::unique_ptr<TTestWindowServices> FServices;
 };
 
 TEST_F(ListFrameSort, StoredDescendingSelectsTheColumnAndTicksDescending)
 {
     Data().SetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups"), QStringLiteral("Name:DN"));
-    TfamListFollowups frame;
+    TfamListFollowups frame(Services());
     EXPECT_EQ(frame.SortOrderBox()->currentText(), QStringLiteral("Name"));
     EXPECT_TRUE(frame.OrderByDescBox()->isChecked());
     EXPECT_EQ(frame.MemTable()->IndexFieldNames(), QStringLiteral("Name:DN"));
@@ -308,7 +319,7 @@ TEST_F(ListFrameSort, StoredDescendingSelectsTheColumnAndTicksDescending)
 TEST_F(ListFrameSort, UnknownStoredColumnLeavesUnsorted)
 {
     Data().SetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups"), QStringLiteral("Unbekannt:N"));
-    TfamListFollowups frame;
+    TfamListFollowups frame(Services());
     EXPECT_EQ(frame.SortOrderBox()->currentIndex(), 0);
     EXPECT_EQ(frame.SortOrderBox()->currentText(), QStringLiteral("Unsortiert"));
     EXPECT_TRUE(frame.MemTable()->IndexFieldNames().isEmpty());
@@ -317,24 +328,24 @@ TEST_F(ListFrameSort, UnknownStoredColumnLeavesUnsorted)
 TEST_F(ListFrameSort, ChoicePersistsAcrossFramesOfTheSameKind)
 {
     {
-        TfamListFollowups first;
+        TfamListFollowups first(Services());
         first.SortOrderBox()->setCurrentIndex(first.SortOrderBox()->findText(QStringLiteral("Ablaufdatum")));
         EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups")), QStringLiteral("DueDate:N"));
         first.OrderByDescBox()->setChecked(true);
         EXPECT_EQ(first.MemTable()->IndexFieldNames(), QStringLiteral("DueDate:DN"));
     }
     EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups")), QStringLiteral("DueDate:DN"));
-    TfamListFollowups second;
+    TfamListFollowups second(Services());
     EXPECT_EQ(second.SortOrderBox()->currentText(), QStringLiteral("Ablaufdatum"));
     EXPECT_TRUE(second.OrderByDescBox()->isChecked());
-    TfamListWorkflows otherKind;
+    TfamListWorkflows otherKind(Services());
     EXPECT_EQ(otherKind.SortOrderBox()->currentText(), QStringLiteral("Unsortiert"));
 }
 
 TEST_F(ListFrameSort, DescendingWithUnsortedStoresAnEmptyValue)
 {
     Data().SetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups"), QStringLiteral("Name:N"));
-    TfamListFollowups frame;
+    TfamListFollowups frame(Services());
     frame.SortOrderBox()->setCurrentIndex(0);
     frame.OrderByDescBox()->setChecked(true);
     EXPECT_TRUE(frame.MemTable()->IndexFieldNames().isEmpty());
@@ -346,7 +357,7 @@ TEST_F(ListFrameSort, AClosedDatabaseNeitherGivesNorTakesSortOrders)
     Data().SetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups"), QStringLiteral("Name:DN"));
     Data().Disconnect();
     {
-        TfamListFollowups frame;
+        TfamListFollowups frame(Services());
         EXPECT_EQ(frame.SortOrderBox()->currentText(), QStringLiteral("Unsortiert"));
         frame.SortOrderBox()->setCurrentIndex(frame.SortOrderBox()->findText(QStringLiteral("Ablaufdatum")));
         EXPECT_EQ(frame.MemTable()->IndexFieldNames(), QStringLiteral("DueDate:N"));
@@ -355,22 +366,24 @@ TEST_F(ListFrameSort, AClosedDatabaseNeitherGivesNorTakesSortOrders)
     EXPECT_EQ(Data().GetMetaFieldValue(QStringLiteral("SORTORDERfamListFollowups")), QStringLiteral("Name:DN"));
 }
 
-TEST(ListFrameSortOffers, WithoutAStoreTheFrameSortsButRemembersNothing)
+TEST_F(ListFrameSortOffers, AFrameRemembersInItsOwnStoreOnly)
 {
-    TfamListFollowups first;
+    TfamListFollowups first(Services());
     first.SortOrderBox()->setCurrentIndex(first.SortOrderBox()->findText(QStringLiteral("Ablaufdatum")));
     EXPECT_EQ(first.MemTable()->IndexFieldNames(), QStringLiteral("DueDate:N"));
-    TfamListFollowups second;
+    EXPECT_EQ(TfamListFollowups(Services()).SortOrderBox()->currentText(), QStringLiteral("Ablaufdatum"));
+    const TTestWindowServices other;
+    TfamListFollowups second(other.Services);
     EXPECT_EQ(second.SortOrderBox()->currentText(), QStringLiteral("Unsortiert"));
 }
 
-TEST(ListFrameSortOffers, FrameWithoutSortableColumnsShowsNoToolbar)
+TEST_F(ListFrameSortOffers, FrameWithoutSortableColumnsShowsNoToolbar)
 {
     TListFrameDef def;
     def.ComponentName = QStringLiteral("famListNothingToSort");
     def.Columns = {{QStringLiteral("Name"), TFieldType::dtWideString, 255, QString(), false}};
     def.ItemLayout = BaseItemLayout();
-    TfamListBase frame(nullptr, def);
+    TfamListBase frame(Services(), nullptr, def);
     EXPECT_TRUE(frame.findChild<QWidget*>(QStringLiteral("toolbarList"))->isHidden());
     EXPECT_EQ(frame.SortOrderBox()->count(), 1);
 }
@@ -381,7 +394,7 @@ public:
     using TfamListBase::RunUserAction;
 };
 
-TEST(ListFrameUserAction, AFailureIsShownAndTheEventLoopGoesOn)
+TEST_F(ListFrameUserAction, AFailureIsShownAndTheEventLoopGoesOn)
 {
     QStringList shown;
     SetErrorReporter([&shown](const QString& AMessage) { shown << AMessage; });
@@ -390,7 +403,7 @@ TEST(ListFrameUserAction, AFailureIsShownAndTheEventLoopGoesOn)
     EXPECT_EQ(shown, QStringList{QStringLiteral("Datei fehlt.")});
 }
 
-TEST(ListFrameUserAction, AProgrammingErrorIsNoUserMessage)
+TEST_F(ListFrameUserAction, AProgrammingErrorIsNoUserMessage)
 {
     QStringList shown;
     SetErrorReporter([&shown](const QString& AMessage) { shown << AMessage; });

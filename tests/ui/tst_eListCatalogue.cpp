@@ -1,6 +1,7 @@
 // Item texts, icons, heights and toolbars of every list frame, each filled with one answer of the demo
 // server's sample data.
 #include "TestListFrames.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 #include "core/uAppComServerCmdConsts.h"
@@ -30,11 +31,11 @@
 #include <vector>
 
 namespace {
-using TFrameFactory = std::function<std::unique_ptr<TfamListBase>()>;
+using TFrameFactory = std::function<std::unique_ptr<TfamListBase>(const TWindowServices&)>;
 
 template <typename TFrame> TFrameFactory Factory()
 {
-    return [] { return std::make_unique<TFrame>(); };
+    return [](const TWindowServices& AServices) { return std::make_unique<TFrame>(AServices); };
 }
 
 struct TItemCase
@@ -59,12 +60,13 @@ class ListFrameItems : public testing::TestWithParam<TItemCase>
 {
 protected:
     TGermanLocale FLocale;
+    TTestWindowServices FServices;
 };
 
 TEST_P(ListFrameItems, ShowTheAnswerAsTheCatalogueSays)
 {
     const TItemCase& c = GetParam();
-    std::unique_ptr<TfamListBase> frame = c.Make();
+    std::unique_ptr<TfamListBase> frame = c.Make(FServices.Services);
     EXPECT_EQ(frame->objectName(), QString::fromUtf8(c.ComponentName));
     // Wide enough that every sample text fits on its line.
     frame->resize(1400, 700);
@@ -298,12 +300,14 @@ void PrintTo(const TToolbarCase& ACase, std::ostream* AOut)
 
 class ListFrameToolbars : public testing::TestWithParam<TToolbarCase>
 {
+protected:
+    TTestWindowServices FServices;
 };
 
 TEST_P(ListFrameToolbars, ShowTheirPartsOfTheToolbar)
 {
     const TToolbarCase& c = GetParam();
-    std::unique_ptr<TfamListBase> frame = c.Make();
+    std::unique_ptr<TfamListBase> frame = c.Make(FServices.Services);
     const auto* toolbar = frame->findChild<QWidget*>(QStringLiteral("toolbarList"));
     const auto* filter = frame->findChild<QToolButton*>(QStringLiteral("btnShowFilters"));
     const auto* edit = frame->findChild<QToolButton*>(QStringLiteral("btnEditCurrentObject"));
@@ -341,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListFrameSortOffers, LabelsOfTheDeclaredSortableColumnsInColumnOrder)
 {
-    TfamListFolderObjects frame;
+    const TTestWindowServices services;
+    TfamListFolderObjects frame(services.Services);
     QStringList offered;
     for (int i = 0; i < frame.SortOrderBox()->count(); ++i)
         offered << frame.SortOrderBox()->itemText(i);

@@ -33,7 +33,7 @@ protected:
         FBookFolder = FBookDir.filePath(QStringLiteral("contacts/Quenor"));
         qputenv("QUENOR_ADDRESSBOOK_DIR", FBookFolder.toUtf8());
         SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
-        FConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
+        FConsent = std::make_unique<TDataDBAddressBookConsentStore>(&FModules->Database());
     }
 
     void TearDown() override

@@ -1,6 +1,7 @@
 // What opening a row does in each frame, and the contact list against servers of client version 44 and 45.
 #include "TestDemoServer.h"
 #include "TestListFrames.h"
+#include "TestServices.h"
 #include "TestSupport.h"
 
 #include "app/dMain.h"
@@ -8,7 +9,6 @@
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "net/uTransportService.h"
-#include "ui/lists/uFMXUIListener.h"
 #include "ui/lists/eListBriefcaseTabsLinked.h"
 #include "ui/lists/eListContacts.h"
 #include "ui/lists/eListDocuments.h"
@@ -16,6 +16,7 @@
 #include "ui/lists/eListFollowupObjects.h"
 #include "ui/lists/eListLocalContacts.h"
 #include "ui/lists/eListWorkflows.h"
+#include "ui/lists/uFMXUIListener.h"
 
 #include "uDemoData.h"
 
@@ -25,35 +26,16 @@
 #include <optional>
 
 namespace {
-struct TOpened
-{
-    TEditDialogKind Kind;
-    int32_t BoldId;
-    QList<int32_t> BoldIds;
-    QWidget* Owner;
-};
-
-/// Stands in for the dialog windows: records what the openers were asked to show.
-class ListFrameOpening : public testing::Test
+/// The frames' openers stand in for the dialog windows and record what they were asked to show.
+class ListFrameOpening : public TListFrameTest
 {
 protected:
     void SetUp() override
     {
-        SetEditDialogShowProc([this](TEditDialogKind AKind, QWidget* AOwner, int32_t ABoldId,
-                                     const QList<int32_t>& AList, const TCloseDialogProc&) {
-            FOpened.push_back({AKind, ABoldId, AList, AOwner});
-        });
-        SetWarningShowProc([this](const QString& AMessage) { FWarnings << AMessage; });
         SetErrorReporter([this](const QString& AMessage) { FErrors << AMessage; });
     }
 
-    void TearDown() override
-    {
-        SetEditDialogShowProc({});
-        SetWarningShowProc({});
-        SetEmailTelephoneSelectionShowProc({});
-        SetErrorReporter({});
-    }
+    void TearDown() override { SetErrorReporter({}); }
 
     /// Selects the row and clicks its item, as the user does.
     static void ClickRow(TfamListBase& AFrame, int ARow)
@@ -63,8 +45,8 @@ protected:
         emit AFrame.ListView()->clicked(index);
     }
 
-    std::vector<TOpened> FOpened;
-    QStringList FWarnings;
+    QList<TOpening>& FOpened = FServices.Openers.Openings;
+    QStringList& FWarnings = FServices.Openers.Warnings;
     QStringList FErrors;
 };
 
@@ -79,43 +61,42 @@ QByteArray MixedFolderObjects()
 
 TEST_F(ListFrameOpening, FolderObjectBriefcasePassesOnlyBriefcasesInListOrder)
 {
-    TfamListFolderObjects frame;
+    TfamListFolderObjects frame(Services());
     frame.Render(MixedFolderObjects(), {});
     frame.MemTable()->SetIndexFieldNames(QStringLiteral("Name:DN"));
     ClickRow(frame, 0); // Mappe D
-    ASSERT_EQ(FOpened.size(), 1u);
+    ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Briefcase);
     EXPECT_EQ(FOpened[0].BoldId, 4);
-    EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{4, 2}));
-    EXPECT_EQ(FOpened[0].Owner, nullptr);
+    EXPECT_EQ(FOpened[0].BoldIdList, (QList<int32_t>{4, 2}));
 }
 
 TEST_F(ListFrameOpening, FolderObjectDocumentPassesOnlyDocuments)
 {
-    TfamListFolderObjects frame;
+    TfamListFolderObjects frame(Services());
     frame.Render(MixedFolderObjects(), {});
     ClickRow(frame, 2);
-    ASSERT_EQ(FOpened.size(), 1u);
+    ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Document);
     EXPECT_EQ(FOpened[0].BoldId, 3);
-    EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{1, 3}));
+    EXPECT_EQ(FOpened[0].BoldIdList, (QList<int32_t>{1, 3}));
 }
 
 TEST_F(ListFrameOpening, EditActionOpensLikeAClick)
 {
-    TfamListWorkflows frame;
+    TfamListWorkflows frame(Services());
     frame.Render(DemoDataAnswer(cCmdWorkflowInbox, {}), {});
     frame.ListView()->setCurrentIndex(frame.MemTable()->index(1, 0));
     frame.EditCurrentObjectAction()->trigger();
-    ASSERT_EQ(FOpened.size(), 1u);
+    ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Workflow);
     EXPECT_EQ(FOpened[0].BoldId, frame.MemTable()->AsInteger(1, 0));
-    EXPECT_EQ(FOpened[0].BoldIds.size(), frame.MemTable()->RecordCount());
+    EXPECT_EQ(FOpened[0].BoldIdList.size(), frame.MemTable()->RecordCount());
 }
 
 TEST_F(ListFrameOpening, EnterOpensTheCurrentRowLikeAClick)
 {
-    TfamListWorkflows frame;
+    TfamListWorkflows frame(Services());
     frame.Render(DemoDataAnswer(cCmdWorkflowInbox, {}), {});
     frame.ListView()->setCurrentIndex(QModelIndex());
     QTest::keyClick(frame.ListView(), Qt::Key_Return);
@@ -125,7 +106,7 @@ TEST_F(ListFrameOpening, EnterOpensTheCurrentRowLikeAClick)
     QTest::keyClick(frame.ListView(), Qt::Key_Return);
     QTest::keyClick(frame.ListView(), Qt::Key_Enter, Qt::KeypadModifier);
 
-    ASSERT_EQ(FOpened.size(), 2u);
+    ASSERT_EQ(FOpened.size(), 2);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Workflow);
     EXPECT_EQ(FOpened[0].BoldId, frame.MemTable()->AsInteger(1, 0));
     EXPECT_EQ(FOpened[1].BoldId, FOpened[0].BoldId);
@@ -145,7 +126,7 @@ class ListFrameOpeningFollowupObjects : public ListFrameOpening, public testing:
 TEST_P(ListFrameOpeningFollowupObjects, OpensTheDialogOfTheKindOrWarns)
 {
     const TFollowupCase& c = GetParam();
-    TfamListFollowupObjects frame;
+    TfamListFollowupObjects frame(Services());
     frame.Render(MakeStream({IntColumn("Bold_ID"), StrColumn("Name"), IntColumn("Typ")},
                             {{50, QStringLiteral("anderes"), c.Typ == 0 ? 1 : 0},
                              {51, QStringLiteral("dieses"), c.Typ},
@@ -153,13 +134,13 @@ TEST_P(ListFrameOpeningFollowupObjects, OpensTheDialogOfTheKindOrWarns)
                  {});
     ClickRow(frame, 1);
     if (c.Kind) {
-        ASSERT_EQ(FOpened.size(), 1u);
+        ASSERT_EQ(FOpened.size(), 1);
         EXPECT_EQ(FOpened[0].Kind, *c.Kind);
         EXPECT_EQ(FOpened[0].BoldId, 51);
-        EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{51, 52}));
+        EXPECT_EQ(FOpened[0].BoldIdList, (QList<int32_t>{51, 52}));
         EXPECT_TRUE(FWarnings.isEmpty());
     } else {
-        EXPECT_TRUE(FOpened.empty());
+        EXPECT_TRUE(FOpened.isEmpty());
         EXPECT_EQ(FWarnings, QStringList{QStringLiteral("Nicht unterstützt")});
     }
 }
@@ -175,23 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListFrameOpening, ContactKindTwoOpensNothing)
 {
-    TfamListContacts frame;
+    TfamListContacts frame(Services());
     frame.Render(
         MakeStream(
             {IntColumn("Bold_ID"), IntColumn("Typ"), StrColumn("DisplayName")},
             {{1, 0, QStringLiteral("Person")}, {2, 2, QStringLiteral("Sonstiges")}, {3, 1, QStringLiteral("Firma")}}),
         {});
     ClickRow(frame, 1);
-    EXPECT_TRUE(FOpened.empty());
+    EXPECT_TRUE(FOpened.isEmpty());
     ClickRow(frame, 2);
-    ASSERT_EQ(FOpened.size(), 1u);
+    ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Company);
-    EXPECT_EQ(FOpened[0].BoldIds, QList<int32_t>{3});
+    EXPECT_EQ(FOpened[0].BoldIdList, QList<int32_t>{3});
 }
 
 TEST_F(ListFrameOpening, LinkedTabsPassEachBriefcaseOnce)
 {
-    TfamListBriefcaseTabsLinked frame;
+    TfamListBriefcaseTabsLinked frame(Services());
     frame.Render(MakeStream({IntColumn("Bold_ID"), StrColumn("Name"), IntColumn("Briefcase_Bold_ID"),
                              StrColumn("BriefcaseName")},
                             {{71, QStringLiteral("Angebote"), 700, QStringLiteral("Projekt")},
@@ -199,46 +180,27 @@ TEST_F(ListFrameOpening, LinkedTabsPassEachBriefcaseOnce)
                              {73, QStringLiteral("Rechnungen"), 800, QStringLiteral("Wartung")}}),
                  {});
     ClickRow(frame, 2);
-    ASSERT_EQ(FOpened.size(), 1u);
+    ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Briefcase);
     EXPECT_EQ(FOpened[0].BoldId, 800);
-    EXPECT_EQ(FOpened[0].BoldIds, (QList<int32_t>{700, 800}));
+    EXPECT_EQ(FOpened[0].BoldIdList, (QList<int32_t>{700, 800}));
 }
 
 TEST_F(ListFrameOpening, OwnClickHandlerReplacesTheOpening)
 {
-    TfamListDocuments frame;
+    TfamListDocuments frame(Services());
     frame.Render(DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), {});
     int clicks = 0;
     frame.SetItemClickHandler([&clicks] { ++clicks; });
     ClickRow(frame, 0);
     EXPECT_EQ(clicks, 1);
-    EXPECT_TRUE(FOpened.empty());
-}
-
-TEST_F(ListFrameOpening, WithoutDialogWindowsAClickIsAProgrammingErrorNotAUserMessage)
-{
-    SetEditDialogShowProc({});
-    TfamListDocuments frame;
-    frame.Render(DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), {});
-    EXPECT_THROW_MSG(ClickRow(frame, 0), EAssertionFailed, "OpenDocumentDialog: no dialog window installed");
-    EXPECT_TRUE(FErrors.isEmpty());
+    EXPECT_TRUE(FOpened.isEmpty());
 }
 
 TEST_F(ListFrameOpening, LocalContactActionsOpenTheSelectionForTheCurrentRow)
 {
-    struct TShown
-    {
-        QString Title;
-        TEmailTelephoneType Type;
-        int32_t BoldId;
-    };
-    std::vector<TShown> shown;
-    SetEmailTelephoneSelectionShowProc([&shown](QWidget*, const QString& ATitle, TEmailTelephoneType AType,
-                                                int32_t ABoldId, const TCloseEmailTelephoneSelectionDialogProc&) {
-        shown.push_back({ATitle, AType, ABoldId});
-    });
-    TfamListLocalContacts frame;
+    const QList<TRecordingOpeners::TSelection>& shown = FServices.Openers.Selections;
+    TfamListLocalContacts frame(Services());
     EXPECT_FALSE(frame.SendMailAction()->isEnabled());
     EXPECT_FALSE(frame.CallPhoneNumberAction()->isEnabled());
     frame.Render(DemoDataAnswer(cCmdDocumentContacts, QStringLiteral("6001")), {});
@@ -247,7 +209,7 @@ TEST_F(ListFrameOpening, LocalContactActionsOpenTheSelectionForTheCurrentRow)
     frame.ListView()->setCurrentIndex(frame.MemTable()->index(1, 0));
     frame.SendMailAction()->trigger();
     frame.CallPhoneNumberAction()->trigger();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].Title, QStringLiteral("E-Mail wählen"));
     EXPECT_EQ(shown[0].Type, TEmailTelephoneType::LocalContactEMail);
     EXPECT_EQ(shown[0].BoldId, frame.MemTable()->AsInteger(1, 0));
@@ -255,7 +217,7 @@ TEST_F(ListFrameOpening, LocalContactActionsOpenTheSelectionForTheCurrentRow)
     EXPECT_EQ(shown[1].Type, TEmailTelephoneType::LocalContactTelephone);
     // Rows do not open anything in this list.
     ClickRow(frame, 0);
-    EXPECT_TRUE(FOpened.empty());
+    EXPECT_TRUE(FOpened.isEmpty());
 }
 
 // The contact list asks the real transport service of the dispatcher for the server's client version.
@@ -266,13 +228,13 @@ protected:
     {
         ASSERT_TRUE(FServer.Running());
         FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
-        TfamListContacts::SetClientVersionSource([this] { return FMain.CachedClientVersion(); });
     }
 
-    void TearDown() override { TfamListContacts::SetClientVersionSource({}); }
+    [[nodiscard]] const TWindowServices& Services() const { return FServices.Services; }
 
     TDemoServerProcess FServer{{QStringLiteral("--client-version"), QString::number(GetParam())}};
-    TdmMain FMain;
+    TTestWindowServices FServices;
+    TdmMain& FMain = FServices.Dispatcher;
 };
 
 TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
@@ -280,7 +242,7 @@ TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
     const bool old = GetParam() < 45;
     // The answer to be shown came through a login, which told the version.
     FMain.TransportService()->Login();
-    TfamListContacts frame;
+    TfamListContacts frame(Services());
     const QByteArray answer =
         old ? MakeStream(
                   {IntColumn("Bold_ID"), IntColumn("Typ"), StrColumn("Name1"), StrColumn("Name2"), StrColumn("Name3")},
@@ -312,7 +274,7 @@ TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
 
 TEST_P(ContactListServerVersion, WhileTheVersionIsUnknownTheListNeitherAsksTheServerNorAdapts)
 {
-    TfamListContacts frame;
+    TfamListContacts frame(Services());
     frame.Render(DemoDataAnswer(cCmdContactsFavorites, {}), {});
     EXPECT_FALSE(frame.NamePartsShown());
     EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")), QStringLiteral("Müller, Max"));

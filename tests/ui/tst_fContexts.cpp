@@ -6,10 +6,9 @@
 #include "ui/lists/eListContacts.h"
 #include "ui/lists/eListContactsSync.h"
 #include "ui/lists/eListFolderObjects.h"
+#include "ui/lists/uBoldObjects.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fContextReference.h"
-#include "ui/lists/uBoldObjects.h"
-#include "ui/lists/uContextSelection.h"
 
 #include <QLineEdit>
 #include <QSplitter>
@@ -18,13 +17,6 @@ namespace {
 class Contexts : public MainWindowTest
 {
 protected:
-    void TearDown() override
-    {
-        SetFolderSelectionShowProc({});
-        SetCategorySelectionShowProc({});
-        MainWindowTest::TearDown();
-    }
-
     QStringList Captions(int AGroup, const QString& ATab) const
     {
         QStringList captions;
@@ -80,7 +72,7 @@ TEST_F(Contexts, AFourthSearchDropsTheOldestAndARestartKeepsTheOrder)
     EXPECT_EQ(Captions(1, QStringLiteral("tabReferences")), newestFirst);
     EXPECT_EQ(Stored(1, 4), (QStringList{QStringLiteral("vier=vier"), QStringLiteral("drei=drei"),
                                          QStringLiteral("zwei=zwei"), QString()}));
-    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
 
     TfrmMain& again = ShowWindow();
     EXPECT_EQ(Captions(1, QStringLiteral("tabReferences")), newestFirst);
@@ -90,7 +82,7 @@ TEST_F(Contexts, AFourthSearchDropsTheOldestAndARestartKeepsTheOrder)
     QListWidget* menu = Menu(QStringLiteral("tabReferences"));
     ClickItem(menu, menu->item(2));
     EXPECT_TRUE(QTest::qWaitFor([&again] { return again.ContextReferences()->Lists().front()->isVisible(); }));
-    EXPECT_TRUE(FMain->WaitForJobs(cWaitMs));
+    EXPECT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
 }
 
 struct TRestoreCase
@@ -169,7 +161,7 @@ TEST_P(ContextsSearchText, EmptyTextsWarnAndLongTextsAreCut)
         EXPECT_LE(captions.front().size(), cMaxSearchLength);
         EXPECT_EQ(Stored(group, 1).front(), captions.front() + QLatin1Char('=') + captions.front());
     }
-    EXPECT_TRUE(FMain->WaitForJobs(cWaitMs));
+    EXPECT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,14 +194,15 @@ TEST_P(ContextsFolderChoice, OnlyAConfirmedFolderIsAddedAndOpened)
 {
     const TFolderChoiceCase& c = GetParam();
     QStringList titles;
-    SetFolderSelectionShowProc([&titles, &c](QWidget*, const QString& ATitle, const TFolderChosenProc& AOnClose) {
+    UseRecordingOpeners();
+    FOpeners.FolderChoice = [&titles, &c](const QString& ATitle, const TFolderChosenProc& AOnClose) {
         titles << ATitle;
         TFolder folder;
         folder.SetBold_ID(c.BoldId);
         folder.SetReference(QStringLiteral("01.02"));
         folder.SetName(QStringLiteral("Verträge"));
         AOnClose(c.Result, folder);
-    });
+    };
     TfrmMain& window = ShowWindow();
     QToolButton* select = Find<QToolButton>(QStringLiteral("btnSelectFolder"), Tab(QStringLiteral("tabReferences")));
     ASSERT_TRUE(select->isEnabled());
@@ -220,7 +213,7 @@ TEST_P(ContextsFolderChoice, OnlyAConfirmedFolderIsAddedAndOpened)
     EXPECT_EQ(Stored(2, 1).front(), added ? QStringLiteral("%1=01.02 - Verträge").arg(c.BoldId) : QString());
     QListWidget* menu = Menu(QStringLiteral("tabReferences"));
     EXPECT_EQ(menu->currentItem() != nullptr, added);
-    EXPECT_EQ(FMain->WaitForJobs(cWaitMs), true);
+    EXPECT_EQ(Dispatcher().WaitForJobs(cWaitMs), true);
     Q_UNUSED(window)
 }
 
@@ -230,24 +223,15 @@ INSTANTIATE_TEST_SUITE_P(Choices, ContextsFolderChoice,
                                          TFolderChoiceCase{"Chosen", mrOk, 5, {QStringLiteral("01.02 - Verträge")}}),
                          [](const testing::TestParamInfo<TFolderChoiceCase>& AInfo) { return AInfo.param.Label; });
 
-TEST_F(Contexts, WithoutASelectionDialogTheSelectButtonsAreDisabled)
-{
-    ShowWindow();
-    EXPECT_FALSE(
-        Find<QToolButton>(QStringLiteral("btnSelectFolder"), Tab(QStringLiteral("tabReferences")))->isEnabled());
-    ClickButton(QStringLiteral("btnMainContacts"));
-    EXPECT_FALSE(
-        Find<QToolButton>(QStringLiteral("btnSelectCategory"), Tab(QStringLiteral("tabContacts")))->isEnabled());
-}
-
 TEST_F(Contexts, ACategoryChoiceListsItsContacts)
 {
-    SetCategorySelectionShowProc([](QWidget*, const QString&, const TCategoryChosenProc& AOnClose) {
+    UseRecordingOpeners();
+    FOpeners.CategoryChoice = [](const QString&, const TCategoryChosenProc& AOnClose) {
         TCategory category;
         category.SetBold_ID(0);
         category.SetName(QStringLiteral("Ohne"));
         AOnClose(mrOk, category);
-    });
+    };
     TfrmMain& window = ShowWindow();
     ClickButton(QStringLiteral("btnMainContacts"));
     QTest::mouseClick(Find<QToolButton>(QStringLiteral("btnSelectCategory"), Tab(QStringLiteral("tabContacts"))),
@@ -256,7 +240,7 @@ TEST_F(Contexts, ACategoryChoiceListsItsContacts)
     ASSERT_TRUE(WaitForRows(window.ContextContacts()->ListContacts()));
 
     // A disconnect empties both lists and clears the chosen item.
-    FMain->FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionDisconnected, QString()));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionDisconnected, QString()));
     EXPECT_EQ(window.ContextContacts()->ListContacts()->MemTable()->RecordCount(), 0);
     EXPECT_EQ(window.ContextContacts()->ListContactsSync()->MemTable()->RecordCount(), 0);
     EXPECT_TRUE(Menu(QStringLiteral("tabContacts"))->selectedItems().isEmpty());
@@ -297,11 +281,11 @@ TEST_P(ContextsSync, OlderServersGetNoSyncRequestAndAWarning)
 {
     const TSyncCase& c = GetParam();
     if (c.LoggedInBefore)
-        FMain->TransportService()->Login();
+        Dispatcher().TransportService()->Login();
     Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), "tabContacts");
     TfrmMain& window = ShowWindow();
     ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiSyncAddressbook"));
-    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     TfamListContactsSync* sync = window.ContextContacts()->ListContactsSync();
     EXPECT_TRUE(sync->isVisible());
     if (c.Synchronises) {
@@ -311,7 +295,7 @@ TEST_P(ContextsSync, OlderServersGetNoSyncRequestAndAWarning)
         ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
         EXPECT_EQ(TMessageDialogs::ShownMessages(),
                   QStringList{QStringLiteral("Diese Funktion steht erst ab Client R45 zur Verfügung!")});
-        ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+        ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
         EXPECT_EQ(sync->MemTable()->RecordCount(), 0);
     }
 }
@@ -338,13 +322,13 @@ TEST_P(ContextsSyncSlowVersion, ALateVersionDoesNothingOnceTheUserHasMovedOn)
     Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), "tabContacts");
     TfrmMain& window = ShowWindow();
     QList<int32_t> finished;
-    QObject::connect(FMain.get(), &TdmMain::RequestFinished, &window,
+    QObject::connect(&Dispatcher(), &TdmMain::RequestFinished, &window,
                      [&finished](int32_t ACmd, const QString&, const QString&, bool) { finished << ACmd; });
     ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiSyncAddressbook"));
     // Before the version is known the user looks at the favourites instead.
     ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiFavorites"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.contains(cCmdCategories); }, cWaitMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FMain->RequestsUnderWay() == 0; }, cWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dispatcher().RequestsUnderWay() == 0; }, cWaitMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(finished.contains(cCmdAddressBookSync));
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());

@@ -28,7 +28,8 @@ TEST_P(DialogBaseClosing, EndsAndReportsItsResult)
 {
     const TCloseCase& c = GetParam();
     QList<int> results;
-    auto* dialog = TfrmDialogBase::Show(nullptr, QStringLiteral("Titel"), [&](int AResult) { results << AResult; });
+    auto* dialog =
+        TfrmDialogBase::Show(Services(), nullptr, QStringLiteral("Titel"), [&](int AResult) { results << AResult; });
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Titel"));
@@ -66,7 +67,7 @@ TEST_F(DialogBase, AFailedRequestIsReportedOnceByTheDialogThatAsked)
     wrong.Username = QStringLiteral("demo");
     wrong.Password = QStringLiteral("falsch");
     FMain.SetTransportService(std::make_shared<TTransportService>(wrong));
-    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001});
+    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3001, {3001});
     // Another window is where the user works; the failure is still the dialog's and shown once.
     QWidget other;
     other.show();
@@ -79,9 +80,10 @@ TEST_F(DialogBase, AFailedRequestIsReportedOnceByTheDialogThatAsked)
 TEST_F(DialogBase, CloseAllDialogsClosesEveryDialogWithoutCallbacks)
 {
     QList<int> results;
-    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001}, [&](int AResult) { results << AResult; });
-    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3002, {3002});
-    TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(nullptr, QStringLiteral("Aktenzeichen auswählen"),
+    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3001, {3001},
+                                                     [&](int AResult) { results << AResult; });
+    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3002, {3002});
+    TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(Services(), nullptr, QStringLiteral("Aktenzeichen auswählen"),
                                                         [&](int AResult, const TBoldObject&) { results << AResult; });
     ASSERT_EQ(OpenDialogs().size(), 3);
     CloseAllDialogs();

@@ -34,7 +34,7 @@ namespace {
 struct TEditCase
 {
     const char* Label;
-    std::function<TfamListBase*()> MakeList;
+    std::function<TfamListBase*(const TWindowServices&)> MakeList;
     int32_t ListCommand;
     const char* ListExpr;
     int32_t BoldId;
@@ -62,7 +62,7 @@ const std::vector<TEditCase>& EditCases()
 {
     static const std::vector<TEditCase> cases = {
         {"Workflow",
-         [] { return new TfamListWorkflows(); },
+         [](const TWindowServices& AServices) { return new TfamListWorkflows(AServices); },
          cCmdWorkflowInbox,
          "",
          3001,
@@ -77,7 +77,7 @@ const std::vector<TEditCase>& EditCases()
           {"DateEditReceivedDate", QStringLiteral("2024-05-13")}},
          QStringLiteral("Rechnungsfreigabe 2024-117")},
         {"Followup",
-         [] { return new TfamListFollowups(); },
+         [](const TWindowServices& AServices) { return new TfamListFollowups(AServices); },
          cCmdFollowUpsOpen,
          "",
          4001,
@@ -90,7 +90,7 @@ const std::vector<TEditCase>& EditCases()
           {"CheckBoxClosed", QStringLiteral("nein")}},
          QStringLiteral("Rückruf Frau Schäfer")},
         {"Person",
-         [] { return new TfamListContacts(); },
+         [](const TWindowServices& AServices) { return new TfamListContacts(AServices); },
          cCmdContactsFavorites,
          "",
          1001,
@@ -104,7 +104,7 @@ const std::vector<TEditCase>& EditCases()
           {"DateEditDateOfBirth", QStringLiteral("1968-03-14")}},
          QStringLiteral("Müller")},
         {"Company",
-         [] { return new TfamListContacts(); },
+         [](const TWindowServices& AServices) { return new TfamListContacts(AServices); },
          cCmdContactsSearch,
          "",
          2001,
@@ -116,7 +116,7 @@ const std::vector<TEditCase>& EditCases()
           {"editName2", QStringLiteral("GmbH")}},
          QStringLiteral("Bäckerei Sonnenschein GmbH")},
         {"Address",
-         [] { return new TfamListAddresses(); },
+         [](const TWindowServices& AServices) { return new TfamListAddresses(AServices); },
          cCmdAddresses,
          "2001",
          5001,
@@ -131,7 +131,7 @@ const std::vector<TEditCase>& EditCases()
           {"EditEmail1", QStringLiteral("info@sonnenschein-baeckerei.de")}},
          QStringLiteral("Hauptsitz")},
         {"Briefcase",
-         [] { return new TfamListFolderObjects(); },
+         [](const TWindowServices& AServices) { return new TfamListFolderObjects(AServices); },
          cCmdFolderObjectsSearch,
          "",
          7001,
@@ -154,7 +154,7 @@ protected:
     /// Opens the case's object from its list as the user does and waits for its meta data.
     TfrmDialogEditBase* OpenFromList(const TEditCase& ACase)
     {
-        FList.reset(ACase.MakeList());
+        FList.reset(ACase.MakeList(Services()));
         FList->resize(600, 800);
         FList->show();
         FList->Render(DemoDataAnswer(ACase.ListCommand, QString::fromLatin1(ACase.ListExpr)), {});
@@ -190,7 +190,7 @@ TEST_P(EditDialogKinds, OpensFromItsListRequestsAndShowsTheObject)
     EXPECT_EQ(dialog->TabControl()->currentIndex(), 0);
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"))->text(),
               QStringLiteral("%1/%2").arg(dialog->BoldIdList().indexOf(c.BoldId) + 1).arg(dialog->BoldIdList().size()));
-    ShootDialog(dialog, dialog->objectName());
+    ShootDialog(Style(), dialog, dialog->objectName());
 }
 
 std::vector<TEditCase> TabbedCases()
@@ -221,7 +221,7 @@ TEST_P(EditDialogTabs, SwitchingToTheSecondTabRequestsItsData)
     const auto* list = tab->findChild<TfamListBase*>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->MemTable()->RecordCount() > 0; }, cDialogWaitMs));
-    ShootDialog(dialog, dialog->objectName() + QStringLiteral("-") + QString::fromLatin1(c.TabName));
+    ShootDialog(Style(), dialog, dialog->objectName() + QStringLiteral("-") + QString::fromLatin1(c.TabName));
 }
 
 TEST_P(EditDialogKinds, StepsThroughTheListWithButtonsAndKeys)
@@ -305,12 +305,12 @@ class EditDialogs : public DialogTest
 TEST_F(EditDialogs, CloseWithTheButtonAndWithEscape)
 {
     QList<int> results;
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001},
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3001, {3001},
                                                                     [&](int AResult) { results << AResult; });
     QPointer<TfrmDialogEditBase> guard(dialog);
     QTest::mouseClick(dialog->ButtonCancel(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, cDialogWaitMs));
-    auto* second = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, 3001, {3001},
+    auto* second = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3001, {3001},
                                                                     [&](int AResult) { results << AResult; });
     guard = second;
     QTest::keyClick(second, Qt::Key_Escape);
@@ -336,7 +336,7 @@ class EditDialogNavigation : public DialogTest, public testing::WithParamInterfa
 TEST_P(EditDialogNavigation, StepsWrapAndShowThePosition)
 {
     const TNavigationCase& c = GetParam();
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(nullptr, c.Start, c.List);
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, c.Start, c.List);
     dialog->Navigate(c.Step);
     EXPECT_EQ(dialog->ContextBoldId(), c.Expected);
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"))->text(), c.Position);
@@ -357,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditDialogs, TwoDialogsEachKeepTheirOwnObject)
 {
-    auto* first = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(nullptr, 1001, {1001, 1002});
-    auto* second = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(nullptr, 1002, {1001, 1002});
+    auto* first = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(Services(), nullptr, 1001, {1001, 1002});
+    auto* second = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(Services(), nullptr, 1002, {1001, 1002});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return first->windowTitle() == QStringLiteral("Müller") &&
@@ -387,7 +387,7 @@ protected:
 
 TEST_F(EditDialogsSlowTab, BriefcaseAsksForTheFirstTabsDocumentsAndDropsAnotherTabsLateAnswer)
 {
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7001, {7001, 7002});
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(Services(), nullptr, 7001, {7001, 7002});
     auto* tab = dialog->findChild<QWidget*>(QStringLiteral("tabDocuments"));
     dialog->TabControl()->setCurrentWidget(tab);
     ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseTabs, QStringLiteral("7001"), {}}));
@@ -404,12 +404,12 @@ TEST_F(EditDialogsSlowTab, BriefcaseAsksForTheFirstTabsDocumentsAndDropsAnotherT
     ASSERT_TRUE(WaitUntilAllAnswered());
     EXPECT_TRUE(FListener.HasSeen({cCmdBriefcaseTabDocuments, QStringLiteral("7001"), QStringLiteral("7101")}));
     EXPECT_EQ(documents->MemTable()->RecordCount(), 2);
-    ShootDialog(dialog, dialog->objectName() + QStringLiteral("-Korrespondenz"));
+    ShootDialog(Style(), dialog, dialog->objectName() + QStringLiteral("-Korrespondenz"));
 }
 
 TEST_F(EditDialogs, BriefcaseWithoutTabsAsksForTabZero)
 {
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7999, {7999});
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(Services(), nullptr, 7999, {7999});
     dialog->TabControl()->setCurrentWidget(dialog->findChild<QWidget*>(QStringLiteral("tabDocuments")));
     EXPECT_TRUE(WaitForAnswer({cCmdBriefcaseTabDocuments, QStringLiteral("7999"), QStringLiteral("0")}));
 }
@@ -429,7 +429,7 @@ class BriefcaseWithoutTabs : public DialogTest, public testing::WithParamInterfa
 // there is no row to take the tab from, and the documents asked for are those of tab 0.
 TEST_P(BriefcaseWithoutTabs, AsksForTheDocumentsOfTabZero)
 {
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(nullptr, 7999, {7999});
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditBriefcase>(Services(), nullptr, 7999, {7999});
     ASSERT_TRUE(WaitForAnswer({cCmdBriefcaseMeta, QStringLiteral("7999"), {}}));
     dialog->RenderTabs(GetParam().Tabs(), QStringLiteral("tabs"));
     const auto documentsAsked = [this] {
@@ -464,7 +464,7 @@ class AddressButtons : public DialogTest, public testing::WithParamInterface<TAd
 TEST_P(AddressButtons, StartACallOrAMailOrNothingForAnEmptyField)
 {
     const TAddressButtonCase& c = GetParam();
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditAddress>(nullptr, 5001, {5001});
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditAddress>(Services(), nullptr, 5001, {5001});
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == QStringLiteral("Hauptsitz"); }, cDialogWaitMs));
     auto* button = dialog->findChild<QToolButton*>(QString::fromLatin1(c.Button));
     ASSERT_NE(button, nullptr);
@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditDialogs, PersonStartsAMailThroughTheSelection)
 {
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(nullptr, 1001, {1001});
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditPerson>(Services(), nullptr, 1001, {1001});
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == QStringLiteral("Müller"); }, cDialogWaitMs));
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnSendEmail")), Qt::LeftButton);
     auto* selection = WaitForDialog<TfrmDialogSelectEmailTelephone>();
@@ -497,7 +497,7 @@ TEST_F(EditDialogs, PersonStartsAMailThroughTheSelection)
     ASSERT_TRUE(WaitForAnswer({cCmdPersonEMail, QStringLiteral("1001"), {}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return selection->ActionDone()->isEnabled(); }, cDialogWaitMs));
     const QString address = selection->List()->MemTable()->FieldAsString(QStringLiteral("EMailTelefon"));
-    ShootDialog(selection, selection->objectName());
+    ShootDialog(Style(), selection, selection->objectName());
     QTest::mouseClick(selection->ButtonDone(), Qt::LeftButton);
     ASSERT_EQ(FOpenedUrls.size(), 1);
     EXPECT_EQ(FOpenedUrls[0], MailToUrl(address, QStringLiteral("E-Mail"), QString()));
@@ -505,7 +505,7 @@ TEST_F(EditDialogs, PersonStartsAMailThroughTheSelection)
 
 TEST_F(EditDialogs, CompanyCallCancelledStartsNothing)
 {
-    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditCompany>(nullptr, 2001, {2001});
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditCompany>(Services(), nullptr, 2001, {2001});
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnCallNumber")), Qt::LeftButton);
     auto* selection = WaitForDialog<TfrmDialogSelectEmailTelephone>();
     ASSERT_NE(selection, nullptr);
@@ -518,9 +518,9 @@ TEST_F(EditDialogs, CompanyCallCancelledStartsNothing)
 TEST_F(EditDialogs, SelectionWithoutEntriesKeepsFertigDisabled)
 {
     QList<int> results;
-    auto* selection =
-        TfrmDialogSelectEmailTelephone::Show(nullptr, QStringLiteral("E-Mail wählen"), TEmailTelephoneType::PersonEMail,
-                                             999999, [&](int AResult, const TEmailTelephone&) { results << AResult; });
+    auto* selection = TfrmDialogSelectEmailTelephone::Show(
+        Services(), nullptr, QStringLiteral("E-Mail wählen"), TEmailTelephoneType::PersonEMail, 999999,
+        [&](int AResult, const TEmailTelephone&) { results << AResult; });
     ASSERT_TRUE(WaitForAnswer({cCmdPersonEMail, QStringLiteral("999999"), {}}));
     QCoreApplication::processEvents();
     EXPECT_FALSE(selection->ActionDone()->isEnabled());

@@ -4,12 +4,12 @@
 #include "device/TestPdfPages.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "widgets/uHamburgerMenu.h"
-#include "widgets/uPrinterSupport.h"
-#include "widgets/uShareButton.h"
 #include "ui/dialogs/fDialogEditDocument.h"
 #include "ui/lists/eListBriefcaseTabsLinked.h"
 #include "ui/lists/eListLocalContacts.h"
+#include "widgets/uHamburgerMenu.h"
+#include "widgets/uPrinterSupport.h"
+#include "widgets/uShareButton.h"
 
 #include "uDemoFiles.h"
 #include "uDemoWorld.h"
@@ -62,20 +62,17 @@ protected:
         // A temporary folder of this test's own: test programs run side by side.
         qputenv("XDG_RUNTIME_DIR", FRuntime.path().toUtf8());
         DialogTest::SetUp();
-        InstallDocumentDialogOpener();
     }
 
     void TearDown() override
     {
-        TShareButton::SetSaveFileNameProc({});
         TPrinterSupport::SetPrintDialogProc({});
         DialogTest::TearDown();
-        SetDocumentDialogShowProc({});
     }
 
     TfrmDialogEditDocument* Open(int32_t ABoldId, const QList<int32_t>& AList)
     {
-        OpenDocumentDialog(nullptr, ABoldId, AList);
+        Openers().OpenDocumentDialog(nullptr, ABoldId, AList);
         return WaitForDialog<TfrmDialogEditDocument>();
     }
 
@@ -124,20 +121,20 @@ TEST_F(DocumentDialog, OpensOnThePreviewAndShowsEachTab)
     EXPECT_EQ(QFileInfo(preview).fileName().left(10), QStringLiteral("docpreview"));
     EXPECT_EQ(PosixMode(preview), 0600);
     EXPECT_TRUE(ReadAll(preview).contains("<h1>Rechnung 2024-117</h1>"));
-    ShootDialog(dialog, QStringLiteral("DocumentDialog-Vorschau"));
+    ShootDialog(Style(), dialog, QStringLiteral("DocumentDialog-Vorschau"));
 
     ClickTab(dialog, QStringLiteral("Allgemein"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FListener.Seen.size() >= 3; }, cDialogWaitMs));
-    ShootDialog(dialog, QStringLiteral("DocumentDialog-Allgemein"));
+    ShootDialog(Style(), dialog, QStringLiteral("DocumentDialog-Allgemein"));
 
     ClickTab(dialog, QStringLiteral("Vorgänge"));
     ASSERT_TRUE(WaitForAnswer({cCmdDocumentBriefcaseTabs, id, {}}));
     QTest::qWait(50);
-    ShootDialog(dialog, QStringLiteral("DocumentDialog-Vorgaenge"));
+    ShootDialog(Style(), dialog, QStringLiteral("DocumentDialog-Vorgaenge"));
 
     ClickTab(dialog, QStringLiteral("Kontakte"));
     ASSERT_TRUE(WaitForAnswer({cCmdDocumentContacts, id, {}}));
-    ShootDialog(dialog, QStringLiteral("DocumentDialog-Kontakte"));
+    ShootDialog(Style(), dialog, QStringLiteral("DocumentDialog-Kontakte"));
 
     // Back on the preview it is asked for again.
     const qsizetype before = FListener.Seen.size();
@@ -177,7 +174,7 @@ TEST_F(DocumentDialog, ShareButtonFetchesTheDocumentShownNow)
     ASSERT_TRUE(WaitForAnswer({cCmdDocumentPreview, QString::number(cOffer), {}}));
     const QString target = FDir.filePath(QStringLiteral("angebot.pdf"));
     QString proposed;
-    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
+    dialog->ShareButton()->SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
         proposed = AProposed;
         return target;
     });
@@ -189,8 +186,8 @@ TEST_F(DocumentDialog, ShareButtonFetchesTheDocumentShownNow)
 
 TEST_F(DocumentDialog, TwoDialogsEachSaveTheirOwnDocument)
 {
-    OpenDocumentDialog(nullptr, cInvoice, {cInvoice});
-    OpenDocumentDialog(nullptr, cOffer, {cOffer});
+    Openers().OpenDocumentDialog(nullptr, cInvoice, {cInvoice});
+    Openers().OpenDocumentDialog(nullptr, cOffer, {cOffer});
     ASSERT_NE(WaitForDialog<TfrmDialogEditDocument>(2), nullptr);
     QList<TfrmDialogEditDocument*> dialogs;
     for (TfrmDialogBase* dialog : OpenDialogs())
@@ -198,13 +195,14 @@ TEST_F(DocumentDialog, TwoDialogsEachSaveTheirOwnDocument)
             dialogs << document;
     ASSERT_EQ(dialogs.size(), 2);
     QStringList saved;
-    TShareButton::SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
-        const QString target = FDir.filePath(QFileInfo(AProposed).fileName());
-        saved << target;
-        return target;
-    });
-    for (TfrmDialogEditDocument* dialog : dialogs)
+    for (TfrmDialogEditDocument* dialog : dialogs) {
+        dialog->ShareButton()->SetSaveFileNameProc([&](const QString& AProposed, const QString&) {
+            const QString target = FDir.filePath(QFileInfo(AProposed).fileName());
+            saved << target;
+            return target;
+        });
         dialog->ShareButton()->actSave()->trigger();
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return TMessageDialogs::ShownMessages().size() == 2; }, cDialogWaitMs));
     saved.sort();
     EXPECT_EQ(saved, (QStringList{FDir.filePath(QStringLiteral("Angebot Stadtwerke.pdf")),
@@ -222,7 +220,7 @@ TEST_F(DocumentDialog, FromOpeningToSavedAndPrintedPdf)
         cDialogWaitMs));
 
     const QString saved = FDir.filePath(QStringLiteral("rechnung.pdf"));
-    TShareButton::SetSaveFileNameProc([&](const QString&, const QString&) { return saved; });
+    dialog->ShareButton()->SetSaveFileNameProc([&](const QString&, const QString&) { return saved; });
     ClickShareEntry(dialog, QStringLiteral("Im Dateisystem speichern"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(saved).size() > 0; }, cDialogWaitMs));
     EXPECT_EQ(ReadAll(saved), DemoFile(cInvoice));

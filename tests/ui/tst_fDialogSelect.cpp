@@ -8,7 +8,6 @@
 #include "ui/dialogs/fDialogSelectFolders.h"
 #include "ui/lists/eListEmailTelephone.h"
 #include "ui/lists/uBoldObjects.h"
-#include "ui/lists/uContextSelection.h"
 
 #include "uDemoData.h"
 
@@ -20,7 +19,7 @@ namespace {
 struct TTreeCase
 {
     const char* Label;
-    std::function<TfrmDialogSelectTree*(TCloseSelectionDialogProc)> Show;
+    std::function<TfrmDialogSelectTree*(const TWindowServices&, TCloseSelectionDialogProc)> Show;
     int32_t Command;
     QString Root;
     int32_t FirstId;
@@ -48,7 +47,7 @@ protected:
     TfrmDialogSelectTree* Open()
     {
         const TTreeCase& c = GetParam();
-        return c.Show([this, &c](int AResult, const TBoldObject& AObject) {
+        return c.Show(Services(), [this, &c](int AResult, const TBoldObject& AObject) {
             FClosed.push_back({AResult, AObject.Bold_ID(), c.Describe(AObject)});
         });
     }
@@ -75,7 +74,7 @@ TEST_P(TreeSelection, StartsAtTheRootWithDoneAndUpDisabled)
     EXPECT_TRUE(dialog->isModal());
     ASSERT_TRUE(WaitForAnswer({c.Command, QStringLiteral("0"), {}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->List()->MemTable()->RecordCount() > 0; }, cDialogWaitMs));
-    ShootDialog(dialog, dialog->objectName());
+    ShootDialog(Style(), dialog, dialog->objectName());
 }
 
 TEST_P(TreeSelection, DescendsTwoLevelsGoesUpAndReturnsTheLevelEntered)
@@ -89,7 +88,7 @@ TEST_P(TreeSelection, DescendsTwoLevelsGoesUpAndReturnsTheLevelEntered)
     Enter(dialog, c.FirstId, c.SecondId);
     EXPECT_EQ(dialog->LabelSelection()->text(), c.SecondLabel);
     ASSERT_TRUE(WaitForAnswer({c.Command, QString::number(c.SecondId), {}}));
-    ShootDialog(dialog, dialog->objectName() + QStringLiteral("-Ebene2"));
+    ShootDialog(Style(), dialog, dialog->objectName() + QStringLiteral("-Ebene2"));
 
     QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("btnSelectParent")), Qt::LeftButton);
     EXPECT_EQ(dialog->LabelSelection()->text(), c.FirstLabel);
@@ -154,9 +153,9 @@ TEST_P(TreeSelectionSlowLevel, ALateAnswerForALevelLeftIsIgnored)
 std::vector<TTreeCase> TreeCases()
 {
     return {TTreeCase{"Folders",
-                      [](TCloseSelectionDialogProc AProc) {
+                      [](const TWindowServices& AServices, TCloseSelectionDialogProc AProc) {
                           return TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
-                              nullptr, QStringLiteral("Aktenzeichen auswählen"), std::move(AProc));
+                              AServices, nullptr, QStringLiteral("Aktenzeichen auswählen"), std::move(AProc));
                       },
                       cCmdFolders, QStringLiteral("Gewähltes AZ: Aktenzeichen-Wurzel"), 8001,
                       QStringLiteral("Gewähltes AZ: 01 - Kunden"), 8011,
@@ -167,9 +166,9 @@ std::vector<TTreeCase> TreeCases()
                       },
                       QStringLiteral("01|Kunden")},
             TTreeCase{"Categories",
-                      [](TCloseSelectionDialogProc AProc) {
+                      [](const TWindowServices& AServices, TCloseSelectionDialogProc AProc) {
                           return TfrmDialogSelectBase::Show<TfrmDialogSelectCategories>(
-                              nullptr, QStringLiteral("Kategorie auswählen"), std::move(AProc));
+                              AServices, nullptr, QStringLiteral("Kategorie auswählen"), std::move(AProc));
                       },
                       cCmdCategories, QStringLiteral("Gewählte Kategorie: Kategorien-Wurzel"), 101,
                       QStringLiteral("Gewählte Kategorie: Kunden"), 111,
@@ -190,13 +189,13 @@ class ContextSelection : public DialogTest
 TEST_F(ContextSelection, EachEmailTelephoneSelectionShowsOnlyItsOwnPersonAndKind)
 {
     // Two selections at once, of another person and another kind: each lists only what it asked for.
-    auto* mails = TfrmDialogSelectEmailTelephone::Show(nullptr, QStringLiteral("E-Mail auswählen"),
+    auto* mails = TfrmDialogSelectEmailTelephone::Show(Services(), nullptr, QStringLiteral("E-Mail auswählen"),
                                                        TEmailTelephoneType::PersonEMail, 1001, {});
-    auto* phones = TfrmDialogSelectEmailTelephone::Show(nullptr, QStringLiteral("Telefonnummer auswählen"),
+    auto* phones = TfrmDialogSelectEmailTelephone::Show(Services(), nullptr, QStringLiteral("Telefonnummer auswählen"),
                                                         TEmailTelephoneType::PersonTelephone, 1002, {});
     ASSERT_TRUE(WaitUntilAllAnswered());
-    const auto rowsOf = [](const QByteArray& AAnswer) {
-        TfamListEmailTelephone list;
+    const auto rowsOf = [this](const QByteArray& AAnswer) {
+        TfamListEmailTelephone list(Services());
         list.Render(AAnswer, {});
         return list.MemTable()->RecordCount();
     };
@@ -210,9 +209,9 @@ TEST_F(ContextSelection, EachEmailTelephoneSelectionShowsOnlyItsOwnPersonAndKind
             all << AList.MemTable()->index(row, 0).data().toString();
         return all;
     };
-    TfamListEmailTelephone expectedMails;
+    TfamListEmailTelephone expectedMails(Services());
     expectedMails.Render(mailAnswer, {});
-    TfamListEmailTelephone expectedPhones;
+    TfamListEmailTelephone expectedPhones(Services());
     expectedPhones.Render(phoneAnswer, {});
     EXPECT_EQ(texts(*mails->List()), texts(expectedMails));
     EXPECT_EQ(texts(*phones->List()), texts(expectedPhones));
@@ -221,12 +220,11 @@ TEST_F(ContextSelection, EachEmailTelephoneSelectionShowsOnlyItsOwnPersonAndKind
 
 TEST_F(ContextSelection, TheFilingPlansChoiceOpensTheFolderSelectionAndGetsTheFolderEntered)
 {
-    ASSERT_TRUE(static_cast<bool>(FolderSelectionShowProc()));
     std::vector<std::pair<int, QString>> chosen;
-    FolderSelectionShowProc()(nullptr, QStringLiteral("Aktenzeichen auswählen"),
-                              [&](int AResult, const TFolder& AFolder) {
-                                  chosen.emplace_back(AResult, AFolder.Reference() + QLatin1Char('|') + AFolder.Name());
-                              });
+    Openers().ShowFolderSelection(
+        nullptr, QStringLiteral("Aktenzeichen auswählen"), [&](int AResult, const TFolder& AFolder) {
+            chosen.emplace_back(AResult, AFolder.Reference() + QLatin1Char('|') + AFolder.Name());
+        });
     auto* dialog = WaitForDialog<TfrmDialogSelectFolders>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Aktenzeichen auswählen"));
@@ -239,10 +237,9 @@ TEST_F(ContextSelection, TheFilingPlansChoiceOpensTheFolderSelectionAndGetsTheFo
 
 TEST_F(ContextSelection, TheContactViewsChoiceOpensTheCategorySelection)
 {
-    ASSERT_TRUE(static_cast<bool>(CategorySelectionShowProc()));
     std::vector<int> results;
-    CategorySelectionShowProc()(nullptr, QStringLiteral("Kategorie auswählen"),
-                                [&](int AResult, const TCategory&) { results.push_back(AResult); });
+    Openers().ShowCategorySelection(nullptr, QStringLiteral("Kategorie auswählen"),
+                                    [&](int AResult, const TCategory&) { results.push_back(AResult); });
     auto* dialog = WaitForDialog<TfrmDialogSelectCategories>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClick(dialog, Qt::Key_Escape);

@@ -4,8 +4,8 @@
 #include "TestDialogs.h"
 
 #include "core/uAppComServerCmdConsts.h"
-#include "widgets/uShareButton.h"
 #include "ui/dialogs/fDialogSettings.h"
+#include "widgets/uShareButton.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,8 +31,7 @@ const QString cTestFailedHint =
 class TStyleListener : public QObject
 {
 public:
-    TStyleListener() { TEventBus::Default().Subscribe(this, &TStyleListener::OnStyleChanged); }
-    ~TStyleListener() override { TEventBus::Default().Unsubscribe(this); }
+    void Watch(TdmMain& AMain) { AMain.FluxSubscribe(this, &TStyleListener::OnStyleChanged); }
     void OnStyleChanged(std::unique_ptr<TStoreStyleChangedEvent> AEvent) { Seen << AEvent->Data(); }
     QList<bool> Seen;
 };
@@ -43,6 +42,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
+        FStyles.Watch(FMain);
         // What the dispatcher holds before the dialog opens.
         FSettings.LockAppTimeout = 10;
         FSettings.UseStyle = true;
@@ -63,14 +63,13 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(WaitForConnectionTests(cDialogWaitMs));
-        TShareButton::SetSaveFileNameProc({});
         DialogTest::TearDown();
     }
 
 public:
     TfrmDialogSettings* Open()
     {
-        auto* dialog = TfrmDialogBase::Show<TfrmDialogSettings>(nullptr, QStringLiteral("Einstellungen"));
+        auto* dialog = TfrmDialogBase::Show<TfrmDialogSettings>(Services(), nullptr, QStringLiteral("Einstellungen"));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
@@ -622,7 +621,7 @@ TEST_F(SettingsDialog, ToTheEndOfTheLogAndOutAsATextFile)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString target = folder.filePath(QStringLiteral("protokoll.txt"));
-    TShareButton::SetSaveFileNameProc([&](const QString&, const QString&) { return target; });
+    dialog->ShareButton()->SetSaveFileNameProc([&](const QString&, const QString&) { return target; });
     dialog->ShareButton()->actSave()->trigger();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -657,7 +656,7 @@ TEST_F(SettingsDialog, EachListIsLaidOutForItsOwnWidth)
     dialog->resize(900, 600);
     for (const char* tab : {"tabSettingsGeneral", "tabSettingsInstances", "tabSettingsLog", "tabSettingsInfo"}) {
         ShowTab(dialog, tab);
-        ShootDialog(dialog, QStringLiteral("DialogSettings-") + QString::fromLatin1(tab));
+        ShootDialog(Style(), dialog, QStringLiteral("DialogSettings-") + QString::fromLatin1(tab));
     }
     // Wide: the edits start right of the texts. The list was laid out while it was hidden behind another tab.
     auto* address = Find<QLineEdit>(dialog, "editServerURL");
@@ -671,7 +670,7 @@ TEST_F(SettingsDialog, EachListIsLaidOutForItsOwnWidth)
     ShowTab(dialog, "tabSettingsInstances");
     ASSERT_LT(Find<QListWidget>(dialog, "lbSettingsServer")->width(), 640);
     EXPECT_EQ(address->contentsMargins().left(), 10);
-    ShootDialog(dialog, QStringLiteral("DialogSettings-narrow"));
+    ShootDialog(Style(), dialog, QStringLiteral("DialogSettings-narrow"));
     ShowTab(dialog, "tabSettingsGeneral");
     EXPECT_LT(style->mapTo(dialog, QPoint()).x(), dialog->width() / 2);
 }

@@ -24,18 +24,13 @@ protected:
         MainWindowTest::SetUp();
         ASSERT_TRUE(FOtherServer.Running());
         Data().SaveConnectionSettings(DemoConnection(FServer.Port()));
-        FMain->FluxDispatch(
+        Dispatcher().FluxDispatch(
             std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, DemoConnection(FServer.Port())));
-        InstallDialogOpeners();
     }
 
     void TearDown() override
     {
         EXPECT_TRUE(WaitForConnectionTests(cWaitMs));
-        SetSettingsDialogShowProc({});
-        SetEditDialogShowProc({});
-        SetWarningShowProc({});
-        SetEmailTelephoneSelectionShowProc({});
         MainWindowTest::TearDown();
     }
 
@@ -95,13 +90,13 @@ TEST_F(SettingsDialogFlow, ANewServerTestedAndSavedTakesTheNextRequest)
     expected.Username = QStringLiteral("kollege");
     expected.Password = QStringLiteral("Zweites-Kennwort");
     expected.UseSSL = false;
-    EXPECT_EQ(FMain->ConnectionSettings(), expected);
+    EXPECT_EQ(Dispatcher().ConnectionSettings(), expected);
     EXPECT_EQ(Data().LoadConnectionSettings(), expected) << "stored in the data database";
 
     ClickButton(QStringLiteral("btnMainWorkflow"));
     ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
     ASSERT_TRUE(WaitForRows(window.ContextWorkflow()->Lists().front()));
-    auto* service = dynamic_cast<TTransportService*>(FMain->TransportService().get());
+    auto* service = dynamic_cast<TTransportService*>(Dispatcher().TransportService().get());
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(service->Endpoint(),
               QStringLiteral("http://localhost:%1/soap/ITavAppWebService").arg(FOtherServer.Port()));

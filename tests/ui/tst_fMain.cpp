@@ -298,11 +298,8 @@ TEST_F(MainWindow, TheMenuSwitchesTheNavigationPaneOfEveryExistingView)
 
 TEST_F(MainWindow, MenuItemsOpenTheirWindowsAfterThePopupHasClosed)
 {
-    QStringList opened;
-    SetSettingsDialogShowProc(
-        [&opened](QWidget* AOwner) { opened << QStringLiteral("settings:") + AOwner->objectName(); });
-    SetLockAppProc([&opened] { opened << QStringLiteral("lock"); });
-    SetChangePasswordProc([&opened] { opened << QStringLiteral("password"); });
+    UseRecordingOpeners();
+    const QStringList& opened = FOpeners.Windows;
     TfrmMain& window = ShowWindow();
     for (const char* name : {"lbiMainMenuSettings", "lbiMainMenuChangePassword", "lbiMainMenuLockApp"}) {
         ClickButton(QStringLiteral("btnMainMenu"));
@@ -314,10 +311,6 @@ TEST_F(MainWindow, MenuItemsOpenTheirWindowsAfterThePopupHasClosed)
     ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened.size() == 3; }, cWaitMs));
     EXPECT_EQ(opened,
               (QStringList{QStringLiteral("settings:frmMain"), QStringLiteral("password"), QStringLiteral("lock")}));
-    SetSettingsDialogShowProc({});
-    SetLockAppProc({});
-    SetChangePasswordProc({});
-    EXPECT_EQ(window.MainMenuItem(QStringLiteral("lbiMainMenuSettings"))->flags(), Qt::NoItemFlags);
 }
 
 class MainWindowErrors : public MainWindow, public testing::WithParamInterface<bool>
@@ -329,7 +322,7 @@ TEST_P(MainWindowErrors, AFailedRequestIsShownOnceWhicheverWindowIsActive)
     const bool dialogActive = GetParam();
     TConnectionSettings wrong = DemoConnection(FServer.Port());
     wrong.Password = QStringLiteral("falsch");
-    FMain->SetTransportService(std::make_shared<TTransportService>(wrong));
+    Dispatcher().SetTransportService(std::make_shared<TTransportService>(wrong));
     TfrmMain& window = ShowWindow();
     QDialog dialog;
     window.activateWindow();
@@ -341,7 +334,7 @@ TEST_P(MainWindowErrors, AFailedRequestIsShownOnceWhicheverWindowIsActive)
     }
     ClickButton(QStringLiteral("btnMainWorkflow"));
     ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
-    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     QTest::qWait(0);
     QCoreApplication::processEvents();
     // The failure belongs to the list that asked: it is shown once, whichever window the user works in.
@@ -375,16 +368,16 @@ TEST_F(MainWindowSlowInbox, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
     ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiWorkInProgress"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return workflows->MemTable()->RecordCount() > 0; }, cWaitMs));
     // The inbox answer comes now, after the answer the user asked for last.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return FMain->RequestsUnderWay() == 0; }, cWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Dispatcher().RequestsUnderWay() == 0; }, cWaitMs));
     QCoreApplication::processEvents();
     QByteArray inProgress;
     QByteArray inbox;
     TTransportService direct(DemoConnection(FServer.Port()));
     direct.RequestBlob(cCmdWorkflowInProgress, {}, inProgress);
     direct.RequestBlob(cCmdWorkflowInbox, {}, inbox);
-    TfamListWorkflows expected;
+    TfamListWorkflows expected(Services());
     expected.Render(inProgress, {});
-    TfamListWorkflows late;
+    TfamListWorkflows late(Services());
     late.Render(inbox, {});
     const auto boldIds = [](const TfamListBase& AList) {
         QList<int32_t> ids;
@@ -395,7 +388,7 @@ TEST_F(MainWindowSlowInbox, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
     EXPECT_EQ(boldIds(*workflows), boldIds(expected));
 
     // A disconnect empties every list of the view whatever was asked, and clears the chosen item.
-    FMain->Disconnect();
+    Dispatcher().Disconnect();
     QCoreApplication::processEvents();
     EXPECT_EQ(workflows->MemTable()->RecordCount(), 0);
     EXPECT_EQ(Menu(QStringLiteral("tabWorkflow"))->selectedItems().size(), 0);
@@ -403,8 +396,8 @@ TEST_F(MainWindowSlowInbox, ALateAnswerToAnOlderRequestOfTheSameListIsDropped)
 
 TEST_F(MainWindow, ClearForResetEmptiesEveryExistingViewAndTheStatusBar)
 {
-    int closed = 0;
-    SetCloseAllDialogsProc([&closed] { ++closed; });
+    UseRecordingOpeners();
+    const int& closed = FOpeners.DialogsClosed;
     TfrmMain& window = ShowWindow();
     ClickItem(QStringLiteral("tabReferences"), QStringLiteral("lbiFavorites"));
     ASSERT_TRUE(WaitForRows(window.ContextReferences()->Lists().front()));
@@ -421,14 +414,13 @@ TEST_F(MainWindow, ClearForResetEmptiesEveryExistingViewAndTheStatusBar)
     ClickItem(QStringLiteral("tabContacts"), QStringLiteral("lbiLastRecentlyUsed"));
 
     window.ClearForReset();
-    SetCloseAllDialogsProc({});
 
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(Find<QLabel>(QStringLiteral("lblStatusBarLeft"))->text().isEmpty());
     EXPECT_TRUE(window.StatusNotice().isEmpty());
     EXPECT_TRUE(window.ContextReferences()->SubMenuItems(1).isEmpty());
     EXPECT_TRUE(referenceSearch->text().isEmpty());
-    ASSERT_TRUE(FMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     QCoreApplication::processEvents();
     for (TfrmContextBase* view :
          {static_cast<TfrmContextBase*>(window.ContextReferences()), static_cast<TfrmContextBase*>(contacts)}) {
@@ -445,7 +437,7 @@ TEST_F(MainWindow, TheBusyIndicatorShowsRequestsUnderWay)
     EXPECT_FALSE(busy->isVisible());
     // Connected after the window: sees the indicator as the window has just set it.
     QList<bool> shown;
-    QObject::connect(FMain.get(), &TdmMain::RequestsUnderWayChanged, busy,
+    QObject::connect(&Dispatcher(), &TdmMain::RequestsUnderWayChanged, busy,
                      [&shown, busy](int) { shown << busy->isVisible(); });
     ClickButton(QStringLiteral("btnMainWorkflow"));
     ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
@@ -457,9 +449,10 @@ TEST_F(MainWindow, TheBusyIndicatorShowsRequestsUnderWay)
 TEST_F(MainWindow, StyleChangesArriveAsEvents)
 {
     TfrmMain& window = ShowWindow();
-    FStyle.SetStyle(&window, true);
-    FMain->FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionStyleChanged, QString()));
-    EXPECT_EQ(FStyle.StyleName(), QStringLiteral("Default"));
+    TdmStyle& style = Services().Style;
+    style.SetStyle(&window, true);
+    Dispatcher().FluxDispatch(std::make_unique<TFluxAction>(QStringLiteral("G"), cActionStyleChanged, QString()));
+    EXPECT_EQ(style.StyleName(), QStringLiteral("Default"));
     EXPECT_EQ(window.property("styleName").toString(), QStringLiteral("Default"));
 }
 enum class TShortcutListWay

@@ -8,8 +8,6 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uEventBus.h"
-#include "widgets/uHamburgerMenu.h"
-#include "widgets/uShareButton.h"
 #include "ui/dialogs/fDialogEditAddress.h"
 #include "ui/dialogs/fDialogEditBriefcase.h"
 #include "ui/dialogs/fDialogEditContact.h"
@@ -21,7 +19,9 @@
 #include "ui/dialogs/fDialogSelectFolders.h"
 #include "ui/dialogs/fDialogSettings.h"
 #include "ui/dialogs/uDialogOpeners.h"
+#include "widgets/uHamburgerMenu.h"
 #include "widgets/uScreenshot.h"
+#include "widgets/uShareButton.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -262,8 +262,6 @@ protected:
         // The desktop's palette as the program finds it at start.
         QApplication::setPalette(c.Dark ? DarkPalette() : QApplication::style()->standardPalette());
         TLoginFixture::SetUp();
-        InstallDialogOpeners();
-        InstallDocumentDialogOpener();
         FVariant = QStringLiteral("%1x%2-%3")
                        .arg(c.Size.width())
                        .arg(c.Size.height())
@@ -273,7 +271,6 @@ protected:
     void TearDown() override
     {
         TLoginFixture::TearDown();
-        SetDocumentDialogShowProc({});
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
 
@@ -315,21 +312,22 @@ protected:
 
     void UseDemoServer()
     {
-        TConnectionSettings connection = dmMain->ConnectionSettings();
+        TConnectionSettings connection = Dispatcher().ConnectionSettings();
         connection.Port = FServer.Port();
         connection.Username = QStringLiteral("demo");
         connection.Password = QStringLiteral("demo");
-        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+        Dispatcher().FluxDispatch(
+            std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     }
 
-    static QWidget* CurrentContext()
+    QWidget* CurrentContext()
     {
-        auto* tabs = frmMain->findChild<QStackedWidget*>(QStringLiteral("tabControlMain"));
+        auto* tabs = MainWindow()->findChild<QStackedWidget*>(QStringLiteral("tabControlMain"));
         return tabs ? tabs->currentWidget() : nullptr;
     }
 
     /// Clicks the navigation item of the visible context and waits until the list shows rows.
-    static void Fill(const char* AItem, const char* AList)
+    void Fill(const char* AItem, const char* AList)
     {
         QWidget* context = CurrentContext();
         ASSERT_NE(context, nullptr);
@@ -352,12 +350,12 @@ protected:
     {
         SCOPED_TRACE(ATab);
         if (QLatin1String(ATab) == QLatin1String("tabWorkplace")) {
-            ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
-            QTest::keyClick(frmMain, Qt::Key_1, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(MainWindow()));
+            QTest::keyClick(MainWindow(), Qt::Key_1, Qt::ControlModifier);
         } else {
-            Click(frmMain, QLatin1String(ATab) == QLatin1String("tabWorkflow")     ? "btnMainWorkflow"
-                           : QLatin1String(ATab) == QLatin1String("tabReferences") ? "btnMainReferences"
-                                                                                   : "btnMainContacts");
+            Click(MainWindow(), QLatin1String(ATab) == QLatin1String("tabWorkflow")     ? "btnMainWorkflow"
+                                : QLatin1String(ATab) == QLatin1String("tabReferences") ? "btnMainReferences"
+                                                                                        : "btnMainContacts");
         }
         ASSERT_EVENTUALLY(CurrentContext() && CurrentContext()->objectName() == QLatin1String(ATab));
         auto* show = CurrentContext()->findChild<QToolButton*>(QStringLiteral("btnMultiViewShow"));
@@ -365,19 +363,20 @@ protected:
         if (show->isVisible()) {
             QTest::mouseClick(show, Qt::LeftButton);
             QCoreApplication::processEvents();
-            Look(frmMain, AName + QStringLiteral("-pane"));
+            Look(MainWindow(), AName + QStringLiteral("-pane"));
         }
         if (AItem)
             Fill(AItem, AList);
         QCoreApplication::processEvents();
-        Look(frmMain, AName);
+        Look(MainWindow(), AName);
     }
 
     /// Opens an object dialog, waits for its data and looks at it.
     template <typename TDialog> void LookAtObject(int32_t ABoldId, const QList<int32_t>& AList, const QString& AName)
     {
         SCOPED_TRACE(AName.toStdString());
-        QPointer<TfrmDialogEditBase> dialog = TfrmDialogEditBase::Show<TDialog>(frmMain, ABoldId, AList);
+        QPointer<TfrmDialogEditBase> dialog =
+            TfrmDialogEditBase::Show<TDialog>(FModules->Services(), MainWindow(), ABoldId, AList);
         ASSERT_EVENTUALLY(dialog && dialog->MemTable()->RecordCount() > 0);
         SettleAndLook(dialog, AName);
         if constexpr (std::is_same_v<TDialog, TfrmDialogEditDocument>) {
@@ -396,7 +395,8 @@ protected:
     template <typename TDialog> void LookAtSelection(const QString& ATitle, const QString& AName)
     {
         SCOPED_TRACE(AName.toStdString());
-        QPointer<TfrmDialogSelectTree> dialog = TfrmDialogSelectBase::Show<TDialog>(frmMain, ATitle);
+        QPointer<TfrmDialogSelectTree> dialog =
+            TfrmDialogSelectBase::Show<TDialog>(FModules->Services(), MainWindow(), ATitle);
         ASSERT_EVENTUALLY(dialog && dialog->List()->MemTable()->RecordCount() > 0);
         SettleAndLook(dialog, AName);
         dialog->close();
@@ -404,15 +404,15 @@ protected:
     }
 
     /// Opens the main menu and clicks its item, as the user does.
-    static void ClickMainMenuItem(const char* AName)
+    void ClickMainMenuItem(const char* AName)
     {
-        Click(frmMain, "btnMainMenu");
-        ASSERT_EVENTUALLY(frmMain->PopupMainMenu()->isVisible());
-        QListWidgetItem* item = frmMain->MainMenuItem(QString::fromLatin1(AName));
+        Click(MainWindow(), "btnMainMenu");
+        ASSERT_EVENTUALLY(MainWindow()->PopupMainMenu()->isVisible());
+        QListWidgetItem* item = MainWindow()->MainMenuItem(QString::fromLatin1(AName));
         ASSERT_NE(item, nullptr) << AName;
         QListWidget* list = item->listWidget();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-        ASSERT_EVENTUALLY(!frmMain->PopupMainMenu()->isVisible());
+        ASSERT_EVENTUALLY(!MainWindow()->PopupMainMenu()->isVisible());
     }
 
     TDemoServerProcess FServer;
@@ -423,61 +423,60 @@ protected:
 TEST_P(Looks, EveryWindowShowsItsTextsWholeAndReadable)
 {
     ASSERT_TRUE(FServer.Running());
-    TSettings settings = dmMain->Settings();
+    TSettings settings = Dispatcher().Settings();
     settings.UseStyle = GetParam().Sterling;
-    dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
 
     // First start: the password window, then the login window.
-    TfrmLogin::CreateForms(Session());
-    TfrmPasswordChangeReset* create = TfrmLogin::CurrentPasswordWindow();
+    Flow().CreateForms();
+    TfrmPasswordChangeReset* create = Flow().CurrentPasswordWindow();
     ASSERT_NE(create, nullptr);
-    EXPECT_EQ(TdmStyle::Instance().StyleName(),
-              GetParam().Sterling ? QStringLiteral("Sterling") : QStringLiteral("Default"));
+    EXPECT_EQ(Style().StyleName(), GetParam().Sterling ? QStringLiteral("Sterling") : QStringLiteral("Default"));
     SettleAndLook(create, QStringLiteral("password-create"));
     SubmitPasswordWindow(cGoodPassword, cGoodPassword);
     ASSERT_EVENTUALLY(VisibleLoginWindows() == 1);
-    SettleAndLook(TfrmLogin::CurrentLoginWindow(), QStringLiteral("login"));
+    SettleAndLook(Flow().CurrentLoginWindow(), QStringLiteral("login"));
     EnterPassword(cGoodPassword);
-    ASSERT_NE(frmMain, nullptr);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_NE(MainWindow(), nullptr);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     UseDemoServer();
     // The settings live in the database opened by the login; the style is chosen there again.
-    dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
-    dmMain->FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), cActionStyleChanged, QString()));
-    ASSERT_EVENTUALLY(TdmStyle::Instance().UsesSterling() == GetParam().Sterling);
+    Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxAction>(NewGuidString(), cActionStyleChanged, QString()));
+    ASSERT_EVENTUALLY(Style().UsesSterling() == GetParam().Sterling);
 
     // The main window shown again at the size, as after an unlock: the navigation mode follows the width.
-    frmMain->hide();
-    frmMain->resize(GetParam().Size);
-    frmMain->show();
-    Settle(frmMain);
+    MainWindow()->hide();
+    MainWindow()->resize(GetParam().Size);
+    MainWindow()->show();
+    Settle(MainWindow());
     // The workplace has no button; the keyboard reaches it while no popup has taken the focus yet.
     LookAtContext("tabWorkplace", nullptr, nullptr, QStringLiteral("main-workplace"));
     // The context made at the first show keeps its mode; the menu item twice gives every context the mode of the
     // width, as a first show at this width would.
-    const TMultiViewMode mode = frmMain->MultiViewMode();
+    const TMultiViewMode mode = MainWindow()->MultiViewMode();
     ClickMainMenuItem("lbiMainMenuSwitchNavigationPane");
     ClickMainMenuItem("lbiMainMenuSwitchNavigationPane");
-    ASSERT_EQ(frmMain->MultiViewMode(), mode);
+    ASSERT_EQ(MainWindow()->MultiViewMode(), mode);
     EXPECT_EQ(mode, GetParam().Size.width() < TfrmMain::cNavigationPaneWidth ? TMultiViewMode::NavigationPane
                                                                              : TMultiViewMode::Panel);
     LookAtContext("tabWorkflow", "lbiInbox", "famListWorkflows", QStringLiteral("main-workflow"));
     LookAtContext("tabReferences", "lbiFavorites", "famListFolderObjects", QStringLiteral("main-references"));
     // A failed automatic sync stands in the status bar, shortened where the window is narrow.
-    frmMain->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: "
-                                             "Der Server ist nicht erreichbar (Verbindung abgelehnt)."));
+    MainWindow()->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen: "
+                                                  "Der Server ist nicht erreichbar (Verbindung abgelehnt)."));
     LookAtContext("tabContacts", "lbiFavorites", "famListContacts", QStringLiteral("main-contacts"));
-    frmMain->ShowStatusNotice(QString());
-    Click(frmMain, "btnMainMenu");
-    ASSERT_EVENTUALLY(frmMain->PopupMainMenu()->isVisible());
-    Look(frmMain, QStringLiteral("main-menu"));
-    Look(frmMain->PopupMainMenu(), QStringLiteral("popup-menu"));
-    frmMain->PopupMainMenu()->hide();
+    MainWindow()->ShowStatusNotice(QString());
+    Click(MainWindow(), "btnMainMenu");
+    ASSERT_EVENTUALLY(MainWindow()->PopupMainMenu()->isVisible());
+    Look(MainWindow(), QStringLiteral("main-menu"));
+    Look(MainWindow()->PopupMainMenu(), QStringLiteral("popup-menu"));
+    MainWindow()->PopupMainMenu()->hide();
 
     // The settings dialog, each of its tabs.
     ClickMainMenuItem("lbiMainMenuSettings");
     QPointer<TfrmDialogSettings> settingsDialog;
-    ASSERT_EVENTUALLY((settingsDialog = frmMain->findChild<TfrmDialogSettings*>()) && settingsDialog->isVisible());
+    ASSERT_EVENTUALLY((settingsDialog = MainWindow()->findChild<TfrmDialogSettings*>()) && settingsDialog->isVisible());
     Settle(settingsDialog);
     auto* settingsTabs = settingsDialog->findChild<QTabWidget*>(QStringLiteral("tcSettings"));
     ASSERT_NE(settingsTabs, nullptr);
@@ -503,16 +502,16 @@ TEST_P(Looks, EveryWindowShowsItsTextsWholeAndReadable)
     LookAtSelection<TfrmDialogSelectCategories>(QStringLiteral("Kategorie auswählen"),
                                                 QStringLiteral("select-categories"));
 
-    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
-    TfrmPasswordChangeReset* change = TfrmLogin::CurrentPasswordWindow();
+    Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    TfrmPasswordChangeReset* change = Flow().CurrentPasswordWindow();
     SettleAndLook(change, QStringLiteral("password-change"));
     Click(change, "btnAppPasswordCancel");
 
-    TfrmLogin::ShowLockDialog();
-    ASSERT_EVENTUALLY(!frmMain->isVisible());
-    SettleAndLook(TfrmLogin::CurrentLoginWindow(), QStringLiteral("lock"));
+    Flow().ShowLockDialog();
+    ASSERT_EVENTUALLY(!MainWindow()->isVisible());
+    SettleAndLook(Flow().CurrentLoginWindow(), QStringLiteral("lock"));
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
         << TMessageDialogs::ShownMessages().join(QLatin1Char('\n')).toStdString();
 }

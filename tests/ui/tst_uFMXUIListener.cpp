@@ -1,3 +1,4 @@
+#include "TestServices.h"
 #include "TestSupport.h"
 
 #include "core/uExceptions.h"
@@ -13,24 +14,24 @@ protected:
     void SetUp() override
     {
         SetUrlOpener([this](const QUrl& AUrl) { FOpened << AUrl; });
-        SetEmailTelephoneSelectionShowProc([this](QWidget*, const QString& ATitle, TEmailTelephoneType AType,
-                                                  int32_t ABoldId,
-                                                  const TCloseEmailTelephoneSelectionDialogProc& ACallback) {
-            FTitle = ATitle;
-            FType = AType;
-            FBoldId = ABoldId;
-            TEmailTelephone entry;
-            entry.SetEmailTelefon(FChosen);
-            ACallback(FResult, entry);
-        });
     }
+    void TearDown() override { SetUrlOpener({}); }
 
-    void TearDown() override
+    void OpenEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType, int32_t ABoldId)
     {
-        SetEmailTelephoneSelectionShowProc({});
-        SetUrlOpener({});
+        FOpeners.OpenEmailTelephoneSelection(AOwner, ATitle, AType, ABoldId);
+        if (FOpeners.Selections.isEmpty())
+            return;
+        const TRecordingOpeners::TSelection shown = FOpeners.Selections.takeLast();
+        FTitle = shown.Title;
+        FType = shown.Type;
+        FBoldId = shown.BoldId;
+        TEmailTelephone entry;
+        entry.SetEmailTelefon(FChosen);
+        FOpeners.LastSelectionCallback(FResult, entry);
     }
 
+    TRecordingOpeners FOpeners;
     QList<QUrl> FOpened;
     QString FTitle;
     TEmailTelephoneType FType = TEmailTelephoneType::PersonEMail;
@@ -82,11 +83,35 @@ TEST_F(EmailTelephoneSelection, TypeOutsideTheEnumerationIsRejectedBeforeShowing
     EXPECT_TRUE(FTitle.isEmpty());
 }
 
-TEST(DialogOpeners, WithoutDialogWindowsTheOpenersRaise)
+struct TOpenerCase
 {
-    EXPECT_THROW_MSG(OpenPersonDialog(nullptr, 1, {1}), EAssertionFailed,
-                     "OpenPersonDialog: no dialog window installed");
-    EXPECT_THROW_MSG(ShowWarning(QStringLiteral("Nicht unterstützt")), EAssertionFailed,
-                     "ShowWarning: no message box installed");
+    const char* Name;
+    void (IUIListener::*Open)(QWidget*, int32_t, const QList<int32_t>&, const TCloseDialogProc&);
+    TEditDialogKind Kind;
+};
+
+class DialogOpeners : public testing::TestWithParam<TOpenerCase>
+{
+};
+
+TEST_P(DialogOpeners, EachOpenerShowsItsKindWithTheObjectAndTheList)
+{
+    TRecordingOpeners openers;
+    (openers.*GetParam().Open)(nullptr, 7, {5, 7, 9}, {});
+    ASSERT_EQ(openers.Openings.size(), 1);
+    EXPECT_EQ(openers.Openings[0].Kind, GetParam().Kind);
+    EXPECT_EQ(openers.Openings[0].BoldId, 7);
+    EXPECT_EQ(openers.Openings[0].BoldIdList, (QList<int32_t>{5, 7, 9}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DialogOpeners,
+    testing::Values(TOpenerCase{"Address", &IUIListener::OpenAddressDialog, TEditDialogKind::Address},
+                    TOpenerCase{"Briefcase", &IUIListener::OpenBriefcaseDialog, TEditDialogKind::Briefcase},
+                    TOpenerCase{"Company", &IUIListener::OpenCompanyDialog, TEditDialogKind::Company},
+                    TOpenerCase{"Document", &IUIListener::OpenDocumentDialog, TEditDialogKind::Document},
+                    TOpenerCase{"Followup", &IUIListener::OpenFollowupDialog, TEditDialogKind::Followup},
+                    TOpenerCase{"Person", &IUIListener::OpenPersonDialog, TEditDialogKind::Person},
+                    TOpenerCase{"Workflow", &IUIListener::OpenWorkflowDialog, TEditDialogKind::Workflow}),
+    [](const testing::TestParamInfo<TOpenerCase>& AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

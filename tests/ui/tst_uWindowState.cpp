@@ -18,20 +18,59 @@
 
 namespace {
 
+/// The program's store of the windows' state, whose window geometry part can be switched off: while off,
+/// nothing is read or kept.
+class TSwitchableUiState final : public IUiStateStore
+{
+public:
+    explicit TSwitchableUiState(IUiStateStore& AStore)
+        : FStore(AStore)
+    {}
+
+    bool Enabled = true;
+
+    QByteArray WindowState(const QString& AName) override { return Enabled ? FStore.WindowState(AName) : QByteArray(); }
+    void SetWindowState(const QString& AName, const QByteArray& AValue) override
+    {
+        if (Enabled)
+            FStore.SetWindowState(AName, AValue);
+    }
+    QString SortOrder(const QString& AFrameName) override { return FStore.SortOrder(AFrameName); }
+    void SetSortOrder(const QString& AFrameName, const QString& AValue) override
+    {
+        FStore.SetSortOrder(AFrameName, AValue);
+    }
+    bool AutoSyncAllowed() override { return FStore.AutoSyncAllowed(); }
+    void SetAutoSyncAllowed(bool AAllowed) override { FStore.SetAutoSyncAllowed(AAllowed); }
+    QString LastTab() override { return FStore.LastTab(); }
+    void SetLastTab(const QString& AName) override { FStore.SetLastTab(AName); }
+    QStringList RememberedEntries(int AGroup, int AMaximum) override
+    {
+        return FStore.RememberedEntries(AGroup, AMaximum);
+    }
+    void SetRememberedEntries(int AGroup, const QStringList& AEntries) override
+    {
+        FStore.SetRememberedEntries(AGroup, AEntries);
+    }
+
+private:
+    IUiStateStore& FStore;
+};
+
 class WindowState : public MainWindowTest
 {
 protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        FStore = std::make_unique<TDataDBWindowStateStore>(FDatabase.get());
-        SetWindowStateStore(FStore.get());
+        FStore = std::make_unique<TDataDBWindowStateStore>(&FModules->Database());
+        FSwitch = std::make_unique<TSwitchableUiState>(FModules->Services().UiState);
+        UseUiState(*FSwitch);
     }
 
     void TearDown() override
     {
         FWindow.reset();
-        SetWindowStateStore(nullptr);
         MainWindowTest::TearDown();
     }
 
@@ -39,7 +78,7 @@ protected:
     TfrmMain& Reopen()
     {
         FWindow.reset();
-        FWindow = std::make_unique<TfrmMain>(*FUiState);
+        FWindow = std::make_unique<TfrmMain>(Services());
         FWindow->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
         return *FWindow;
@@ -48,9 +87,9 @@ protected:
     /// Closes the window without keeping anything of it.
     void Discard()
     {
-        SetWindowStateStore(nullptr);
+        FSwitch->Enabled = false;
         FWindow.reset();
-        SetWindowStateStore(FStore.get());
+        FSwitch->Enabled = true;
     }
 
     QSplitter* Splitter() const
@@ -86,6 +125,7 @@ protected:
     static QString Encoded(const QByteArray& AValue) { return QString::fromLatin1(AValue.toBase64()); }
 
     std::unique_ptr<TDataDBWindowStateStore> FStore;
+    std::unique_ptr<TSwitchableUiState> FSwitch;
 };
 
 struct TEnding
@@ -100,7 +140,7 @@ class WindowStateKept : public WindowState, public testing::WithParamInterface<T
 
 TEST_P(WindowStateKept, GeometryAndPanelWidthComeBack)
 {
-    FWindow = std::make_unique<TfrmMain>(*FUiState);
+    FWindow = std::make_unique<TfrmMain>(Services());
     FWindow->setGeometry(30, 40, 700, 500);
     FWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));
@@ -198,7 +238,7 @@ struct TDialogKind
 {
     const char* Name;
     const char* ObjectName;
-    std::function<QWidget*(QWidget* AOwner)> Open;
+    std::function<QWidget*(const TWindowServices& AServices, QWidget* AOwner)> Open;
 };
 
 void PrintTo(const TDialogKind& AKind, std::ostream* AOut)
@@ -211,7 +251,7 @@ class DialogSize : public WindowState, public testing::WithParamInterface<TDialo
 protected:
     QWidget* OpenDialog()
     {
-        QWidget* dialog = GetParam().Open(FWindow.get());
+        QWidget* dialog = GetParam().Open(Services(), FWindow.get());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         return dialog;
     }
@@ -241,11 +281,11 @@ TEST_P(DialogSize, OpensInItsLastSize)
 TEST_P(DialogSize, BrokenOrTooLargeSizesGiveTheDefault)
 {
     Reopen();
-    SetWindowStateStore(nullptr);
+    FSwitch->Enabled = false;
     QWidget* dialog = OpenDialog();
     const QSize standard = dialog->size();
     CloseDialog(dialog);
-    SetWindowStateStore(FStore.get());
+    FSwitch->Enabled = true;
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     const QByteArray tooLarge = QByteArray::number(screen.width() + 1) + "x" + QByteArray::number(screen.height());
 
@@ -261,19 +301,19 @@ TEST_P(DialogSize, BrokenOrTooLargeSizesGiveTheDefault)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DialogSize,
                          testing::Values(TDialogKind{"ObjectDialog", "frmDialogEditWorkflow",
-                                                     [](QWidget* AOwner) -> QWidget* {
+                                                     [](const TWindowServices& AServices, QWidget* AOwner) -> QWidget* {
                                                          return TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(
-                                                             AOwner, 1, {1});
+                                                             AServices, AOwner, 1, {1});
                                                      }},
                                          TDialogKind{"SettingsDialog", "frmDialogSettings",
-                                                     [](QWidget* AOwner) -> QWidget* {
+                                                     [](const TWindowServices& AServices, QWidget* AOwner) -> QWidget* {
                                                          return TfrmDialogBase::Show<TfrmDialogSettings>(
-                                                             AOwner, QStringLiteral("Einstellungen"));
+                                                             AServices, AOwner, QStringLiteral("Einstellungen"));
                                                      }},
                                          TDialogKind{"SelectionDialog", "frmDialogSelectFolders",
-                                                     [](QWidget* AOwner) -> QWidget* {
+                                                     [](const TWindowServices& AServices, QWidget* AOwner) -> QWidget* {
                                                          return TfrmDialogSelectBase::Show<TfrmDialogSelectFolders>(
-                                                             AOwner, QStringLiteral("Ordner wählen"));
+                                                             AServices, AOwner, QStringLiteral("Ordner wählen"));
                                                      }}),
                          [](const testing::TestParamInfo<TDialogKind>& AInfo) { return AInfo.param.Name; });
 

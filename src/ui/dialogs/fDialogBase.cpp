@@ -3,6 +3,7 @@
 #include "app/dMain.h"
 #include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
+#include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "widgets/dResources.h"
@@ -140,8 +141,8 @@ void TfrmDialogBase::ShowModalDialog()
 {
     setWindowModality(Qt::ApplicationModal);
     // Each kind of selection dialog opens next time in the size the user gave it.
-    RestoreWindowSize(this, objectName());
-    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
+    RestoreWindowSize(Services().UiState, this, objectName());
+    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(Services().UiState, this, objectName()); });
     CenterOverOwner();
     show();
     raise();

@@ -3,6 +3,7 @@
 #include "app/dMain.h"
 #include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
+#include "app/uUiStateStore.h"
 #include "core/uEventBus.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
@@ -86,7 +87,7 @@ TfrmDialogEditBase::TfrmDialogEditBase(const TWindowServices& AServices, QWidget
     });
 
     // Each kind of object dialog opens next time in the size the user gave it.
-    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
+    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(Services().UiState, this, objectName()); });
 }
 
 TfrmDialogEditBase::~TfrmDialogEditBase() = default;
@@ -108,7 +109,7 @@ void TfrmDialogEditBase::Open(int32_t ABoldId, const QList<int32_t>& ABoldIdList
     SetOnCloseDialogProc(std::move(ACallback));
     UpdateNavigationActions();
     FormatTabControl(FUi->tabControlEdit);
-    RestoreWindowSize(this, objectName());
+    RestoreWindowSize(Services().UiState, this, objectName());
     CenterOverOwner();
     show();
     raise();

@@ -7,6 +7,7 @@
 
 #include "app/dMain.h"
 #include "app/uFluxActions.h"
+#include "app/uUiStateStore.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
@@ -102,8 +103,8 @@ TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget
     InstallChangeDetection(FUi->lbSettingsServer, &FConnectionChanged);
     UpdateActions();
     // The dialog opens next time in the size the user gave it.
-    RestoreWindowSize(this, objectName());
-    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(this, objectName()); });
+    RestoreWindowSize(Services().UiState, this, objectName());
+    connect(this, &QDialog::finished, this, [this] { SaveWindowSize(Services().UiState, this, objectName()); });
 }
 
 TfrmDialogSettings::~TfrmDialogSettings()

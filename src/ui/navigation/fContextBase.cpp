@@ -146,7 +146,8 @@ void TfrmContextBase::SetMultiViewMode(TMultiViewMode AMode)
 
 void TfrmContextBase::RestorePanelWidth()
 {
-    if (!RestoreWindowValue(objectName() + QStringLiteral("PanelWidth"), cCollapsedWidth, cMaxPanelWidth, FPanelWidth))
+    if (!RestoreWindowValue(Services().UiState, objectName() + QStringLiteral("PanelWidth"), cCollapsedWidth,
+                            cMaxPanelWidth, FPanelWidth))
         return;
     if (FMode == TMultiViewMode::Panel) {
         QSplitter* splitter = FUi->splitterMultiview;
@@ -156,7 +157,7 @@ void TfrmContextBase::RestorePanelWidth()
 
 void TfrmContextBase::SavePanelWidth() const
 {
-    SaveWindowValue(objectName() + QStringLiteral("PanelWidth"), FPanelWidth);
+    SaveWindowValue(Services().UiState, objectName() + QStringLiteral("PanelWidth"), FPanelWidth);
 }
 
 bool TfrmContextBase::PaneShown() const

@@ -126,7 +126,7 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     CreateShortcuts();
     FServices.Style.SetStyle(this, FServices.Dispatcher.Settings().UseStyle);
     MainMenuItem(QStringLiteral("lbiMainMenuDebugDialog"))->setHidden(true);
-    if (!RestoreWindowGeometry(this, objectName()))
+    if (!RestoreWindowGeometry(FServices.UiState, this, objectName()))
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     Log(QStringLiteral("TfrmMain.FormCreate end"));
@@ -268,7 +268,7 @@ void TfrmMain::hideEvent(QHideEvent* AEvent)
 
 void TfrmMain::SaveWindowState() const
 {
-    SaveWindowGeometry(this, objectName());
+    SaveWindowGeometry(FServices.UiState, this, objectName());
     for (const TfrmContextBase* view : ExistingContexts())
         view->SavePanelWidth();
 }

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "TestModules.h"
+
 #include "app/dMain.h"
-#include "app/uSession.h"
 #include "app/uAddressBookConsentStore.h"
+#include "app/uSession.h"
 #include "app/uSortOrderStore.h"
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
-#include "widgets/uMessageDialogs.h"
-#include "ui/login/fLogin.h"
-#include "ui/login/uErrorDisplay.h"
-#include "widgets/dStyle.h"
 #include "ui/lists/eListBase.h"
 #include "ui/lists/eListContacts.h"
 #include "ui/lists/eListContactsSync.h"
+#include "ui/login/fLogin.h"
+#include "ui/login/uErrorDisplay.h"
+#include "ui/login/uLoginFlow.h"
 #include "ui/navigation/fMain.h"
+#include "widgets/dStyle.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -37,8 +40,8 @@ inline constexpr int cWaitMs = 5000;
 inline const QString cGoodPassword = QStringLiteral("Kx7#mPq2!vLw9$zR");
 inline const QString cOtherGoodPassword = QStringLiteral("Tz4&nB8%qYc1@hJs");
 
-/// The start-up's data modules and the session on a data folder of the test's own, the message boxes answered by
-/// the seam and the program's error display showing its messages through them.
+/// The program's composition root on a data folder of the test's own, the message boxes answered by the seam and
+/// the program's error display showing its messages through them.
 class TLoginFixture : public testing::Test
 {
 protected:
@@ -52,45 +55,23 @@ protected:
     void TearDown() override
     {
         StopModules();
-        SetErrorReporter({});
         TMessageDialogs::ResetTestSeam();
     }
 
     /// A fresh start of the program's modules on the same data folder.
-    void StartModules()
-    {
-        TDatabaseConfig config = DefaultDatabaseConfig();
-        config.DataFolder = DataFolder();
-        FDatabase = std::make_unique<TdmDatabase>(config);
-        FMain = std::make_unique<TdmMain>(FDatabase.get());
-        dmMain = FMain.get();
-        FSession = std::make_unique<TSession>(*FDatabase, *FMain);
-        FErrorDisplay = std::make_unique<TErrorDisplay>(*FSession);
-        FSortOrders = std::make_unique<TDataDBSortOrderStore>(FDatabase.get());
-        TfamListBase::SetSortOrderStore(FSortOrders.get());
-        TfamListContacts::SetClientVersionSource([] { return dmMain ? dmMain->CachedClientVersion() : -1; });
-        FAddressBookConsent = std::make_unique<TDataDBAddressBookConsentStore>(FDatabase.get());
-        FStyle = std::make_unique<TdmStyle>();
-    }
+    void StartModules() { FModules = MakeTestModules(DataFolder(), false); }
 
     void StopModules()
     {
         CloseWindows();
-        FStyle.reset();
-        TfamListContacts::SetClientVersionSource({});
-        FAddressBookConsent.reset();
-        TfamListBase::SetSortOrderStore(nullptr);
-        FSortOrders.reset();
-        FErrorDisplay.reset();
-        FSession.reset();
-        dmMain = nullptr;
-        FMain.reset();
-        FDatabase.reset();
+        FModules.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static void CloseWindows()
+    void CloseWindows()
     {
-        delete frmMain;
+        if (FModules)
+            FModules->CloseWindows();
         QList<QPointer<QWidget>> windows;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (!window->parentWidget())
@@ -102,8 +83,13 @@ protected:
 
     /// The folder of the databases; a folder of the test's own unless a fixture says otherwise.
     [[nodiscard]] virtual QString DataFolder() const { return FFolder.path() + QLatin1Char('/'); }
-    [[nodiscard]] TdmDatabase& Database() { return *FDatabase; }
-    [[nodiscard]] TSession& Session() { return *FSession; }
+    [[nodiscard]] TdmDatabase& Database() { return FModules->Database(); }
+    [[nodiscard]] TSession& Session() { return FModules->Session(); }
+    [[nodiscard]] TdmMain& Dispatcher() { return FModules->Dispatcher(); }
+    [[nodiscard]] TdmStyle& Style() { return FModules->Style(); }
+    [[nodiscard]] TLoginFlow& Flow() { return FModules->LoginFlow(); }
+    /// The main window, once the first unlock has made it.
+    [[nodiscard]] TfrmMain* MainWindow() { return FModules->LoginFlow().MainWindow(); }
 
     template <typename T = QWidget> static T* Child(QWidget* AWindow, const char* AName)
     {
@@ -151,9 +137,9 @@ protected:
     }
 
     /// Enters the passwords in the password window and clicks its button.
-    static void SubmitPasswordWindow(const QString& ANew, const QString& AConfirmation, const QString& AOld = {})
+    void SubmitPasswordWindow(const QString& ANew, const QString& AConfirmation, const QString& AOld = {})
     {
-        TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
+        TfrmPasswordChangeReset* window = Flow().CurrentPasswordWindow();
         ASSERT_NE(window, nullptr);
         if (!AOld.isNull())
             Type(window, "edtAppPasswordOld", AOld);
@@ -165,16 +151,16 @@ protected:
     /// First start through the password window; ends with the login window shown.
     void CreatePassword(const QString& APassword)
     {
-        TfrmLogin::CreateForms(Session());
+        Flow().CreateForms();
         SubmitPasswordWindow(APassword, APassword);
-        ASSERT_NE(TfrmLogin::CurrentLoginWindow(), nullptr);
-        ASSERT_EVENTUALLY(TfrmLogin::CurrentLoginWindow()->isVisible());
+        ASSERT_NE(Flow().CurrentLoginWindow(), nullptr);
+        ASSERT_EVENTUALLY(Flow().CurrentLoginWindow()->isVisible());
     }
 
     /// Types the password into the visible login window and presses Enter.
-    static void EnterPassword(const QString& APassword)
+    void EnterPassword(const QString& APassword)
     {
-        TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+        TfrmLogin* login = Flow().CurrentLoginWindow();
         ASSERT_NE(login, nullptr);
         auto* button = Child<QPushButton>(login, "btnLogin");
         ASSERT_EVENTUALLY(button->isEnabled());
@@ -187,16 +173,10 @@ protected:
     {
         CreatePassword(APassword);
         EnterPassword(APassword);
-        ASSERT_NE(frmMain, nullptr);
-        ASSERT_EVENTUALLY(frmMain->isVisible());
+        ASSERT_NE(MainWindow(), nullptr);
+        ASSERT_EVENTUALLY(MainWindow()->isVisible());
     }
 
     QTemporaryDir FFolder;
-    std::unique_ptr<TdmDatabase> FDatabase;
-    std::unique_ptr<TdmMain> FMain;
-    std::unique_ptr<TSession> FSession;
-    std::unique_ptr<TErrorDisplay> FErrorDisplay;
-    std::unique_ptr<TDataDBSortOrderStore> FSortOrders;
-    std::unique_ptr<TDataDBAddressBookConsentStore> FAddressBookConsent;
-    std::unique_ptr<TdmStyle> FStyle;
+    std::unique_ptr<TQuenorModules> FModules;
 };

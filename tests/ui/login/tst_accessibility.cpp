@@ -54,7 +54,7 @@ struct TWindowCase
 {
     const char* Name;
     /// Opens the window from the main window and returns it.
-    std::function<QWidget*(QWidget* AMain)> Open;
+    std::function<QWidget*(TQuenorModules& AModules, QWidget* AMain)> Open;
 };
 
 QWidget* MainWithTab(QWidget* AMain, const char* ATab)
@@ -64,14 +64,14 @@ QWidget* MainWithTab(QWidget* AMain, const char* ATab)
     return AMain;
 }
 
-template <typename TDialog> QWidget* ObjectDialog(QWidget* AMain)
+template <typename TDialog> QWidget* ObjectDialog(TQuenorModules& AModules, QWidget* AMain)
 {
-    return TfrmDialogEditBase::Show<TDialog>(AMain, 1, {1, 2});
+    return TfrmDialogEditBase::Show<TDialog>(AModules.Services(), AMain, 1, {1, 2});
 }
 
-template <typename TDialog> QWidget* SelectionDialog(QWidget* AMain)
+template <typename TDialog> QWidget* SelectionDialog(TQuenorModules& AModules, QWidget* AMain)
 {
-    return TfrmDialogSelectBase::Show<TDialog>(AMain, QStringLiteral("Auswahl"));
+    return TfrmDialogSelectBase::Show<TDialog>(AModules.Services(), AMain, QStringLiteral("Auswahl"));
 }
 
 void PrintTo(const TWindowCase& ACase, std::ostream* AOut)
@@ -80,14 +80,15 @@ void PrintTo(const TWindowCase& ACase, std::ostream* AOut)
 }
 
 const TWindowCase cWindowCases[] = {
-    {"Workplace", [](QWidget* AMain) { return MainWithTab(AMain, "tabWorkplace"); }},
-    {"Workflow", [](QWidget* AMain) { return MainWithTab(AMain, "tabWorkflow"); }},
-    {"References", [](QWidget* AMain) { return MainWithTab(AMain, "tabReferences"); }},
-    {"Contacts", [](QWidget* AMain) { return MainWithTab(AMain, "tabContacts"); }},
+    {"Workplace", [](TQuenorModules&, QWidget* AMain) { return MainWithTab(AMain, "tabWorkplace"); }},
+    {"Workflow", [](TQuenorModules&, QWidget* AMain) { return MainWithTab(AMain, "tabWorkflow"); }},
+    {"References", [](TQuenorModules&, QWidget* AMain) { return MainWithTab(AMain, "tabReferences"); }},
+    {"Contacts", [](TQuenorModules&, QWidget* AMain) { return MainWithTab(AMain, "tabContacts"); }},
     {"MainMenu",
-     [](QWidget*) -> QWidget* {
-         QWidget* menu = frmMain->PopupMainMenu();
-         QMetaObject::invokeMethod(frmMain->findChild<QAbstractButton*>(QStringLiteral("btnMainMenu")), "click");
+     [](TQuenorModules& AModules, QWidget*) -> QWidget* {
+         QWidget* menu = AModules.LoginFlow().MainWindow()->PopupMainMenu();
+         QMetaObject::invokeMethod(
+             AModules.LoginFlow().MainWindow()->findChild<QAbstractButton*>(QStringLiteral("btnMainMenu")), "click");
          return menu;
      }},
     {"PersonDialog", &ObjectDialog<TfrmDialogEditPerson>},
@@ -100,28 +101,28 @@ const TWindowCase cWindowCases[] = {
     {"FolderSelection", &SelectionDialog<TfrmDialogSelectFolders>},
     {"CategorySelection", &SelectionDialog<TfrmDialogSelectCategories>},
     {"MailSelection",
-     [](QWidget* AMain) -> QWidget* {
-         return TfrmDialogSelectEmailTelephone::Show(AMain, QStringLiteral("E-Mail"), TEmailTelephoneType::PersonEMail,
-                                                     1);
+     [](TQuenorModules& AModules, QWidget* AMain) -> QWidget* {
+         return TfrmDialogSelectEmailTelephone::Show(AModules.Services(), AMain, QStringLiteral("E-Mail"),
+                                                     TEmailTelephoneType::PersonEMail, 1);
      }},
     {"SettingsDialog",
-     [](QWidget* AMain) -> QWidget* {
-         return TfrmDialogBase::Show<TfrmDialogSettings>(AMain, QStringLiteral("Einstellungen"));
+     [](TQuenorModules& AModules, QWidget* AMain) -> QWidget* {
+         return TfrmDialogBase::Show<TfrmDialogSettings>(AModules.Services(), AMain, QStringLiteral("Einstellungen"));
      }},
     {"LockWindow",
-     [](QWidget*) -> QWidget* {
-         TfrmLogin::ShowLockDialog();
-         return TfrmLogin::CurrentLoginWindow();
+     [](TQuenorModules& AModules, QWidget*) -> QWidget* {
+         AModules.LoginFlow().ShowLockDialog();
+         return AModules.LoginFlow().CurrentLoginWindow();
      }},
     {"ChangePassword",
-     [](QWidget*) -> QWidget* {
-         TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
-         return TfrmLogin::CurrentPasswordWindow();
+     [](TQuenorModules& AModules, QWidget*) -> QWidget* {
+         AModules.LoginFlow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+         return AModules.LoginFlow().CurrentPasswordWindow();
      }},
     {"ResetPassword",
-     [](QWidget*) -> QWidget* {
-         TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ResetPassword);
-         return TfrmLogin::CurrentPasswordWindow();
+     [](TQuenorModules& AModules, QWidget*) -> QWidget* {
+         AModules.LoginFlow().ShowPasswordChangeDialog(TLoginResetMode::ResetPassword);
+         return AModules.LoginFlow().CurrentPasswordWindow();
      }},
 };
 
@@ -132,7 +133,7 @@ class Accessibility : public TLoginFixture, public testing::WithParamInterface<T
 TEST_P(Accessibility, EveryButtonHasASpokenName)
 {
     CreateAndLogIn();
-    QWidget* window = GetParam().Open(frmMain);
+    QWidget* window = GetParam().Open(*FModules, MainWindow());
     ASSERT_NE(window, nullptr);
     ASSERT_EVENTUALLY(window->isVisible());
     // Clear buttons of edits appear only with text.
@@ -181,11 +182,11 @@ TEST_P(TabOrder, FollowsTheForm)
     CreateAndLogIn();
     QWidget* window = nullptr;
     if (GetParam().Lock) {
-        TfrmLogin::ShowLockDialog();
-        window = TfrmLogin::CurrentLoginWindow();
+        Flow().ShowLockDialog();
+        window = Flow().CurrentLoginWindow();
     } else {
-        TfrmLogin::ShowPasswordChangeDialog(GetParam().Mode);
-        window = TfrmLogin::CurrentPasswordWindow();
+        Flow().ShowPasswordChangeDialog(GetParam().Mode);
+        window = Flow().CurrentPasswordWindow();
     }
     ASSERT_NE(window, nullptr);
     ASSERT_EVENTUALLY(window->isVisible());
@@ -222,8 +223,8 @@ class PasswordKeys : public TLoginFixture
 TEST_F(PasswordKeys, CtrlHShowsAndHidesThePassword)
 {
     CreateAndLogIn();
-    TfrmLogin::ShowLockDialog();
-    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    Flow().ShowLockDialog();
+    TfrmLogin* login = Flow().CurrentLoginWindow();
     ASSERT_NE(login, nullptr);
     auto* edit = Child<QLineEdit>(login, "edtLogin");
     auto* eye = Child<QAbstractButton>(login, "btnShowPassword");

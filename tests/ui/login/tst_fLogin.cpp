@@ -25,9 +25,9 @@ class LoginFlow : public TLoginFixture
 
 TEST_F(LoginFlow, FirstStartShowsOnlyThePasswordWindow)
 {
-    TfrmLogin::CreateForms(Session());
+    Flow().CreateForms();
 
-    TfrmPasswordChangeReset* password = TfrmLogin::CurrentPasswordWindow();
+    TfrmPasswordChangeReset* password = Flow().CurrentPasswordWindow();
     ASSERT_NE(password, nullptr);
     EXPECT_TRUE(password->isVisible());
     EXPECT_EQ(password->Mode(), TLoginResetMode::CreatePassword);
@@ -40,8 +40,8 @@ TEST_F(LoginFlow, FirstStartShowsOnlyThePasswordWindow)
 
 TEST_F(LoginFlow, CancellingTheFirstStartClosesTheLastWindow)
 {
-    TfrmLogin::CreateForms(Session());
-    QPointer<TfrmPasswordChangeReset> password = TfrmLogin::CurrentPasswordWindow();
+    Flow().CreateForms();
+    QPointer<TfrmPasswordChangeReset> password = Flow().CurrentPasswordWindow();
 
     Click(password, "btnAppPasswordCancel");
 
@@ -56,7 +56,7 @@ TEST_F(LoginFlow, CreatingThePasswordWritesTheHeaderAndAnEncryptedDatabase)
 {
     CreatePassword(cGoodPassword);
 
-    EXPECT_EQ(TfrmLogin::CurrentPasswordWindow(), nullptr);
+    EXPECT_EQ(Flow().CurrentPasswordWindow(), nullptr);
     EXPECT_EQ(VisibleLoginWindows(), 1);
     EXPECT_FALSE(Database().DataDB().Connected());
     const QString header = Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER"));
@@ -68,7 +68,7 @@ TEST_F(LoginFlow, CreatingThePasswordWritesTheHeaderAndAnEncryptedDatabase)
     const QByteArray data = FileBytes(DataFolder() + QLatin1String(cDataDatabaseFileName));
     EXPECT_FALSE(data.isEmpty());
     EXPECT_FALSE(data.contains("METAVERSION"));
-    EXPECT_EQ(dmMain->AppState(), TAppState::asLocked);
+    EXPECT_EQ(Dispatcher().AppState(), TAppState::asLocked);
 }
 
 struct TNewPasswordCase
@@ -85,8 +85,8 @@ class NewPasswordRefused : public TLoginFixture, public testing::WithParamInterf
 
 TEST_P(NewPasswordRefused, KeepsTheWindowOpenWithTheMessage)
 {
-    TfrmLogin::CreateForms(Session());
-    QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
+    Flow().CreateForms();
+    QPointer<TfrmPasswordChangeReset> window = Flow().CurrentPasswordWindow();
 
     SubmitPasswordWindow(GetParam().Password, GetParam().Confirmation);
 
@@ -125,8 +125,8 @@ class StrengthDisplay : public TLoginFixture, public testing::WithParamInterface
 
 TEST_P(StrengthDisplay, FollowsEveryKeystroke)
 {
-    TfrmLogin::CreateForms(Session());
-    TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
+    Flow().CreateForms();
+    TfrmPasswordChangeReset* window = Flow().CurrentPasswordWindow();
 
     Type(window, "edtAppPasswordNew", GetParam().Password);
 
@@ -148,29 +148,29 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoginFlow, WrongPasswordIsRefusedAndTheRightOneOpensTheMainWindow)
 {
     CreatePassword(cGoodPassword);
-    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    TfrmLogin* login = Flow().CurrentLoginWindow();
 
     EnterPassword(cOtherGoodPassword);
 
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
     EXPECT_TRUE(login->isVisible());
     EXPECT_FALSE(Database().DataDB().Connected());
-    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(MainWindow(), nullptr);
 
     EnterPassword(cGoodPassword);
 
-    ASSERT_NE(frmMain, nullptr);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_NE(MainWindow(), nullptr);
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
     EXPECT_TRUE(Database().DataDB().Connected());
-    EXPECT_EQ(dmMain->AppState(), TAppState::asLoggedIn);
-    EXPECT_NE(dmMain->TransportService(), nullptr);
+    EXPECT_EQ(Dispatcher().AppState(), TAppState::asLoggedIn);
+    EXPECT_NE(Dispatcher().TransportService(), nullptr);
     EXPECT_EQ(VisibleLoginWindows(), 0);
 }
 
 TEST_F(LoginFlow, AfterAWrongPasswordTheNextTryWaitsASecond)
 {
     CreatePassword(cGoodPassword);
-    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    TfrmLogin* login = Flow().CurrentLoginWindow();
     auto* button = Child<QPushButton>(login, "btnLogin");
     auto* edit = Child<QLineEdit>(login, "edtLogin");
 
@@ -180,12 +180,12 @@ TEST_F(LoginFlow, AfterAWrongPasswordTheNextTryWaitsASecond)
     Type(login, "edtLogin", cGoodPassword);
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
-    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(MainWindow(), nullptr);
 
     EXPECT_EVENTUALLY(button->isEnabled());
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_NE(frmMain, nullptr);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_NE(MainWindow(), nullptr);
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
 }
 
 TEST_F(LoginFlow, LockHidesEveryWindowAndUnlockShowsThemAgain)
@@ -195,35 +195,35 @@ TEST_F(LoginFlow, LockHidesEveryWindowAndUnlockShowsThemAgain)
     other->setObjectName(QStringLiteral("frmOther"));
     other->show();
 
-    TfrmLogin::ShowLockDialog();
+    Flow().ShowLockDialog();
 
-    TfrmLogin* lock = TfrmLogin::CurrentLoginWindow();
+    TfrmLogin* lock = Flow().CurrentLoginWindow();
     ASSERT_NE(lock, nullptr);
     EXPECT_TRUE(lock->isVisible());
     EXPECT_TRUE(lock->isModal());
-    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(MainWindow()->isVisible());
     EXPECT_FALSE(other->isVisible());
-    EXPECT_EQ(frmMain->property("tag").toInt(), TfrmLogin::cLockHiddenTag);
-    EXPECT_EQ(dmMain->AppState(), TAppState::asLocked);
+    EXPECT_EQ(MainWindow()->property("tag").toInt(), TfrmLogin::cLockHiddenTag);
+    EXPECT_EQ(Dispatcher().AppState(), TAppState::asLocked);
     EXPECT_TRUE(Database().DataDB().Connected());
 
     EnterPassword(cOtherGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
-    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(MainWindow()->isVisible());
 
     EnterPassword(cGoodPassword);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
     EXPECT_TRUE(other->isVisible());
-    EXPECT_FALSE(frmMain->property("tag").isValid());
-    EXPECT_EQ(dmMain->AppState(), TAppState::asLoggedIn);
+    EXPECT_FALSE(MainWindow()->property("tag").isValid());
+    EXPECT_EQ(Dispatcher().AppState(), TAppState::asLoggedIn);
     EXPECT_EQ(VisibleLoginWindows(), 0);
 }
 
 TEST_F(LoginFlow, EscapeDoesNotCloseTheLockWindow)
 {
     CreateAndLogIn();
-    TfrmLogin::ShowLockDialog();
-    TfrmLogin* lock = TfrmLogin::CurrentLoginWindow();
+    Flow().ShowLockDialog();
+    TfrmLogin* lock = Flow().CurrentLoginWindow();
 
     QTest::keyClick(Child<QLineEdit>(lock, "edtLogin"), Qt::Key_Escape);
 
@@ -234,25 +234,25 @@ TEST_F(LoginFlow, EscapeDoesNotCloseTheLockWindow)
 TEST_F(LoginFlow, ClosingTheLockWindowClosesTheDatabase)
 {
     CreateAndLogIn();
-    TfrmLogin::ShowLockDialog();
-    QPointer<TfrmLogin> lock = TfrmLogin::CurrentLoginWindow();
+    Flow().ShowLockDialog();
+    QPointer<TfrmLogin> lock = Flow().CurrentLoginWindow();
 
     EXPECT_TRUE(lock->close());
 
     EXPECT_EVENTUALLY(lock.isNull());
     EXPECT_FALSE(Database().DataDB().Connected());
-    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(MainWindow()->isVisible());
 }
 
 TEST_F(LoginFlow, ChangeKeepsTheDataAndOnlyTheNewPasswordOpens)
 {
     CreateAndLogIn();
-    TConnectionSettings connection = dmMain->ConnectionSettings();
+    TConnectionSettings connection = Dispatcher().ConnectionSettings();
     connection.Username = QStringLiteral("anna");
-    dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
 
-    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
-    TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
+    Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    TfrmPasswordChangeReset* window = Flow().CurrentPasswordWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(Child(window, "edtAppPasswordOld")->isVisible());
     SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, QStringLiteral("falsch"));
@@ -263,28 +263,28 @@ TEST_F(LoginFlow, ChangeKeepsTheDataAndOnlyTheNewPasswordOpens)
 
     EXPECT_EQ(LastMessage(), QStringLiteral("Das Kennwort wurde geändert."));
     EXPECT_EQ(VisibleLoginWindows(), 1);
-    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(MainWindow()->isVisible());
     EnterPassword(cGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
     EnterPassword(cOtherGoodPassword);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
     EXPECT_EQ(Database().DataDB().LoadConnectionSettings().Username, QStringLiteral("anna"));
 }
 
 TEST_F(LoginFlow, ResetFromTheLockWindowReusesItAndStartsWithDefaults)
 {
     CreateAndLogIn();
-    TSettings settings = dmMain->Settings();
+    TSettings settings = Dispatcher().Settings();
     settings.LockAppTimeout = 25;
-    dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
-    TConnectionSettings connection = dmMain->ConnectionSettings();
+    Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    TConnectionSettings connection = Dispatcher().ConnectionSettings();
     connection.Port = 4711;
-    dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
-    TfrmLogin::ShowLockDialog();
-    TfrmLogin* lock = TfrmLogin::CurrentLoginWindow();
+    Dispatcher().FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    Flow().ShowLockDialog();
+    TfrmLogin* lock = Flow().CurrentLoginWindow();
 
     Click(lock, "btnResetPassword");
-    TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
+    TfrmPasswordChangeReset* window = Flow().CurrentPasswordWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Mode(), TLoginResetMode::ResetPassword);
     // "Nein" to the warning changes nothing.
@@ -297,32 +297,32 @@ TEST_F(LoginFlow, ResetFromTheLockWindowReusesItAndStartsWithDefaults)
     TMessageDialogs::SetNextAnswers({mrYes});
     SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword);
 
-    EXPECT_EQ(TfrmLogin::CurrentLoginWindow(), lock);
+    EXPECT_EQ(Flow().CurrentLoginWindow(), lock);
     EXPECT_EQ(VisibleLoginWindows(), 1);
-    EXPECT_FALSE(frmMain->isVisible());
+    EXPECT_FALSE(MainWindow()->isVisible());
     EnterPassword(cGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
     EnterPassword(cOtherGoodPassword);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
-    EXPECT_EQ(dmMain->ConnectionSettings().Port, 55001);
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
+    EXPECT_EQ(Dispatcher().ConnectionSettings().Port, 55001);
     EXPECT_EQ(Database().DataDB().LoadConnectionSettings().Port, 55001);
-    EXPECT_EQ(dmMain->Settings().LockAppTimeout, 25);
+    EXPECT_EQ(Dispatcher().Settings().LockAppTimeout, 25);
 }
 
 TEST_F(LoginFlow, ResetFromTheStartWindowNeedsNoLogin)
 {
     CreatePassword(cGoodPassword);
-    TfrmLogin* start = TfrmLogin::CurrentLoginWindow();
+    TfrmLogin* start = Flow().CurrentLoginWindow();
 
     Click(start, "btnResetPassword");
     TMessageDialogs::SetNextAnswers({mrYes});
     SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword);
 
-    EXPECT_EQ(TfrmLogin::CurrentLoginWindow(), start);
+    EXPECT_EQ(Flow().CurrentLoginWindow(), start);
     EXPECT_EQ(VisibleLoginWindows(), 1);
     EnterPassword(cOtherGoodPassword);
-    ASSERT_NE(frmMain, nullptr);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_NE(MainWindow(), nullptr);
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
 }
 
 class ResetQuestionRealBox : public TLoginFixture, public testing::WithParamInterface<TBoxAnswer>
@@ -335,8 +335,8 @@ TEST_P(ResetQuestionRealBox, AnswersNoAndWipesNothing)
     const QString header = Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER"));
     const QByteArray data = FileBytes(DataFolder() + QLatin1String(cDataDatabaseFileName));
     ASSERT_FALSE(data.isEmpty());
-    Click(TfrmLogin::CurrentLoginWindow(), "btnResetPassword");
-    QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
+    Click(Flow().CurrentLoginWindow(), "btnResetPassword");
+    QPointer<TfrmPasswordChangeReset> window = Flow().CurrentPasswordWindow();
     ASSERT_NE(window, nullptr);
 
     TMessageDialogs::ResetTestSeam();
@@ -363,7 +363,7 @@ TEST_F(LoginFlow, MissingGlobalHeaderIsReportedAndTheWindowStays)
 {
     CreatePassword(cGoodPassword);
     Database().MetaDB().Connection().Execute(QStringLiteral("DELETE FROM meta WHERE tag = 'GLOBALHEADER'"));
-    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    TfrmLogin* login = Flow().CurrentLoginWindow();
 
     EnterPassword(cGoodPassword);
 
@@ -389,7 +389,7 @@ TEST_F(LoginFlow, SchemaVersionErrorLeavesTheDatabaseClosed)
     EXPECT_FALSE(Database().DataDB().Connected());
     EnterPassword(cGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Fehler beim Datenbank-Update"));
-    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(MainWindow(), nullptr);
 }
 
 } // namespace
@@ -417,20 +417,20 @@ TEST_P(Screenshots, EveryWindowInBothStyles)
     const QString folder = ScreenshotDir();
     const TScreenshotCase& shot = GetParam();
     const QString suffix = QStringLiteral("-%1x%2").arg(shot.Width).arg(shot.Height);
-    TSettings settings = dmMain->Settings();
+    TSettings settings = Dispatcher().Settings();
     settings.UseStyle = shot.Sterling;
-    dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
 
     CreatePassword(cGoodPassword);
-    const QString style = TdmStyle::Instance().StyleName();
+    const QString style = Style().StyleName();
     EXPECT_EQ(style, shot.Sterling ? QStringLiteral("Sterling") : QStringLiteral("Default"));
-    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    TfrmLogin* login = Flow().CurrentLoginWindow();
     ResizeAndSettle(login, shot.Width, shot.Height);
     Type(login, "edtLogin", cGoodPassword);
     EXPECT_TRUE(SaveScreenshot(login, QStringLiteral("login") + suffix));
     for (const TLoginResetMode mode : {TLoginResetMode::ChangePassword, TLoginResetMode::ResetPassword}) {
-        TfrmLogin::ShowPasswordChangeDialog(mode);
-        TfrmPasswordChangeReset* window = TfrmLogin::CurrentPasswordWindow();
+        Flow().ShowPasswordChangeDialog(mode);
+        TfrmPasswordChangeReset* window = Flow().CurrentPasswordWindow();
         ResizeAndSettle(window, shot.Width, shot.Height);
         Type(window, "edtAppPasswordNew", QStringLiteral("abc123"));
         const QString name = mode == TLoginResetMode::ChangePassword ? QStringLiteral("password-change")

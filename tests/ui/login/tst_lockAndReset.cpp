@@ -31,16 +31,16 @@ protected:
     {
         ASSERT_TRUE(FServer.Running()) << "demo server did not start";
         TLoginFixture::SetUp();
-        InstallDialogOpeners();
     }
 
     void UseDemoServer(int APort = 0)
     {
-        TConnectionSettings connection = dmMain->ConnectionSettings();
+        TConnectionSettings connection = Dispatcher().ConnectionSettings();
         connection.Port = APort ? APort : FServer.Port();
         connection.Username = QStringLiteral("demo");
         connection.Password = QStringLiteral("demo");
-        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+        Dispatcher().FluxDispatch(
+            std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     }
 
     /// Writes values into the data database while nobody is logged in, as an earlier run left them.
@@ -57,12 +57,12 @@ protected:
     }
 
     /// The lock window's reset, confirmed, with the new password.
-    static void ResetFromTheLockWindow(const QString& ANewPassword)
+    void ResetFromTheLockWindow(const QString& ANewPassword)
     {
-        TfrmLogin::ShowLockDialog();
-        Click(TfrmLogin::CurrentLoginWindow(), "btnResetPassword");
-        ASSERT_NE(TfrmLogin::CurrentPasswordWindow(), nullptr);
-        ASSERT_EQ(TfrmLogin::CurrentPasswordWindow()->Mode(), TLoginResetMode::ResetPassword);
+        Flow().ShowLockDialog();
+        Click(Flow().CurrentLoginWindow(), "btnResetPassword");
+        ASSERT_NE(Flow().CurrentPasswordWindow(), nullptr);
+        ASSERT_EQ(Flow().CurrentPasswordWindow()->Mode(), TLoginResetMode::ResetPassword);
         TMessageDialogs::SetNextAnswers({mrYes});
         SubmitPasswordWindow(ANewPassword, ANewPassword);
     }
@@ -90,11 +90,11 @@ TEST_F(LockAndReset, NoWindowOfTheOldSessionComesBackAfterAResetFromTheLockWindo
 {
     CreateAndLogIn();
     UseDemoServer();
-    OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
+    FModules->Openers().OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
     ASSERT_EVENTUALLY(OpenDialogs().size() == 1 && OpenDialogs().front()->isVisible());
     QPointer<TfrmDialogBase> objectDialog = OpenDialogs().front();
-    TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
-    QPointer<TfrmPasswordChangeReset> change = TfrmLogin::CurrentPasswordWindow();
+    Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+    QPointer<TfrmPasswordChangeReset> change = Flow().CurrentPasswordWindow();
     ASSERT_NE(change, nullptr);
     ASSERT_TRUE(change->isVisible());
 
@@ -103,7 +103,7 @@ TEST_F(LockAndReset, NoWindowOfTheOldSessionComesBackAfterAResetFromTheLockWindo
     EXPECT_TRUE(objectDialog.isNull());
     EXPECT_TRUE(change.isNull() || !change->isVisible());
     EnterPassword(cOtherGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(change.isNull());
     EXPECT_TRUE(VisiblePasswordWindows().isEmpty());
@@ -123,20 +123,20 @@ struct TViewCase
 class ResetEmptiesTheViews : public LockAndReset, public testing::WithParamInterface<TViewCase>
 {
 protected:
-    static TfrmContextBase* View(const TViewCase& ACase)
+    TfrmContextBase* View(const TViewCase& ACase)
     {
-        return ACase.SearchGroup == 1 ? static_cast<TfrmContextBase*>(frmMain->ContextReferences())
-                                      : static_cast<TfrmContextBase*>(frmMain->ContextContacts());
+        return ACase.SearchGroup == 1 ? static_cast<TfrmContextBase*>(MainWindow()->ContextReferences())
+                                      : static_cast<TfrmContextBase*>(MainWindow()->ContextContacts());
     }
 
     /// The view's content lives in its tab of the main window.
-    static QLineEdit* SearchEdit(const TViewCase& ACase)
+    QLineEdit* SearchEdit(const TViewCase& ACase)
     {
-        return Child<QLineEdit>(Child(frmMain, ACase.Tab), "editSearch");
+        return Child<QLineEdit>(Child(MainWindow(), ACase.Tab), "editSearch");
     }
 
     /// What the view shows of the old data: remembered entries, search text, chosen item, rows, notice.
-    static void ExpectNothingOfTheOldData(TfrmContextBase* AView, const TViewCase& ACase)
+    void ExpectNothingOfTheOldData(TfrmContextBase* AView, const TViewCase& ACase)
     {
         EXPECT_TRUE(AView->SubMenuItems(ACase.SearchGroup).isEmpty());
         EXPECT_TRUE(AView->SubMenuItems(ACase.ChosenGroup).isEmpty());
@@ -145,7 +145,7 @@ protected:
         EXPECT_TRUE(AView->MenuListBox()->selectedItems().isEmpty());
         for (const TfamListBase* list : AView->Lists())
             EXPECT_EQ(list->MemTable()->RecordCount(), 0) << list->objectName().toStdString();
-        EXPECT_TRUE(frmMain->StatusNotice().isEmpty());
+        EXPECT_TRUE(MainWindow()->StatusNotice().isEmpty());
     }
 };
 
@@ -156,20 +156,20 @@ TEST_P(ResetEmptiesTheViews, AndNothingOfTheOldDataReachesTheNewDatabase)
     CreatePassword(cGoodPassword);
     StoreInDataDatabase(cGoodPassword, {{chosenTag, QString::fromUtf8(c.ChosenEntry)}});
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain && frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow() && MainWindow()->isVisible());
     UseDemoServer();
-    Click(frmMain, c.Button);
+    Click(MainWindow(), c.Button);
     QPointer<TfrmContextBase> view = View(c);
     ASSERT_FALSE(view.isNull());
     QLineEdit* edit = SearchEdit(c);
     ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, cSearchText);
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     ASSERT_EQ(view->SubMenuItems(c.SearchGroup).size(), 1);
     ASSERT_EQ(view->SubMenuItems(c.ChosenGroup).size(), 1);
     ASSERT_NE(view->MenuListBox()->currentItem(), nullptr);
-    frmMain->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen."));
+    MainWindow()->ShowStatusNotice(QStringLiteral("Die automatische Adressbuch-Synchronisierung ist fehlgeschlagen."));
 
     ResetFromTheLockWindow(cOtherGoodPassword);
 
@@ -178,7 +178,7 @@ TEST_P(ResetEmptiesTheViews, AndNothingOfTheOldDataReachesTheNewDatabase)
     ASSERT_FALSE(view.isNull());
     ExpectNothingOfTheOldData(view, c);
     EnterPassword(cOtherGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     ASSERT_EQ(View(c), view.data());
     ExpectNothingOfTheOldData(view, c);
 
@@ -213,20 +213,20 @@ class HeaderWriteFails : public LockAndReset, public testing::WithParamInterface
 TEST_P(HeaderWriteFails, TheOldPasswordAndTheDataStayInUse)
 {
     CreateAndLogIn();
-    TConnectionSettings connection = dmMain->ConnectionSettings();
+    TConnectionSettings connection = Dispatcher().ConnectionSettings();
     connection.Username = QStringLiteral("anna");
-    dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     const QString header = Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER"));
     RefuseHeaderWrites();
     if (GetParam().Mode == TLoginResetMode::ChangePassword) {
-        TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+        Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
         SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, cGoodPassword);
     } else {
         ResetFromTheLockWindow(cOtherGoodPassword);
     }
 
     EXPECT_TRUE(LastMessage().startsWith(QString::fromUtf8(GetParam().Message))) << LastMessage().toStdString();
-    QPointer<TfrmPasswordChangeReset> window = TfrmLogin::CurrentPasswordWindow();
+    QPointer<TfrmPasswordChangeReset> window = Flow().CurrentPasswordWindow();
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(Database().MetaDB().GetMetaFieldValue(QStringLiteral("GLOBALHEADER")), header);
@@ -234,15 +234,15 @@ TEST_P(HeaderWriteFails, TheOldPasswordAndTheDataStayInUse)
     EXPECT_EQ(Database().DataDB().LoadConnectionSettings().Username, QStringLiteral("anna"));
     // A settings change made now is kept.
     connection.Username = QStringLiteral("berta");
-    dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    Dispatcher().FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     EXPECT_EQ(Database().DataDB().LoadConnectionSettings().Username, QStringLiteral("berta"));
 
     Click(window, "btnAppPasswordCancel");
     EXPECT_EVENTUALLY(window.isNull() || !window->isVisible());
-    if (!frmMain->isVisible())
+    if (!MainWindow()->isVisible())
         EnterPassword(cGoodPassword);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
-    EXPECT_EQ(dmMain->ConnectionSettings().Username, QStringLiteral("berta"));
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
+    EXPECT_EQ(Dispatcher().ConnectionSettings().Username, QStringLiteral("berta"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,8 +255,8 @@ TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
 {
     CreateAndLogIn();
     UseDemoServer();
-    Click(frmMain, "btnMainReferences");
-    TfrmContextReference* view = frmMain->ContextReferences();
+    Click(MainWindow(), "btnMainReferences");
+    TfrmContextReference* view = MainWindow()->ContextReferences();
     ASSERT_NE(view, nullptr);
     QListWidgetItem* favorites = view->NavigationItem(QStringLiteral("lbiFavorites"));
     QListWidget* menu = view->MenuListBox();
@@ -270,24 +270,24 @@ TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
     ASSERT_TRUE(slow.Running());
     UseDemoServer(slow.Port());
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(favorites).center());
-    ASSERT_EQ(dmMain->RequestsUnderWay(), 1);
-    TfrmLogin::ShowLockDialog();
+    ASSERT_EQ(Dispatcher().RequestsUnderWay(), 1);
+    Flow().ShowLockDialog();
     ClearLoggedLines();
     slow.Stop();
-    ASSERT_EVENTUALLY(dmMain->RequestsUnderWay() == 0);
+    ASSERT_EVENTUALLY(Dispatcher().RequestsUnderWay() == 0);
     QCoreApplication::processEvents();
 
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();
     EXPECT_TRUE(LoggedLines().filter(QStringLiteral("Error: ")).size() >= 1) << LoggedLines().join('\n').toStdString();
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
     // A lock and an unlock later nothing of it comes again.
-    TfrmLogin::ShowLockDialog();
+    Flow().ShowLockDialog();
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
 }
@@ -310,23 +310,24 @@ TEST_P(ClosingTheMainWindow, EndsTheProgramWithEveryOtherWindow)
     QPointer<QWidget> other;
     switch (GetParam()) {
     case TOpenWindow::ObjectDialog:
-        OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
+        FModules->Openers().OpenWorkflowDialog(nullptr, 3001, {3001, 3002}, {});
         ASSERT_EVENTUALLY(OpenDialogs().size() == 1);
         other = OpenDialogs().front();
         break;
     case TOpenWindow::SettingsDialog:
-        other = TfrmDialogBase::Show<TfrmDialogSettings>(frmMain, QStringLiteral("Einstellungen"));
+        other = TfrmDialogBase::Show<TfrmDialogSettings>(FModules->Services(), MainWindow(),
+                                                         QStringLiteral("Einstellungen"));
         break;
     case TOpenWindow::PasswordWindow:
-        TfrmLogin::ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
-        other = TfrmLogin::CurrentPasswordWindow();
+        Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+        other = Flow().CurrentPasswordWindow();
         break;
     }
     ASSERT_FALSE(other.isNull());
     ASSERT_EVENTUALLY(other->isVisible());
 
     // The window system's close box of the main window; the event loop must end by itself.
-    QTimer::singleShot(0, frmMain, [] { frmMain->close(); });
+    QTimer::singleShot(0, MainWindow(), [window = MainWindow()] { window->close(); });
     QTimer::singleShot(cWaitMs, QCoreApplication::instance(), [] { QCoreApplication::exit(99); });
     const int result = QApplication::exec();
 

@@ -7,11 +7,11 @@
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "device/uAddressBook.h"
+#include "device/uAddressBookSyncTimer.h"
 #include "device/uAddressBookUtils.h"
 #include "device/uVCard.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fMain.h"
-#include "device/uAddressBookSyncTimer.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,17 +88,17 @@ protected:
     /// The timer as the program has it from its start on, its minutes shortened.
     void StartTimer(int AMinuteMs = cMinuteMs)
     {
-        FTimer = std::make_unique<TAddressBookSyncTimer>(*FAddressBookConsent);
+        FTimer = &FModules->AddressBookSync();
         FTimer->SetMinuteMs(AMinuteMs);
-        FEnded = std::make_unique<QSignalSpy>(FTimer.get(), &TAddressBookSyncTimer::SyncEnded);
+        FEnded = std::make_unique<QSignalSpy>(FTimer, &TAddressBookSyncTimer::SyncEnded);
     }
 
     void TearDown() override
     {
         FEnded.reset();
-        FTimer.reset();
-        if (dmMain)
-            dmMain->WaitForJobs(cWaitMs);
+        FTimer = nullptr;
+        if (FModules)
+            Dispatcher().WaitForJobs(cWaitMs);
         // A sync's file work still running would write into the folder about to go.
         QThreadPool::globalInstance()->waitForDone(cWaitMs);
         TLoginFixture::TearDown();
@@ -108,13 +108,14 @@ protected:
     /// The settings and the server before the login, as a user who set them up earlier has them.
     void Configure(const TSettings& ASettings, int APort)
     {
-        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, ASettings));
+        Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, ASettings));
         TConnectionSettings connection;
         connection.Server = QStringLiteral("http://127.0.0.1");
         connection.Port = APort;
         connection.Username = QStringLiteral("demo");
         connection.Password = QStringLiteral("demo");
-        dmMain->FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+        Dispatcher().FluxDispatch(
+            std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     }
 
     /// The first login through the windows, the settings and the server set just before it; the user copies
@@ -125,10 +126,10 @@ protected:
         CreatePassword(cGoodPassword);
         Configure(ASettings, APort);
         EnterPassword(cGoodPassword);
-        ASSERT_NE(frmMain, nullptr);
-        ASSERT_EVENTUALLY(frmMain->isVisible());
+        ASSERT_NE(MainWindow(), nullptr);
+        ASSERT_EVENTUALLY(MainWindow()->isVisible());
         if (ACopiedByHand)
-            FAddressBookConsent->SetAutoSyncAllowed(true);
+            Session().UiState().SetAutoSyncAllowed(true);
     }
 
     /// A login in a new run of the program, with the settings and the server stored in the one before, in
@@ -138,22 +139,22 @@ protected:
         CreateAndLogIn();
         Configure(ASettings, APort);
         for (const bool allowed : AByHand)
-            FAddressBookConsent->SetAutoSyncAllowed(allowed);
+            Session().UiState().SetAutoSyncAllowed(allowed);
         StopModules();
         StartModules();
         StartTimer();
-        TfrmLogin::CreateForms(Session());
+        Flow().CreateForms();
         EnterPassword(cGoodPassword);
-        ASSERT_NE(frmMain, nullptr);
-        ASSERT_EVENTUALLY(frmMain->isVisible());
+        ASSERT_NE(MainWindow(), nullptr);
+        ASSERT_EVENTUALLY(MainWindow()->isVisible());
     }
 
     void LockAndUnlock()
     {
-        TfrmLogin::ShowLockDialog();
+        Flow().ShowLockDialog();
         EXPECT_FALSE(FTimer->TimerActive());
         EnterPassword(cGoodPassword);
-        EXPECT_EVENTUALLY(frmMain->isVisible());
+        EXPECT_EVENTUALLY(MainWindow()->isVisible());
     }
 
     [[nodiscard]] int SyncedCards() const
@@ -175,7 +176,7 @@ protected:
     TDemoServerProcess FServer;
     QTemporaryDir FBookDir;
     QString FBookFolder;
-    std::unique_ptr<TAddressBookSyncTimer> FTimer;
+    TAddressBookSyncTimer* FTimer = nullptr;
     std::unique_ptr<QSignalSpy> FEnded;
 };
 
@@ -199,7 +200,7 @@ TEST_P(AddressBookSyncOnLogin, RunsOnceAfterLoggingInWithoutAQuestion)
         EXPECT_EQ(SyncedCards(), Ended(0));
     } else {
         EXPECT_FALSE(FTimer->SyncUnderWay());
-        ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+        ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(SyncedCards(), 0);
     }
@@ -230,7 +231,7 @@ TEST_F(AddressBookSyncTimer, SynchronisesEveryIntervalWhileLoggedInButNotWhileLo
     LockAndUnlock();
     EXPECT_TRUE(FTimer->TimerActive());
     // A second sync replaced the contacts of the first.
-    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     EXPECT_EVENTUALLY(!FTimer->SyncUnderWay());
     EXPECT_EQ(SyncedCards(), Ended(0));
 }
@@ -259,8 +260,8 @@ TEST_P(AddressBookSyncConsent, RunsOnlyOnceTheUserHasCopiedTheContactsByHand)
     // Neither the login nor the timer nor a direct call asks the server or writes a card.
     EXPECT_FALSE(FTimer->SyncUnderWay());
     EXPECT_FALSE(FTimer->SyncNow());
-    EXPECT_EQ(dmMain->RequestsUnderWay(), 0);
-    ASSERT_TRUE(dmMain->WaitForJobs(cWaitMs));
+    EXPECT_EQ(Dispatcher().RequestsUnderWay(), 0);
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     QCoreApplication::processEvents();
     EXPECT_TRUE(FEnded->isEmpty());
     EXPECT_FALSE(QFileInfo::exists(FBookFolder));
@@ -279,9 +280,9 @@ TEST_F(AddressBookSyncTimer, CopyingByHandStartsItAndRemovingByHandStopsIt)
     EXPECT_FALSE(FTimer->SyncNow());
 
     // The user opens the sync list of the contacts and copies them into the address book.
-    Click(frmMain, "btnMainContacts");
-    ASSERT_EVENTUALLY(frmMain->ContextContacts() != nullptr);
-    auto* menu = Child<QListWidget>(Child(frmMain, "tabContacts"), "lbMenu");
+    Click(MainWindow(), "btnMainContacts");
+    ASSERT_EVENTUALLY(MainWindow()->ContextContacts() != nullptr);
+    auto* menu = Child<QListWidget>(Child(MainWindow(), "tabContacts"), "lbMenu");
     ASSERT_NE(menu, nullptr);
     QListWidgetItem* item = nullptr;
     for (int i = 0; i < menu->count(); ++i)
@@ -290,14 +291,14 @@ TEST_F(AddressBookSyncTimer, CopyingByHandStartsItAndRemovingByHandStopsIt)
     ASSERT_NE(item, nullptr);
     const QRect rect = menu->visualItemRect(item);
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 30, rect.center().y()));
-    auto* list = Child<TfamListContactsSync>(frmMain, "famListContactsSync");
+    auto* list = Child<TfamListContactsSync>(MainWindow(), "famListContactsSync");
     ASSERT_NE(list, nullptr);
     ASSERT_EVENTUALLY(list->MemTable()->RecordCount() > 0);
     TMessageDialogs::SetNextAnswers({mrOk});
-    Click(frmMain, "btnAdrBookSync");
+    Click(MainWindow(), "btnAdrBookSync");
     const int copied = SyncedCards();
     ASSERT_GT(copied, 0);
-    EXPECT_TRUE(FAddressBookConsent->AutoSyncAllowed());
+    EXPECT_TRUE(Session().UiState().AutoSyncAllowed());
 
     // From now on the timer keeps them up to date.
     ASSERT_EVENTUALLY(FEnded->size() >= 1);
@@ -305,12 +306,12 @@ TEST_F(AddressBookSyncTimer, CopyingByHandStartsItAndRemovingByHandStopsIt)
 
     // The user removes them: whatever sync was under way, none brings them back.
     TMessageDialogs::SetNextAnswers({mrOk});
-    Click(frmMain, "btnAdrBookClear");
-    EXPECT_FALSE(FAddressBookConsent->AutoSyncAllowed());
+    Click(MainWindow(), "btnAdrBookClear");
+    EXPECT_FALSE(Session().UiState().AutoSyncAllowed());
     ASSERT_EVENTUALLY(!FTimer->SyncUnderWay());
     EXPECT_EQ(SyncedCards(), 0);
     EXPECT_FALSE(FTimer->SyncNow());
-    EXPECT_TRUE(frmMain->StatusNotice().isEmpty()) << frmMain->StatusNotice().toStdString();
+    EXPECT_TRUE(MainWindow()->StatusNotice().isEmpty()) << MainWindow()->StatusNotice().toStdString();
 }
 
 struct TFileWorkCase
@@ -331,14 +332,14 @@ TEST_P(AddressBookSyncFileWork, RunsOffTheGuiThread)
     ASSERT_TRUE(FTimer->SyncNow());
 
     // The list has come and the GUI thread goes on, while the cards wait for a thread of the pool.
-    ASSERT_EVENTUALLY(dmMain->RequestsUnderWay() == 0);
+    ASSERT_EVENTUALLY(Dispatcher().RequestsUnderWay() == 0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(FTimer->SyncUnderWay());
     EXPECT_TRUE(FEnded->isEmpty());
     EXPECT_EQ(SyncedCards(), 0);
     if (GetParam().RemovedMeanwhile) {
         // What "Addressbuch bereinigen" does.
-        FAddressBookConsent->SetAutoSyncAllowed(false);
+        Session().UiState().SetAutoSyncAllowed(false);
         TVCardAddressBook book(FBookFolder);
         EXPECT_EQ(ClearAddressBook(book), 0);
     }
@@ -346,7 +347,7 @@ TEST_P(AddressBookSyncFileWork, RunsOffTheGuiThread)
     pool.Release();
     ASSERT_EVENTUALLY(FEnded->size() == 1);
     EXPECT_FALSE(FTimer->SyncUnderWay());
-    EXPECT_TRUE(frmMain->StatusNotice().isEmpty()) << frmMain->StatusNotice().toStdString();
+    EXPECT_TRUE(MainWindow()->StatusNotice().isEmpty()) << MainWindow()->StatusNotice().toStdString();
     if (GetParam().RemovedMeanwhile) {
         EXPECT_EQ(Ended(0), -1);
         EXPECT_EQ(SyncedCards(), 0);
@@ -392,16 +393,16 @@ TEST_P(AddressBookSyncFailure, StandsInTheStatusBarUntilASyncSucceeds)
     // Work the user did not start shows no box, neither for the first failure nor for later ones.
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
         << TMessageDialogs::ShownMessages().join(u'|').toStdString();
-    const QString notice = frmMain->StatusNotice();
+    const QString notice = MainWindow()->StatusNotice();
     EXPECT_TRUE(notice.startsWith(cFailure)) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QString::fromUtf8(c.Reason))) << notice.toStdString();
-    auto* label = frmMain->findChild<QLabel*>(QStringLiteral("lblStatusBarLeft"));
+    auto* label = MainWindow()->findChild<QLabel*>(QStringLiteral("lblStatusBarLeft"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->toolTip(), notice);
     EXPECT_FALSE(label->text().isEmpty());
     // However long the notice, the window still shrinks to a narrow width, the notice shortened.
-    frmMain->resize(500, frmMain->height());
-    EXPECT_EVENTUALLY(frmMain->width() == 500);
+    MainWindow()->resize(500, MainWindow()->height());
+    EXPECT_EVENTUALLY(MainWindow()->width() == 500);
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
 
     if (!c.FolderBlocked)
@@ -409,13 +410,13 @@ TEST_P(AddressBookSyncFailure, StandsInTheStatusBarUntilASyncSucceeds)
     // Once a sync works again, the notice goes; the next failure brings it back.
     ASSERT_TRUE(QFile::remove(FBookFolder));
     ASSERT_EVENTUALLY(Ended(FEnded->size() - 1) > 0);
-    EXPECT_TRUE(frmMain->StatusNotice().isEmpty());
+    EXPECT_TRUE(MainWindow()->StatusNotice().isEmpty());
     EXPECT_TRUE(label->text().isEmpty());
     QFile blocker(FBookFolder);
     ASSERT_TRUE(QDir(FBookFolder).removeRecursively());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EVENTUALLY(frmMain->StatusNotice().startsWith(cFailure));
+    EXPECT_EVENTUALLY(MainWindow()->StatusNotice().startsWith(cFailure));
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty());
 }
 
@@ -444,10 +445,10 @@ TEST_P(AddressBookSyncInterval, FollowsTheSettings)
     const TIntervalCase& c = GetParam();
     StartTimer(60 * 1000);
     Configure(SyncSettings(false, false), FServer.Port());
-    dmMain->SetAppState(TAppState::asLoggedIn);
+    Dispatcher().SetAppState(TAppState::asLoggedIn);
     EXPECT_FALSE(FTimer->TimerActive());
 
-    dmMain->FluxDispatch(
+    Dispatcher().FluxDispatch(
         std::make_unique<TFluxSettingsAction>(cActionSettings, SyncSettings(false, c.Enabled, c.Minutes)));
 
     EXPECT_EQ(FTimer->TimerActive(), c.ExpectedMinutes > 0);

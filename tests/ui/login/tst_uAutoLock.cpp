@@ -4,7 +4,7 @@
 
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "ui/login/uAutoLock.h"
+#include "device/uAutoLock.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -51,17 +51,25 @@ private:
 class AutoLock : public TLoginFixture
 {
 protected:
-    void SetTimeout(int AMinutes)
+    /// An automatic lock of the test's own, locking through the program's login flow.
+    std::unique_ptr<TAutoLock> MakeAutoLock()
     {
-        TSettings settings = dmMain->Settings();
-        settings.LockAppTimeout = AMinutes;
-        dmMain->FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+        auto autoLock = std::make_unique<TAutoLock>(Dispatcher());
+        QObject::connect(autoLock.get(), &TAutoLock::LockRequested, &Flow(), &TLoginFlow::ShowLockDialog);
+        return autoLock;
     }
 
-    static bool Locked()
+    void SetTimeout(int AMinutes)
     {
-        return TfrmLogin::CurrentLoginWindow() && TfrmLogin::CurrentLoginWindow()->isVisible() && frmMain &&
-               !frmMain->isVisible();
+        TSettings settings = Dispatcher().Settings();
+        settings.LockAppTimeout = AMinutes;
+        Dispatcher().FluxDispatch(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
+    }
+
+    bool Locked()
+    {
+        return Flow().CurrentLoginWindow() && Flow().CurrentLoginWindow()->isVisible() && MainWindow() &&
+               !MainWindow()->isVisible();
     }
 };
 
@@ -69,30 +77,32 @@ TEST_F(AutoLock, NoActiveWindowForTheTimeoutLocks)
 {
     CreateAndLogIn();
     SetTimeout(2);
-    TAutoLock autoLock;
+    const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
+    TAutoLock& autoLock = *autoLockOwner;
     autoLock.SetMinuteMs(50);
     // The platform's own report of the shown main window comes first; then the program goes to the background.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frmMain));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MainWindow()));
 
     autoLock.ApplicationStateChanged(Qt::ApplicationInactive);
 
     EXPECT_TRUE(autoLock.TimerActive());
     EXPECT_EVENTUALLY(Locked());
-    EXPECT_EQ(dmMain->AppState(), TAppState::asLocked);
+    EXPECT_EQ(Dispatcher().AppState(), TAppState::asLocked);
 }
 
 TEST_F(AutoLock, ComingBackInTimeKeepsTheAppOpen)
 {
     CreateAndLogIn();
     SetTimeout(1);
-    TAutoLock autoLock;
+    const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
+    TAutoLock& autoLock = *autoLockOwner;
 
     autoLock.ApplicationStateChanged(Qt::ApplicationHidden);
     EXPECT_TRUE(autoLock.TimerActive());
     autoLock.ApplicationStateChanged(Qt::ApplicationActive);
 
     EXPECT_FALSE(autoLock.TimerActive());
-    EXPECT_TRUE(frmMain->isVisible());
+    EXPECT_TRUE(MainWindow()->isVisible());
 }
 
 struct TNoTimerCase
@@ -111,8 +121,9 @@ TEST_P(AutoLockNotArmed, WhenThereIsNothingToLock)
     CreateAndLogIn();
     SetTimeout(GetParam().Minutes);
     if (GetParam().Lock)
-        TfrmLogin::ShowLockDialog();
-    TAutoLock autoLock;
+        Flow().ShowLockDialog();
+    const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
+    TAutoLock& autoLock = *autoLockOwner;
 
     autoLock.ApplicationStateChanged(Qt::ApplicationInactive);
 
@@ -129,13 +140,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoLockNotArmed,
 TEST_F(AutoLock, NotLoggedInNothingLocks)
 {
     CreatePassword(cGoodPassword);
-    TAutoLock autoLock;
+    const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
+    TAutoLock& autoLock = *autoLockOwner;
 
     autoLock.ApplicationStateChanged(Qt::ApplicationInactive);
     autoLock.Lock();
 
     EXPECT_FALSE(autoLock.TimerActive());
-    EXPECT_EQ(frmMain, nullptr);
+    EXPECT_EQ(MainWindow(), nullptr);
     EXPECT_EQ(VisibleLoginWindows(), 1);
 }
 
@@ -160,7 +172,8 @@ TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
     ASSERT_TRUE(desktop.isConnected());
     ASSERT_TRUE(desktop.registerService(QString::fromLatin1(GetParam().Service)));
     CreateAndLogIn();
-    TAutoLock autoLock;
+    const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
+    TAutoLock& autoLock = *autoLockOwner;
     EXPECT_TRUE(autoLock.WatchesSession());
     // The program's match rules go to the bus without waiting for it; a call answered on the same connection
     // comes back only after the bus has taken them, so the desktop's signal cannot overtake them.
@@ -207,19 +220,19 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
     CreateAndLogIn();
     SetTimeout(1);
-    std::optional<TAutoLock> autoLock(std::in_place);
+    std::unique_ptr<TAutoLock> autoLock = MakeAutoLock();
     autoLock->SetMinuteMs(50);
     ASSERT_TRUE(QDBusConnection::sessionBus()
                     .interface()
                     ->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver"))
                     .value());
-    Click(frmMain, "btnMainMenu");
-    ASSERT_EVENTUALLY(frmMain->PopupMainMenu()->isVisible());
-    QListWidgetItem* item = frmMain->MainMenuItem(QStringLiteral("lbiMainMenuChangePassword"));
+    Click(MainWindow(), "btnMainMenu");
+    ASSERT_EVENTUALLY(MainWindow()->PopupMainMenu()->isVisible());
+    QListWidgetItem* item = MainWindow()->MainMenuItem(QStringLiteral("lbiMainMenuChangePassword"));
     QTest::mouseClick(item->listWidget()->viewport(), Qt::LeftButton, {},
                       item->listWidget()->visualItemRect(item).center());
-    ASSERT_EVENTUALLY(TfrmLogin::CurrentPasswordWindow() && TfrmLogin::CurrentPasswordWindow()->isVisible());
-    QPointer<TfrmPasswordChangeReset> change = TfrmLogin::CurrentPasswordWindow();
+    ASSERT_EVENTUALLY(Flow().CurrentPasswordWindow() && Flow().CurrentPasswordWindow()->isVisible());
+    QPointer<TfrmPasswordChangeReset> change = Flow().CurrentPasswordWindow();
 
     if (GetParam() == TLockWay::Timeout) {
         autoLock->ApplicationStateChanged(Qt::ApplicationInactive);
@@ -235,7 +248,7 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     autoLock.reset();
     EXPECT_FALSE(change->isVisible());
     EnterPassword(cGoodPassword);
-    ASSERT_EVENTUALLY(frmMain->isVisible() && !change.isNull() && change->isVisible());
+    ASSERT_EVENTUALLY(MainWindow()->isVisible() && !change.isNull() && change->isVisible());
     // The event loop runs on between the unlock and the user's typing; whatever it deletes meanwhile is gone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(change.isNull());
@@ -247,7 +260,7 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     EnterPassword(cGoodPassword);
     EXPECT_EQ(LastMessage(), QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe."));
     EnterPassword(cOtherGoodPassword);
-    EXPECT_EVENTUALLY(frmMain->isVisible());
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
     desktop.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }

@@ -11,7 +11,7 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "ui/login/fPasswordChangeReset.h"
+#include "widgets/uPasswordEdit.h"
 #include "widgets/dResources.h"
 #include "widgets/uControlMover.h"
 #include "widgets/uFormLayout.h"

@@ -8,6 +8,7 @@
 #include "core/uSupport.h"
 #include "widgets/dStyle.h"
 #include "widgets/uMessageDialogs.h"
+#include "widgets/uPasswordEdit.h"
 #include "widgets/uScreenshot.h"
 
 #include <QApplication>

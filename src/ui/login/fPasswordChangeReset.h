@@ -72,6 +72,3 @@ private:
     bool FOkClicked = false;
     std::function<void()> FOnDone;
 };
-
-/// Puts the clear ("x") and show ("👁") buttons beside a password edit to work.
-void ConnectPasswordEditButtons(QLineEdit* AEdit, QAbstractButton* AClear, QAbstractButton* AShow);

@@ -5,6 +5,7 @@
 #include "app/uStoreEvents.h"
 #include "core/uEventBus.h"
 #include "core/uExceptions.h"
+#include "core/uHtmlReducer.h"
 #include "core/uSupport.h"
 #include "uMessageDialogs.h"
 #include "ui/navigation/dResources.h"
@@ -134,7 +135,8 @@ void TfrmDialogBase::SetDialogTitle(const QString& ATitle)
     SetToolbarTitle(FUi->toolbarDialog, ATitle);
     // The toolbar keeps its height of 40 and the title its tool tip, for titles too long to show.
     FUi->toolbarDialog->setFixedHeight(40);
-    FUi->lblTitle->setToolTip(ATitle);
+    FUi->lblTitle->setTextFormat(Qt::PlainText);
+    FUi->lblTitle->setToolTip(PlainToolTip(ATitle));
     FitTitle();
 }
 

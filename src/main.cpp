@@ -4,6 +4,7 @@
 #include "core/uProgramEnd.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
+#include "device/uFileActions.h"
 #include "secure/dDatabase.h"
 #include "secure/uFBCryptPlugIn.h"
 #include "ui/dialogs/fDialogEditDocument.h"
@@ -128,6 +129,8 @@ int main(int argc, char* argv[])
         ActivateRunningInstance();
         return 0;
     }
+    // Plaintext copies of a run that crashed or was killed; no other instance can be using them now.
+    DiscardTempData();
 
     SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
     SetActivationHandler(ActivateWindow);

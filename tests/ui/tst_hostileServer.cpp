@@ -181,9 +181,10 @@ class HostileTexts : public HostileServer, public testing::WithParamInterface<TT
 {
 };
 
-const auto cHostileTexts = testing::Values(TTextCase{"Bold", QStringLiteral("<b>x</b>")},
-                                           TTextCase{"Link", QStringLiteral("<a href='https://e'>link</a>")},
-                                           TTextCase{"Image", QStringLiteral("<img src='file:///etc/passwd'>")});
+const auto cHostileTexts = testing::Values(
+    TTextCase{"Bold", QStringLiteral("<b>x</b>")}, TTextCase{"Link", QStringLiteral("<a href='https://e'>link</a>")},
+    TTextCase{"Image", QStringLiteral("<img src='file:///etc/passwd'>")},
+    TTextCase{"NestedTables", QStringLiteral("<table><tr><td>").repeated(20) + QStringLiteral("x")});
 
 TEST_P(HostileTexts, ServerErrorShowsLiterallyInTheRealBox)
 {
@@ -211,20 +212,22 @@ TEST_P(HostileTexts, DocumentNameShowsLiterallyInTitleAndToolTip)
     WriteAnswer(QStringLiteral("%1-%2").arg(cCmdDocumentMeta).arg(cInvoice), meta);
     TfrmDialogEditDocument* dialog = OpenInvoice();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle().contains(GetParam().Text); }, cDialogWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == GetParam().Text; }, cDialogWaitMs))
         << dialog->windowTitle().toStdString();
     auto* title = dialog->findChild<QLabel*>(QStringLiteral("lblTitle"));
     ASSERT_NE(title, nullptr);
-    title->resize(2000, title->height());
-    QTRY_VERIFY(title->text().contains(GetParam().Text));
-    EXPECT_TRUE(ShownText(title->text(), title->textFormat()).contains(GetParam().Text));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text().startsWith(QLatin1Char('<')); }, cDialogWaitMs))
+        << title->text().toStdString();
+    // What the label shows is its text, character for character (shortened where it is too long).
+    EXPECT_EQ(ShownText(title->text(), title->textFormat()), title->text());
     // A tool tip is rich text when it looks like it.
-    EXPECT_TRUE(ShownText(title->toolTip(), Qt::AutoText).contains(GetParam().Text));
-    for (QLabel* label : dialog->findChildren<QLabel*>())
+    EXPECT_EQ(ShownText(title->toolTip(), Qt::AutoText), GetParam().Text);
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
         if (label->text().contains(QLatin1Char('<'))) {
-            EXPECT_TRUE(ShownText(label->text(), label->textFormat()).contains(GetParam().Text))
+            EXPECT_EQ(ShownText(label->text(), label->textFormat()), label->text())
                 << label->objectName().toStdString();
         }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HostileTexts, cHostileTexts,

@@ -3,6 +3,7 @@
 #include "core/uProgramEnd.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
+#include "device/uFileActions.h"
 #include "root/uQuenorModules.h"
 #include "secure/dDatabase.h"
 #include "secure/uFBCryptPlugIn.h"
@@ -113,6 +114,8 @@ int main(int argc, char* argv[])
         ActivateRunningInstance();
         return 0;
     }
+    // Plaintext copies of a run that crashed or was killed; no other instance can be using them now.
+    DiscardTempData();
 
     int result = 0;
     {

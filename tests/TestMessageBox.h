@@ -52,6 +52,8 @@ public:
     /// A box was shown and the answer ended it.
     [[nodiscard]] bool Answered() const { return FAnswered; }
     [[nodiscard]] const QString& Text() const { return FText; }
+    /// How the box took its text (rich text shows markup as formatting, links as links).
+    [[nodiscard]] Qt::TextFormat TextFormat() const { return FTextFormat; }
     [[nodiscard]] const QString& DefaultButton() const { return FDefaultButton; }
     [[nodiscard]] const QString& FocusButton() const { return FFocusButton; }
 
@@ -65,6 +67,7 @@ private:
             return;
         FTimer.stop();
         FText = box->text();
+        FTextFormat = box->textFormat();
         FDefaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
         // The keys go where the window sends them once it is active: to its focus widget.
         QWidget* focus = box->focusWidget();
@@ -93,6 +96,7 @@ private:
     QTimer FTimer;
     bool FAnswered = false;
     QString FText;
+    Qt::TextFormat FTextFormat = Qt::AutoText;
     QString FDefaultButton;
     QString FFocusButton;
 };

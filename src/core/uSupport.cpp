@@ -89,10 +89,12 @@ QString GetLocalDataPath(const QStringList& AArguments)
 
 QString GetTempDataPath()
 {
-    // The runtime location is per user and owner-only (Qt checks both); the shared /tmp is not.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The runtime location is per user and owner-only (Qt checks both); the shared /tmp is not. It is also
+    // emptied when the user logs out, which a folder below the home folder (the cache) is not: plaintext
+    // copies go nowhere else.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        throw EOSError(QStringLiteral("Es gibt keinen sicheren temporären Ordner (XDG_RUNTIME_DIR)."));
     const QString path = base + QStringLiteral("/Quenor/");
     if (!EnsurePrivateFolder(path))
         throw EOSError(QStringLiteral("Der temporäre Ordner \"%1\" ist nicht sicher verwendbar.").arg(path));

@@ -31,7 +31,9 @@ enum class TExistingFolder
 /// symbolic link or a folder of another user.
 [[nodiscard]] bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting = TExistingFolder::efClaim);
 
-/// Per-user folder "Quenor/" for previews and opened copies, owner-only, created on demand.
+/// Per-user folder "Quenor/" for opened and printed copies below the runtime folder, owner-only, created on
+/// demand. Raises EOSError where the system has no runtime folder or the folder is not ours: copies never go
+/// to a folder that outlives the session.
 [[nodiscard]] QString GetTempDataPath();
 
 /// The program version compiled in, "major.minor.release.build".

@@ -1,11 +1,13 @@
 #include "uAddressBookUtils.h"
 
 #include "core/uExceptions.h"
+#include "core/uSupport.h"
 #include "net/uMemTable.h"
 #include "uAddressBook.h"
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -59,6 +61,12 @@ struct TPlannedContact
     QStringList Categories;
 };
 
+QString CategoryGroupName(const QString& AEntry)
+{
+    const qsizetype eq = AEntry.indexOf(QLatin1Char('='));
+    return QLatin1String(cAddressBookGroupPrefix) + (eq < 0 ? QString() : AEntry.mid(eq + 1));
+}
+
 QString AddContactToGroup(const QString& AContactId, const QString& AGroupName, IAddressBook& ABook,
                           QHash<QString, QString>& AGroupMap)
 {
@@ -75,11 +83,8 @@ void SaveContactWithGroups(IAddressBook& ABook, const TPlannedContact& APlanned,
 {
     const QString id = ABook.SaveContact(APlanned.Contact);
     AddContactToGroup(id, QLatin1String(cAddressBookAllContactsGroup), ABook, AGroupMap);
-    for (const QString& entry : APlanned.Categories) {
-        const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? QString() : entry.mid(eq + 1);
-        AddContactToGroup(id, QLatin1String(cAddressBookGroupPrefix) + name, ABook, AGroupMap);
-    }
+    for (const QString& entry : APlanned.Categories)
+        AddContactToGroup(id, CategoryGroupName(entry), ABook, AGroupMap);
 }
 
 TPlannedContact StartContact(const TMemTable& ATable, int ARow, const TSyncColumns& AColumns, const QString& ASyncId,
@@ -125,6 +130,38 @@ void AddRowEntries(const TMemTable& ATable, int ARow, const TSyncColumns& AColum
     }
 }
 
+/// One sync makes at most cMaxSyncContacts contacts and cMaxSyncGroups groups: a server that sends more
+/// (one contact with thousands of categories) must not flood the folder with files. What goes beyond is left
+/// out and logged.
+void Bound(QList<TPlannedContact>& AContacts)
+{
+    const qsizetype excessContacts = qMax<qsizetype>(0, AContacts.size() - cMaxSyncContacts);
+    if (excessContacts > 0)
+        AContacts.resize(cMaxSyncContacts);
+    QSet<QString> groups{QLatin1String(cAddressBookAllContactsGroup)};
+    QSet<QString> excessGroups;
+    for (TPlannedContact& contact : AContacts) {
+        QStringList kept;
+        for (const QString& entry : std::as_const(contact.Categories)) {
+            const QString group = CategoryGroupName(entry);
+            if (!groups.contains(group) && groups.size() >= cMaxSyncGroups) {
+                excessGroups.insert(group);
+                continue;
+            }
+            groups.insert(group);
+            kept.append(entry);
+        }
+        contact.Categories = kept;
+    }
+    if (excessContacts > 0 || !excessGroups.isEmpty())
+        Log(QStringLiteral("Adressbuch-Synchronisierung: %1 Kontakte und %2 Gruppen über der Grenze von %3 Kontakten "
+                           "und %4 Gruppen nicht übernommen")
+                .arg(excessContacts)
+                .arg(excessGroups.size())
+                .arg(cMaxSyncContacts)
+                .arg(cMaxSyncGroups));
+}
+
 /// Every contact the table gives, read and checked completely before anything is written.
 QList<TPlannedContact> PlanContacts(const TMemTable& ATable)
 {
@@ -157,6 +194,7 @@ QList<TPlannedContact> PlanContacts(const TMemTable& ATable)
         }
         AddRowEntries(ATable, row, columns, company, contacts[index].Contact);
     }
+    Bound(contacts);
     return contacts;
 }
 

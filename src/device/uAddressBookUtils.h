@@ -10,6 +10,9 @@ class TMemTable;
 
 inline constexpr auto cAddressBookGroupPrefix = "Tav_";
 inline constexpr auto cAddressBookAllContactsGroup = "Tav_Alle_Kontakte";
+/// The most contacts and groups (with "Tav_Alle_Kontakte") one sync makes; the rest is left out and logged.
+inline constexpr int cMaxSyncContacts = 10000;
+inline constexpr int cMaxSyncGroups = 1000;
 
 /// Whether the platform offers an address book: on this desktop always, the vCard folder of the program.
 [[nodiscard]] bool IsAddressBookSupported();
@@ -21,7 +24,8 @@ int ClearSyncedContacts(IAddressBook& ABook, const QString& APrefix);
 
 /// Creates one contact per BoldSync_ID, from all rows with that value in the order the server sent them
 /// (names from the first), each in "Tav_Alle_Kontakte" and in "Tav_" + the name of each of its categories,
-/// and saves the book. Everything is read and checked before the book changes: a missing column raises
+/// and saves the book; contacts and groups beyond cMaxSyncContacts and cMaxSyncGroups are left out, which
+/// the log notes. Everything is read and checked before the book changes: a missing column raises
 /// "Feld '<name>' nicht gefunden", a binary one "Feld '<name>' enthält keinen Text", a Typ other than "0"
 /// or "1" "ContactType-Wert unbekannt: <value>", an empty BoldSync_ID "Kontakt ohne BoldSync_ID in Zeile
 /// <n>"; the book stays as it was then. An answer without rows needs no columns. Returns the number of contacts.

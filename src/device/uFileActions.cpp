@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int cMaxDisplayNameLength = 120;
@@ -20,6 +25,80 @@ constexpr int cMaxDisplayNameLength = 120;
 constexpr int cMaxDisplayNameBytes = 200;
 constexpr int cMaxExtensionLength = 10;
 constexpr int cMaxReserveAttempts = 1000;
+// Our own copies lie flat in the temporary folder; anything deeper is removed without descending further.
+constexpr int cMaxTempDepth = 16;
+
+// Documents that viewers show without running anything of them. Office formats that can hold macros (.docm,
+// .xlsm, the old binary .doc and .xls) are not among them.
+const QStringList& OpenableTypes()
+{
+    static const QStringList types = {
+        QStringLiteral(".pdf"),  QStringLiteral(".txt"),  QStringLiteral(".csv"),  QStringLiteral(".png"),
+        QStringLiteral(".jpg"),  QStringLiteral(".jpeg"), QStringLiteral(".gif"),  QStringLiteral(".bmp"),
+        QStringLiteral(".tif"),  QStringLiteral(".tiff"), QStringLiteral(".webp"), QStringLiteral(".docx"),
+        QStringLiteral(".xlsx"), QStringLiteral(".pptx"), QStringLiteral(".odt"),  QStringLiteral(".ods"),
+        QStringLiteral(".odp"),  QStringLiteral(".rtf"),
+    };
+    return types;
+}
+
+// Control and format characters: invisible, and the format ones turn the text around that follows them.
+QString WithoutInvisibleCharacters(const QString& AText)
+{
+    QString result;
+    result.reserve(AText.size());
+    for (const char32_t c : AText.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category != QChar::Other_Format && category != QChar::Other_Control)
+            result.append(QString::fromUcs4(&c, 1));
+    }
+    return result;
+}
+
+QString WithoutLeadingDotsAndBlanks(const QString& AText)
+{
+    qsizetype start = 0;
+    while (start < AText.size() && (AText.at(start) == QLatin1Char('.') || AText.at(start).isSpace()))
+        ++start;
+    return AText.mid(start);
+}
+
+bool IsExistingFolder(const QString& APath)
+{
+    return !APath.isEmpty() && QFileInfo(APath).isDir();
+}
+
+int DiscardEntries(const QString& AFolder, int ADepth)
+{
+    int left = 0;
+    const QFileInfoList entries =
+        QDir(AFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st
+        {
+        };
+        // lstat: a link is removed itself, never what it points to.
+        if (::lstat(native.constData(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (ADepth < cMaxTempDepth)
+                left += DiscardEntries(path, ADepth + 1);
+            else if (!QDir(path).removeRecursively())
+                ++left;
+            if (::rmdir(native.constData()) != 0 && QFileInfo::exists(path))
+                ++left;
+        } else if (S_ISREG(st.st_mode)) {
+            if (!DiscardFile(path))
+                ++left;
+        } else if (::unlink(native.constData()) != 0) {
+            LogFmt("DiscardTempData: \"%s\" could not be removed", qUtf8Printable(path));
+            ++left;
+        }
+    }
+    return left;
+}
 
 // Types that desktops and their shells run instead of showing.
 const QStringList& ExecutableTypes()
@@ -90,9 +169,51 @@ bool IsExecutableFileType(const QString& AFileExt)
     return ExecutableTypes().contains(AFileExt.toLower());
 }
 
+bool IsOpenableFileType(const QString& AFileExt)
+{
+    return OpenableTypes().contains(AFileExt.toLower());
+}
+
+QString ProposedSaveFolder(const QString& ALastFolder)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (IsExistingFolder(documents))
+        return documents;
+    if (IsExistingFolder(ALastFolder))
+        return ALastFolder;
+    return QDir::homePath();
+}
+
+bool CreateSaveTarget(const QString& APath)
+{
+    // O_EXCL also refuses a dangling link; the mode passes through the umask.
+    const int handle = ::open(QFile::encodeName(APath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return false;
+    ::close(handle);
+    return true;
+}
+
+int DiscardTempData(const QString& AFolder) noexcept
+{
+    try {
+        const QString folder = AFolder.isEmpty() ? GetTempDataPath() : AFolder;
+        const int left = DiscardEntries(folder, 0);
+        if (left > 0)
+            LogFmt("DiscardTempData: %d entries stay in \"%s\"", left, qUtf8Printable(folder));
+        return left;
+    } catch (const Exception& e) {
+        LogFmt("DiscardTempData: %s", qUtf8Printable(e.Message()));
+    } catch (...) {
+        // Out of memory while listing: the next start tries again.
+    }
+    return -1;
+}
+
 QString DisplayFileName(const QString& AFileDesc, const QString& AFileExt)
 {
-    QString name = CutAtCharacterBoundary(SanitizeFileName(AFileDesc), cMaxDisplayNameLength, cMaxDisplayNameBytes);
+    const QString visible = WithoutLeadingDotsAndBlanks(WithoutInvisibleCharacters(SanitizeFileName(AFileDesc)));
+    QString name = CutAtCharacterBoundary(visible, cMaxDisplayNameLength, cMaxDisplayNameBytes);
     if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("Dokument");
     return IsPlainFileExtension(AFileExt) ? name + AFileExt : name;

@@ -39,6 +39,54 @@ QList<QByteArray> Unfold(const QByteArray& AData)
     return lines;
 }
 
+bool IsLineBreak(char32_t AChar)
+{
+    return AChar == U'\r' || AChar == U'\n' || AChar == 0x85 || AChar == 0x2028 || AChar == 0x2029;
+}
+
+/// A property name or group as both the reader and the writer take it: without blanks around it and without
+/// control characters and line or paragraph separators anywhere, so that "END\v" is the name END for both.
+QString NormalName(const QString& AName)
+{
+    QString result;
+    result.reserve(AName.size());
+    for (const char32_t c : AName.trimmed().toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category != QChar::Other_Control && category != QChar::Separator_Line &&
+            category != QChar::Separator_Paragraph)
+            result.append(QString::fromUcs4(&c, 1));
+    }
+    return result;
+}
+
+/// A parameter or value as it may stand in a content line (RFC 6350 allows no control character but HTAB):
+/// line breaks of any kind become the escaped "\n", other control characters go.
+QString CleanText(const QString& AText)
+{
+    QString result;
+    result.reserve(AText.size());
+    const QList<uint> chars = AText.toUcs4();
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars.at(i);
+        if (IsLineBreak(c)) {
+            // CR LF is one break.
+            if (c == U'\r' && i + 1 < chars.size() && chars.at(i + 1) == U'\n')
+                ++i;
+            result.append(QLatin1String("\\n"));
+        } else if (c == U'\t' || QChar::category(c) != QChar::Other_Control) {
+            result.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    return result;
+}
+
+/// BEGIN:VCARD or END:VCARD (ADelimiter), however the line pads or spoils it.
+bool IsDelimiter(const TVCardProperty& AProperty, QLatin1String ADelimiter)
+{
+    return AProperty.Group.isEmpty() && AProperty.Params.isEmpty() && AProperty.Name == ADelimiter &&
+           CleanText(AProperty.Value).trimmed().compare(QLatin1String("VCARD"), Qt::CaseInsensitive) == 0;
+}
+
 [[noreturn]] void Invalid(const QString& AWhat)
 {
     throw EVCardError(QStringLiteral("Ungültige vCard-Datei: %1").arg(AWhat));
@@ -62,12 +110,12 @@ TVCardProperty ParseLine(const QString& ALine)
                 property.Value = ALine.mid(partStart);
                 // Names hold no blanks; one that starts with a blank would turn into a continuation line
                 // when written again.
-                const QString name = head.takeFirst().trimmed();
+                const QString name = NormalName(head.takeFirst());
                 const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-                const QString group = dot > 0 ? name.left(dot).trimmed() : QString();
+                const QString group = dot > 0 ? NormalName(name.left(dot)) : QString();
                 // Only a real group is split off: ".END" stays a name of its own, never the end of the card.
                 property.Group = group;
-                property.Name = (group.isEmpty() ? name : name.mid(dot + 1).trimmed()).toUpper();
+                property.Name = NormalName(group.isEmpty() ? name : name.mid(dot + 1)).toUpper();
                 property.Params = head;
                 return property;
             }
@@ -153,9 +201,15 @@ QString VCardStructured(const QStringList& AParts)
 QByteArray WriteVCard(const TVCard& ACard)
 {
     QByteArray out("BEGIN:VCARD\r\n");
-    for (const TVCardProperty& property : ACard.Properties) {
+    for (const TVCardProperty& given : ACard.Properties) {
+        TVCardProperty property{NormalName(given.Name), {}, CleanText(given.Value), NormalName(given.Group)};
+        for (const QString& param : given.Params)
+            property.Params.append(CleanText(param));
+        // A line that reads as the end or a new start would change the card (no card read holds one).
+        if (IsDelimiter(property, QLatin1String("END")) || IsDelimiter(property, QLatin1String("BEGIN")))
+            continue;
         QString line = property.Group.isEmpty() ? property.Name : property.Group + QLatin1Char('.') + property.Name;
-        for (const QString& param : property.Params)
+        for (const QString& param : std::as_const(property.Params))
             line += QLatin1Char(';') + param;
         line += QLatin1Char(':') + property.Value;
         AppendFolded(out, line.toUtf8());
@@ -170,11 +224,20 @@ QList<TVCard> ReadVCards(const QByteArray& AData)
     bool inCard = false;
     for (const QByteArray& raw : Unfold(AData)) {
         const QString line = QString::fromUtf8(raw);
-        // Blanks around a line do not count, so BEGIN and END are known however a program pads them.
-        const QString bare = line.trimmed();
-        if (bare.isEmpty())
+        if (line.trimmed().isEmpty())
             continue;
-        if (bare.compare(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive) == 0) {
+        // BEGIN and END are known as the writer would write them: whatever pads or spoils the name or the
+        // value, so that reading what was written never ends a card elsewhere.
+        TVCardProperty property;
+        try {
+            property = ParseLine(line);
+        } catch (const EVCardError&) {
+            // Between cards anything may stand.
+            if (inCard)
+                throw;
+            continue;
+        }
+        if (IsDelimiter(property, QLatin1String("BEGIN"))) {
             if (inCard)
                 Invalid(QStringLiteral("BEGIN:VCARD innerhalb einer Karte"));
             inCard = true;
@@ -183,11 +246,11 @@ QList<TVCard> ReadVCards(const QByteArray& AData)
         }
         if (!inCard)
             continue;
-        if (bare.compare(QLatin1String("END:VCARD"), Qt::CaseInsensitive) == 0) {
+        if (IsDelimiter(property, QLatin1String("END"))) {
             inCard = false;
             continue;
         }
-        cards.last().Properties.append(ParseLine(line));
+        cards.last().Properties.append(property);
     }
     if (inCard)
         Invalid(QStringLiteral("END:VCARD fehlt"));

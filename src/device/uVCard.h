@@ -37,9 +37,14 @@ struct TVCard
 [[nodiscard]] QString VCardStructured(const QStringList& AParts);
 
 /// Writes a card: BEGIN:VCARD, the properties, END:VCARD; CRLF line ends and lines folded at 75 octets
-/// without splitting a UTF-8 character.
+/// without splitting a UTF-8 character. No control character but HTAB reaches the file: line breaks of any
+/// kind (CR, LF, NEL, U+2028, U+2029) in parameters and values become "\n", others are dropped; names and
+/// groups are taken as the reader takes them, and a property that would read as BEGIN:VCARD or END:VCARD
+/// is left out.
 [[nodiscard]] QByteArray WriteVCard(const TVCard& ACard);
 
 /// Reads every card of a file (UTF-8). Lines outside BEGIN/END are ignored; a card without END or a line
-/// without ":" raises EVCardError "Ungültige vCard-Datei: ...". Never reads beyond the data.
+/// without ":" raises EVCardError "Ungültige vCard-Datei: ...". Property names lose blanks around them and
+/// control characters; BEGIN and END are known in whatever case, padded or with control characters in the
+/// name or the value (END\v:VCARD ends the card). Never reads beyond the data.
 [[nodiscard]] QList<TVCard> ReadVCards(const QByteArray& AData);

@@ -151,6 +151,8 @@ void SetToolbarTitle(QWidget* AToolbar, const QString& AText)
     if (!label) {
         label = new QLabel(AToolbar);
         label->setObjectName(cTitleLabel);
+        // Titles are names of the server's objects.
+        label->setTextFormat(Qt::PlainText);
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, QColor::fromRgba(0xFF808080));
         label->setPalette(palette);

@@ -59,6 +59,13 @@ int ModalResultOf(int AButton)
     }
 }
 
+// A box holds what a person reads; a longer text (an error page of a server) is cut, not laid out in full.
+QString ShownText(const QString& AMessage)
+{
+    constexpr qsizetype cMaxShown = 2000;
+    return AMessage.size() <= cMaxShown ? AMessage : AMessage.left(cMaxShown) + QStringLiteral(" …");
+}
+
 const char* TitleOf(TMsgDlgType AType)
 {
     switch (AType) {
@@ -83,7 +90,10 @@ int TMessageDialogs::Execute(const QString& AMessage, TMsgDlgType AType, QMessag
     if (Seam().Active)
         return TakeAnswer(AMessage);
 
-    QMessageBox box(IconOf(AType), QString::fromUtf8(TitleOf(AType)), AMessage, AButtons, QApplication::activeWindow());
+    QMessageBox box(IconOf(AType), QString::fromUtf8(TitleOf(AType)), ShownText(AMessage), AButtons,
+                    QApplication::activeWindow());
+    // Messages carry texts of the server: shown as they are, never as rich text with links and images.
+    box.setTextFormat(Qt::PlainText);
     // German captions whatever translations are loaded.
     const std::pair<QMessageBox::StandardButton, const char*> captions[] = {{QMessageBox::Ok, "OK"},
                                                                             {QMessageBox::Cancel, "Abbrechen"},

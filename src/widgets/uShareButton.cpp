@@ -19,12 +19,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QStandardPaths>
 
 namespace {
 constexpr int cIconOpen = 47;
 constexpr int cIconSave = 22;
 constexpr int cIconPrint = 33;
+
+// The folder saved into last in this run, proposed where there is no documents folder.
+QString& LastSaveFolder()
+{
+    static QString folder;
+    return folder;
+}
 
 QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption, int AIcon)
 {
@@ -161,14 +167,18 @@ void TShareButton::DoPrintAction()
 void TShareButton::OpenCopy()
 {
     const QString ext = FileExtension(GetDisplayFileName());
-    // The extension comes from the server: never let the desktop start a program from it.
-    if (ext.isEmpty() || IsExecutableFileType(ext)) {
+    // The extension comes from the server: the desktop opens only the document types known to run nothing.
+    if (!IsOpenableFileType(ext)) {
         const QString question =
             ext.isEmpty() ? QStringLiteral("Die Datei hat keinen eindeutigen Dateityp und wird deshalb nicht geöffnet. "
                                            "Möchten Sie sie stattdessen im Dateisystem speichern?")
-                          : QStringLiteral("Dateien vom Typ \"%1\" können Programme starten und werden deshalb nicht "
-                                           "geöffnet. Möchten Sie die Datei stattdessen im Dateisystem speichern?")
-                                .arg(ext);
+            : IsExecutableFileType(ext)
+                ? QStringLiteral("Dateien vom Typ \"%1\" können Programme starten und werden deshalb nicht "
+                                 "geöffnet. Möchten Sie die Datei stattdessen im Dateisystem speichern?")
+                      .arg(ext)
+                : QStringLiteral("Dateien vom Typ \"%1\" werden nicht direkt geöffnet. Möchten Sie die Datei "
+                                 "stattdessen im Dateisystem speichern?")
+                      .arg(ext);
         bool save = false;
         TMessageDialogs::ConfirmYesNo(question, TMsgDlgType::mtConfirmation, [&save] { save = true; }, {});
         if (save)
@@ -191,24 +201,22 @@ void TShareButton::SaveCopy()
     const QString ext = FileExtension(displayName);
     const QString filter =
         ext.isEmpty() ? QString() : QStringLiteral("%1 (*%2)").arg(ext.mid(1).toUpper(), ext.toLower());
-    const QString proposed =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/') + displayName;
+    const QString proposed = ProposedSaveFolder(LastSaveFolder()) + QLatin1Char('/') + displayName;
     const QString chosen =
         SaveFileNameProc() ? SaveFileNameProc()(proposed, filter)
                            : QFileDialog::getSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"),
                                                           proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return;
-    QFile target(chosen);
-    // NewOnly: a file that appeared since the check is not overwritten either.
-    if (QFileInfo::exists(chosen) || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    // A file that appeared since the check is not overwritten either.
+    if (QFileInfo::exists(chosen) || !CreateSaveTarget(chosen)) {
         if (QFileInfo::exists(chosen))
             TMessageDialogs::Error(QStringLiteral("Diese Datei existiert bereits"));
         else
             TMessageDialogs::Error(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(chosen));
         return;
     }
-    target.close();
+    LastSaveFolder() = QFileInfo(chosen).absolutePath();
     bool saved = false;
     try {
         saved = SaveToFile(chosen);

@@ -317,6 +317,32 @@ TEST(Support, TempDataPathIsPrivate)
     EXPECT_EQ(st.st_uid, geteuid());
 }
 
+TEST(Support, TempDataPathNeverFallsBackToAFolderThatOutlivesTheSession)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    // Without a runtime folder, and with none that Qt could make in the temporary folder instead (a file
+    // stands where that folder's parent would be).
+    QTemporaryDir dir;
+    const QString notAFolder = dir.filePath(QStringLiteral("keinOrdner"));
+    WriteFile(notAFolder, "x");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Quenor";
+    QDir(cache).removeRecursively();
+    EXPECT_THROW_MSG((void)GetTempDataPath(), EOSError,
+                     QStringLiteral("Es gibt keinen sicheren temporären Ordner (XDG_RUNTIME_DIR)."));
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    if (temp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temp);
+}
+
 TEST(Support, VersionAndPlatform)
 {
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d+\.\d+\.\d+\.\d+$)")).match(GetFileVersion()).hasMatch());

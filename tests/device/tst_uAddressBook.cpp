@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "core/uSupport.h"
 #include "device/uAddressBook.h"
 #include "device/uAddressBookUtils.h"
 #include "device/uVCard.h"
@@ -191,6 +192,108 @@ TEST(TVCard, LongLinesAreFoldedWithoutSplittingCharactersAndReadBack)
     EXPECT_EQ(cards.first().Text(QStringLiteral("NOTE")), street);
 }
 
+struct TControlCase
+{
+    const char* Name;
+    QString Character;
+    /// What the value reads back as in place of the character.
+    QString ReadBack;
+};
+
+void PrintTo(const TControlCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TVCardControls : public ::testing::TestWithParam<TControlCase>
+{
+};
+
+bool HasControlCharacter(const QByteArray& AData)
+{
+    const QString text = QString::fromUtf8(AData);
+    for (const QChar c : text)
+        if ((c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+             c != QLatin1Char('\n')) ||
+            c == QChar(0x2028) || c == QChar(0x2029))
+            return true;
+    return false;
+}
+
+TEST_P(TVCardControls, NeverReachTheFile)
+{
+    const QString raw = QStringLiteral("a") + GetParam().Character + QStringLiteral("END:VCARD");
+    TVCard card;
+    // Unescaped on purpose: the writer must hold whatever a caller hands it.
+    card.Properties.append({QStringLiteral("NOTE"), {QStringLiteral("X-P=") + GetParam().Character}, raw});
+    card.Properties.append({QStringLiteral("X-") + GetParam().Character + QStringLiteral("N"), {}, raw});
+    const QByteArray data = WriteVCard(card);
+    EXPECT_FALSE(HasControlCharacter(data)) << data.toPercentEncoding(" :;=\r\n").constData();
+    const QList<TVCard> cards = ReadVCards(data);
+    ASSERT_EQ(cards.size(), 1);
+    ASSERT_EQ(cards.first().Properties.size(), 2);
+    EXPECT_EQ(cards.first().Text(QStringLiteral("NOTE")), QStringLiteral("a") + GetParam().ReadBack + "END:VCARD");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, TVCardControls,
+    ::testing::Values(TControlCase{"Nul", QString(QChar(0)), QString()},
+                      TControlCase{"VerticalTab", QStringLiteral("\v"), QString()},
+                      TControlCase{"FormFeed", QStringLiteral("\f"), QString()},
+                      TControlCase{"Escape", QStringLiteral("\x1B"), QString()},
+                      TControlCase{"Delete", QStringLiteral("\x7F"), QString()},
+                      TControlCase{"NextLine", QStringLiteral("\u0085"), QStringLiteral("\n")},
+                      TControlCase{"LineSeparator", QStringLiteral("\u2028"), QStringLiteral("\n")},
+                      TControlCase{"ParagraphSeparator", QStringLiteral("\u2029"), QStringLiteral("\n")},
+                      TControlCase{"LoneCarriageReturn", QStringLiteral("\r"), QStringLiteral("\n")},
+                      TControlCase{"LineFeed", QStringLiteral("\n"), QStringLiteral("\n")},
+                      TControlCase{"TabStays", QStringLiteral("\t"), QStringLiteral("\t")}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TDelimiterCase
+{
+    const char* Name;
+    QByteArray Data;
+    /// Properties of the one card read.
+    QStringList Names;
+};
+
+void PrintTo(const TDelimiterCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class TVCardDelimiters : public ::testing::TestWithParam<TDelimiterCase>
+{
+};
+
+TEST_P(TVCardDelimiters, MeanTheSameAfterARoundTrip)
+{
+    const QList<TVCard> cards = ReadVCards(GetParam().Data);
+    ASSERT_EQ(cards.size(), 1);
+    QStringList names;
+    for (const TVCardProperty& property : cards.first().Properties)
+        names << property.Name;
+    EXPECT_EQ(names, GetParam().Names);
+    const QList<TVCard> again = ReadVCards(WriteVCard(cards.first()));
+    ASSERT_EQ(again.size(), 1);
+    QStringList namesAgain;
+    for (const TVCardProperty& property : again.first().Properties)
+        namesAgain << property.Name;
+    EXPECT_EQ(namesAgain, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TVCardDelimiters,
+    ::testing::Values(TDelimiterCase{"VerticalTabAfterEnd", "BEGIN:VCARD\nEND\v:VCARD\nEND:VCARD", {}},
+                      TDelimiterCase{"ControlInEnd", "BEGIN:VCARD\nFN:a\nE\x01ND:VCARD\nNOTE:b\nEND:VCARD", {"FN"}},
+                      TDelimiterCase{"ControlAfterTheValue", "BEGIN:VCARD\nEND:VCARD\x0B\nFN:x\nEND:VCARD", {}},
+                      TDelimiterCase{"PaddedLowerCase", "Begin:VCard \r\nFN:a\r\nend:vcard\t\r\n", {"FN"}},
+                      TDelimiterCase{"EndInAGroupIsAProperty", "BEGIN:VCARD\nx.END:VCARD\nEND:VCARD", {"END"}},
+                      TDelimiterCase{"EndWithAParameterIsAProperty", "BEGIN:VCARD\nEND;X=1:VCARD\nEND:VCARD", {"END"}},
+                      TDelimiterCase{"QuotedColonBetweenCards", "\"a:b\"\nBEGIN:VCARD\nFN:a\nEND:VCARD", {"FN"}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST(TVCard, BrokenFilesRaise)
 {
     EXPECT_THROW_MSG((void)ReadVCards("BEGIN:VCARD\r\nFN:x\r\n"), EVCardError,
@@ -381,6 +484,45 @@ TEST_F(TAddressBookTest, CategoriesBecomeGroupsMadeOnceAndShared)
     const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
     EXPECT_TRUE(std::any_of(contacts.begin(), contacts.end(),
                             [&](const TVCard& AContact) { return AContact.Text(QStringLiteral("UID")) == member; }));
+}
+
+TEST_F(TAddressBookTest, ContactDataWithControlCharactersMakesCleanFiles)
+{
+    const QString hostile = QStringLiteral("Ann\u2028END:VCARD\u0085BEGIN:VCARD\vX") + QChar(0) + QStringLiteral("\f");
+    EXPECT_EQ(Sync({With(Person(QStringLiteral("1"), hostile, hostile, QStringLiteral("1=") + hostile),
+                         {{QStringLiteral("AdrStreet"), hostile}, {QStringLiteral("AdrEMail1"), hostile}})}),
+              1);
+    const QMap<QString, QByteArray> files = FilesIn(FFolder);
+    ASSERT_EQ(files.size(), 3);
+    for (auto it = files.begin(); it != files.end(); ++it)
+        EXPECT_FALSE(HasControlCharacter(it.value())) << it.key().toStdString();
+    const QList<TVCard> contacts = CardsOfKind(FFolder, QStringLiteral("individual"));
+    ASSERT_EQ(contacts.size(), 1);
+    EXPECT_TRUE(contacts.first().Text(QStringLiteral("FN")).contains(QStringLiteral("\nEND:VCARD\nBEGIN:VCARD")));
+}
+
+TEST_F(TAddressBookTest, OneSyncMakesABoundedNumberOfGroups)
+{
+    QStringList categories;
+    for (int i = 0; i < 3000; ++i)
+        categories << QStringLiteral("%1=Kategorie %1").arg(i);
+    ClearLoggedLines();
+    EXPECT_EQ(
+        Sync({Person(QStringLiteral("1"), QStringLiteral("A"), QStringLiteral("A"), categories.join(';')),
+              Person(QStringLiteral("2"), QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("1=Kategorie 1"))}),
+        2);
+    // Two contacts and the groups up to the bound, "Tav_Alle_Kontakte" among them.
+    EXPECT_EQ(FilesIn(FFolder).size(), 2 + cMaxSyncGroups);
+    const QList<TVCard> groups = CardsOfKind(FFolder, QStringLiteral("group"));
+    ASSERT_NE(GroupNamed(groups, QStringLiteral("Tav_Kategorie 1")), nullptr);
+    EXPECT_EQ(GroupNamed(groups, QStringLiteral("Tav_Kategorie 1"))->All(QStringLiteral("MEMBER")).size(), 2);
+    EXPECT_TRUE(LoggedLines().contains(
+        QStringLiteral("Adressbuch-Synchronisierung: 0 Kontakte und %1 Gruppen über der Grenze von %2 Kontakten und "
+                       "%3 Gruppen nicht übernommen")
+            .arg(3000 - (cMaxSyncGroups - 1))
+            .arg(cMaxSyncContacts)
+            .arg(cMaxSyncGroups)))
+        << LoggedLines().join('\n').toStdString();
 }
 
 TEST_F(TAddressBookTest, SecondSyncReplacesAndEmptyListClears)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -52,38 +54,52 @@ TEST_P(DisplayFileNameTest, SanitisesCutsAndAddsTheExtension)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DisplayFileNameTest,
-    testing::Values(TNameCase{"Plain", QStringLiteral("Rechnung 2024-117"), QStringLiteral(".pdf"),
-                              QStringLiteral("Rechnung 2024-117.pdf")},
-                    TNameCase{"InvalidCharactersRemoved", QStringLiteral("a/b:c"), QStringLiteral(".pdf"),
-                              QStringLiteral("abc.pdf")},
-                    TNameCase{"CutTo120BeforeTheExtension", QString(130, QLatin1Char('x')), QStringLiteral(".txt"),
-                              QString(120, QLatin1Char('x')) + QStringLiteral(".txt")},
-                    TNameCase{"EmptyGivesDokument", QString(), QStringLiteral(".pdf"), QStringLiteral("Dokument.pdf")},
-                    TNameCase{"NothingLeftGivesDokument", QStringLiteral("/:*?"), QStringLiteral(".png"),
-                              QStringLiteral("Dokument.png")},
-                    TNameCase{"DotsGiveDokument", QStringLiteral(".."), QStringLiteral(".pdf"),
-                              QStringLiteral("Dokument.pdf")},
-                    TNameCase{"PathInExtensionLeftOff", QStringLiteral("Vertrag"), QStringLiteral(".pdf/../../x"),
-                              QStringLiteral("Vertrag")},
-                    TNameCase{"NoExtension", QStringLiteral("Notiz"), QString(), QStringLiteral("Notiz")},
-                    TNameCase{"Ascii120Stays", QString(120, QLatin1Char('x')), QStringLiteral(".pdf"),
-                              QString(120, QLatin1Char('x')) + QStringLiteral(".pdf")},
-                    TNameCase{"CjkCutTo200Bytes", Repeat(u"漢", 120), QStringLiteral(".pdf"),
-                              Repeat(u"漢", 66) + QStringLiteral(".pdf")},
-                    TNameCase{"TwoByteLettersExactlyAtTheByteLimit", Repeat(u"ä", 100), QStringLiteral(".txt"),
-                              Repeat(u"ä", 100) + QStringLiteral(".txt")},
-                    TNameCase{"TwoByteLettersOneOverTheByteLimit", Repeat(u"ä", 101), QStringLiteral(".txt"),
-                              Repeat(u"ä", 100) + QStringLiteral(".txt")},
-                    TNameCase{"EmojiCutByBytes", Repeat(u"😀", 60), QStringLiteral(".png"),
-                              Repeat(u"😀", 50) + QStringLiteral(".png")},
-                    TNameCase{"SurrogatePairNotSplit", QString(119, QLatin1Char('x')) + QStringLiteral("😀"),
-                              QStringLiteral(".pdf"), QString(119, QLatin1Char('x')) + QStringLiteral(".pdf")},
-                    TNameCase{"AccentStaysWithItsLetter", QString(119, QLatin1Char('x')) + QStringLiteral("e\u0301"),
-                              QStringLiteral(".pdf"), QString(119, QLatin1Char('x')) + QStringLiteral(".pdf")},
-                    TNameCase{"AccentStaysWithItsLetterAtTheByteLimit", Repeat(u"漢", 66) + QStringLiteral("a\u0308"),
-                              QStringLiteral(".pdf"), Repeat(u"漢", 66) + QStringLiteral(".pdf")},
-                    TNameCase{"WholeAccentedLettersKept", Repeat(u"a\u0308", 40), QStringLiteral(".pdf"),
-                              Repeat(u"a\u0308", 40) + QStringLiteral(".pdf")}),
+    testing::Values(
+        TNameCase{"Plain", QStringLiteral("Rechnung 2024-117"), QStringLiteral(".pdf"),
+                  QStringLiteral("Rechnung 2024-117.pdf")},
+        TNameCase{"InvalidCharactersRemoved", QStringLiteral("a/b:c"), QStringLiteral(".pdf"),
+                  QStringLiteral("abc.pdf")},
+        TNameCase{"CutTo120BeforeTheExtension", QString(130, QLatin1Char('x')), QStringLiteral(".txt"),
+                  QString(120, QLatin1Char('x')) + QStringLiteral(".txt")},
+        TNameCase{"EmptyGivesDokument", QString(), QStringLiteral(".pdf"), QStringLiteral("Dokument.pdf")},
+        TNameCase{"NothingLeftGivesDokument", QStringLiteral("/:*?"), QStringLiteral(".png"),
+                  QStringLiteral("Dokument.png")},
+        TNameCase{"DotsGiveDokument", QStringLiteral(".."), QStringLiteral(".pdf"), QStringLiteral("Dokument.pdf")},
+        TNameCase{"PathInExtensionLeftOff", QStringLiteral("Vertrag"), QStringLiteral(".pdf/../../x"),
+                  QStringLiteral("Vertrag")},
+        TNameCase{"NoExtension", QStringLiteral("Notiz"), QString(), QStringLiteral("Notiz")},
+        TNameCase{"Ascii120Stays", QString(120, QLatin1Char('x')), QStringLiteral(".pdf"),
+                  QString(120, QLatin1Char('x')) + QStringLiteral(".pdf")},
+        TNameCase{"CjkCutTo200Bytes", Repeat(u"漢", 120), QStringLiteral(".pdf"),
+                  Repeat(u"漢", 66) + QStringLiteral(".pdf")},
+        TNameCase{"TwoByteLettersExactlyAtTheByteLimit", Repeat(u"ä", 100), QStringLiteral(".txt"),
+                  Repeat(u"ä", 100) + QStringLiteral(".txt")},
+        TNameCase{"TwoByteLettersOneOverTheByteLimit", Repeat(u"ä", 101), QStringLiteral(".txt"),
+                  Repeat(u"ä", 100) + QStringLiteral(".txt")},
+        TNameCase{"EmojiCutByBytes", Repeat(u"😀", 60), QStringLiteral(".png"),
+                  Repeat(u"😀", 50) + QStringLiteral(".png")},
+        TNameCase{"SurrogatePairNotSplit", QString(119, QLatin1Char('x')) + QStringLiteral("😀"), QStringLiteral(".pdf"),
+                  QString(119, QLatin1Char('x')) + QStringLiteral(".pdf")},
+        TNameCase{"AccentStaysWithItsLetter", QString(119, QLatin1Char('x')) + QStringLiteral("e\u0301"),
+                  QStringLiteral(".pdf"), QString(119, QLatin1Char('x')) + QStringLiteral(".pdf")},
+        TNameCase{"AccentStaysWithItsLetterAtTheByteLimit", Repeat(u"漢", 66) + QStringLiteral("a\u0308"),
+                  QStringLiteral(".pdf"), Repeat(u"漢", 66) + QStringLiteral(".pdf")},
+        TNameCase{"WholeAccentedLettersKept", Repeat(u"a\u0308", 40), QStringLiteral(".pdf"),
+                  Repeat(u"a\u0308", 40) + QStringLiteral(".pdf")},
+        TNameCase{"ShellStartUpFileIsNotHidden", QStringLiteral(".bashrc"), QString(), QStringLiteral("bashrc")},
+        TNameCase{"DotsAndBlanksInFrontGo", QStringLiteral(" \t. .profile"), QStringLiteral(".txt"),
+                  QStringLiteral("profile.txt")},
+        TNameCase{"OnlyDotsAndBlanksGiveDokument", QStringLiteral(" ... "), QStringLiteral(".txt"),
+                  QStringLiteral("Dokument.txt")},
+        TNameCase{"RightToLeftOverrideGoes", QStringLiteral("Rechnung_\u202Eexe.pdf"), QStringLiteral(".txt"),
+                  QStringLiteral("Rechnung_exe.pdf.txt")},
+        TNameCase{"InvisibleFormatCharactersGo",
+                  QStringLiteral("\u200Ba\u200Db\u2066c\uFEFF") + QString::fromUcs4(U"\U000E0041"),
+                  QStringLiteral(".pdf"), QStringLiteral("abc.pdf")},
+        TNameCase{"FormatCharacterBeforeADotGoesFirst", QStringLiteral("\u200E.xsessionrc"), QString(),
+                  QStringLiteral("xsessionrc")},
+        TNameCase{"ControlCharactersGo", QStringLiteral("a\u007Fb\u0085c\u009Bd"), QStringLiteral(".pdf"),
+                  QStringLiteral("abcd.pdf")}),
     [](const testing::TestParamInfo<TNameCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 class LongNameTest : public testing::TestWithParam<TNameCase>
@@ -153,6 +169,244 @@ INSTANTIATE_TEST_SUITE_P(Types, FileTypeTest,
                                          TExtCase{"Jar", QStringLiteral(".jar"), true, true},
                                          TExtCase{"AppImage", QStringLiteral(".AppImage"), true, true}),
                          [](const testing::TestParamInfo<TExtCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TOpenCase
+{
+    const char* Name;
+    QString Ext;
+    bool Openable;
+};
+
+void PrintTo(const TOpenCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class OpenableTypeTest : public testing::TestWithParam<TOpenCase>
+{
+};
+
+TEST_P(OpenableTypeTest, OnlyDocumentTypesAreOpened)
+{
+    EXPECT_EQ(IsOpenableFileType(GetParam().Ext), GetParam().Openable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, OpenableTypeTest,
+    testing::Values(
+        TOpenCase{"Pdf", QStringLiteral(".pdf"), true}, TOpenCase{"UpperCasePdf", QStringLiteral(".PDF"), true},
+        TOpenCase{"Png", QStringLiteral(".png"), true}, TOpenCase{"Jpeg", QStringLiteral(".jpeg"), true},
+        TOpenCase{"Text", QStringLiteral(".txt"), true}, TOpenCase{"Docx", QStringLiteral(".docx"), true},
+        TOpenCase{"Xlsx", QStringLiteral(".xlsx"), true}, TOpenCase{"Odt", QStringLiteral(".odt"), true},
+        TOpenCase{"Html", QStringLiteral(".html"), false}, TOpenCase{"Svg", QStringLiteral(".svg"), false},
+        TOpenCase{"Tcsh", QStringLiteral(".tcsh"), false}, TOpenCase{"Pyz", QStringLiteral(".pyz"), false},
+        TOpenCase{"PostScript", QStringLiteral(".ps"), false}, TOpenCase{"WordMacros", QStringLiteral(".docm"), false},
+        TOpenCase{"ExcelMacros", QStringLiteral(".xlsm"), false}, TOpenCase{"OldWord", QStringLiteral(".doc"), false},
+        TOpenCase{"Chm", QStringLiteral(".chm"), false}, TOpenCase{"Iso", QStringLiteral(".iso"), false},
+        TOpenCase{"KDesktop", QStringLiteral(".kdesktop"), false},
+        TOpenCase{"Directory", QStringLiteral(".directory"), false},
+        TOpenCase{"Desktop", QStringLiteral(".desktop"), false}, TOpenCase{"None", QString(), false},
+        TOpenCase{"PdfInAPath", QStringLiteral(".pdf/x"), false}),
+    [](const testing::TestParamInfo<TOpenCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+/// A home folder of the test's own, so that the documents folder can be there or not.
+class OwnHome : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FHome = qgetenv("HOME");
+        qputenv("HOME", FDir.path().toUtf8());
+    }
+    void TearDown() override { qputenv("HOME", FHome); }
+
+    QTemporaryDir FDir;
+    QByteArray FHome;
+};
+
+struct TFolderCase
+{
+    const char* Name;
+    bool Documents;
+    bool LastExists;
+    /// Below the home folder; empty: the home folder itself.
+    QString Expected;
+};
+
+void PrintTo(const TFolderCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class ProposedSaveFolderTest : public OwnHome, public testing::WithParamInterface<TFolderCase>
+{
+};
+
+TEST_P(ProposedSaveFolderTest, IsAlwaysAnExistingFolder)
+{
+    if (GetParam().Documents) {
+        ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("Documents")));
+    }
+    const QString last = FDir.filePath(QStringLiteral("zuletzt"));
+    if (GetParam().LastExists) {
+        ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("zuletzt")));
+    }
+    const QString expected = GetParam().Expected.isEmpty() ? QDir::homePath() : FDir.filePath(GetParam().Expected);
+    EXPECT_EQ(ProposedSaveFolder(last), expected);
+    EXPECT_TRUE(QFileInfo(ProposedSaveFolder(last)).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ProposedSaveFolderTest,
+    testing::Values(TFolderCase{"DocumentsFolder", true, true, QStringLiteral("Documents")},
+                    TFolderCase{"LastFolderWithoutDocuments", false, true, QStringLiteral("zuletzt")},
+                    TFolderCase{"HomeWhenLastIsGone", false, false, QString()}),
+    [](const testing::TestParamInfo<TFolderCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(ProposedSaveFolder, EmptyLastFolderIsNoFolder)
+{
+    EXPECT_TRUE(QFileInfo(ProposedSaveFolder(QString())).isDir());
+}
+
+struct TUmaskCase
+{
+    const char* Name;
+    mode_t Umask;
+    int Mode;
+};
+
+void PrintTo(const TUmaskCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class SaveTargetTest : public testing::TestWithParam<TUmaskCase>
+{
+};
+
+TEST_P(SaveTargetTest, IsOwnerOnlyUnlessTheUmaskAsksForLess)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("gespeichert.pdf"));
+    const mode_t before = ::umask(GetParam().Umask);
+    const bool created = CreateSaveTarget(path);
+    ::umask(before);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(PosixMode(path), GetParam().Mode);
+    EXPECT_FALSE(CreateSaveTarget(path)) << "an existing file is never taken";
+    const QString link = dir.filePath(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("ziel.pdf")), link));
+    EXPECT_FALSE(CreateSaveTarget(link)) << "a dangling link is never followed";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ziel.pdf"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, SaveTargetTest,
+                         testing::Values(TUmaskCase{"Usual", 022, 0600}, TUmaskCase{"Open", 0, 0600},
+                                         TUmaskCase{"Stricter", 0277, 0400}),
+                         [](const testing::TestParamInfo<TUmaskCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+/// What a crashed run left in the temporary folder.
+enum class TLeftover
+{
+    Copy,
+    Hidden,
+    TooLargeToWipe,
+    Fifo,
+    LinkToAFileElsewhere,
+    FolderWithCopies,
+};
+
+struct TLeftoverCase
+{
+    const char* Name;
+    TLeftover Kind;
+    /// Logged as not wiped, then removed all the same.
+    bool WipeFails;
+};
+
+void PrintTo(const TLeftoverCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class DiscardTempDataTest : public testing::TestWithParam<TLeftoverCase>
+{
+};
+
+TEST_P(DiscardTempDataTest, RemovesWhateverTheFolderHolds)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    const QString temp = runtime.filePath(QStringLiteral("Quenor"));
+    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("/Ordner/tiefer")));
+    const QString outside = elsewhere.filePath(QStringLiteral("eigene Datei.txt"));
+    WriteFileData(outside, QByteArrayLiteral("nicht anfassen"));
+    QString entry = temp + QStringLiteral("/Rechnung.pdf");
+    switch (GetParam().Kind) {
+    case TLeftover::Copy:
+        WriteFileData(entry, QByteArrayLiteral("Inhalt"));
+        break;
+    case TLeftover::Hidden:
+        entry = temp + QStringLiteral("/.docpreview.html");
+        WriteFileData(entry, QByteArrayLiteral("Inhalt"));
+        break;
+    case TLeftover::TooLargeToWipe: {
+        QFile large(entry);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        // Sparse: it takes no room on the disk.
+        ASSERT_TRUE(large.resize(qint64(1) << 31));
+        break;
+    }
+    case TLeftover::Fifo:
+        ASSERT_EQ(::mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+        break;
+    case TLeftover::LinkToAFileElsewhere:
+        ASSERT_TRUE(QFile::link(outside, entry));
+        break;
+    case TLeftover::FolderWithCopies:
+        entry = temp + QStringLiteral("/Ordner/tiefer/Angebot.pdf");
+        WriteFileData(entry, QByteArrayLiteral("Inhalt"));
+        break;
+    }
+    ClearLoggedLines();
+
+    EXPECT_EQ(DiscardTempData(temp), 0);
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(QFileInfo(temp).isDir());
+    QFile kept(outside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArrayLiteral("nicht anfassen"));
+    const QStringList lines = LoggedLines();
+    const QString wipeFailed = QStringLiteral("DiscardFile: \"%1\" could not be wiped: ").arg(entry);
+    EXPECT_EQ(
+        std::any_of(lines.begin(), lines.end(), [&](const QString& ALine) { return ALine.startsWith(wipeFailed); }),
+        GetParam().WipeFails)
+        << lines.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, DiscardTempDataTest,
+                         testing::Values(TLeftoverCase{"Copy", TLeftover::Copy, false},
+                                         TLeftoverCase{"Hidden", TLeftover::Hidden, false},
+                                         TLeftoverCase{"TooLargeToWipe", TLeftover::TooLargeToWipe, true},
+                                         TLeftoverCase{"Fifo", TLeftover::Fifo, false},
+                                         TLeftoverCase{"LinkToAFileElsewhere", TLeftover::LinkToAFileElsewhere, false},
+                                         TLeftoverCase{"FolderWithCopies", TLeftover::FolderWithCopies, false}),
+                         [](const testing::TestParamInfo<TLeftoverCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+TEST(DiscardTempData, WithoutAFolderEmptiesTheProgramsTemporaryFolder)
+{
+    QTemporaryDir runtime;
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const QString copy = GetTempDataPath() + QStringLiteral("Rechnung.pdf");
+    WriteFileData(copy, QByteArrayLiteral("Inhalt"));
+    EXPECT_EQ(DiscardTempData(), 0);
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    qputenv("XDG_RUNTIME_DIR", before);
+}
 
 TEST(ReserveOwnerOnlyFile, CreatesOwnerOnlyFilesUnderFreeNames)
 {

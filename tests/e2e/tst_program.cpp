@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,39 @@ TEST_F(ProgramStart, FirstStartShowsThePasswordWindowASecondStartEndsAtOnceAndTe
     EXPECT_TRUE(first.waitForFinished(cWaitMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+    Stop(first);
+}
+
+TEST_F(ProgramStart, CopiesLeftByAKilledRunAreWipedAtStartButNotByASecondStart)
+{
+    const QString temp = Runtime() + QStringLiteral("/Quenor/");
+    ASSERT_TRUE(QDir().mkpath(temp + QStringLiteral("Unterordner")));
+    const QStringList leftovers = {QStringLiteral("docpreview.html"), QStringLiteral("Rechnung 2024-117.pdf"),
+                                   QStringLiteral(".versteckt"), QStringLiteral("Unterordner/Angebot.pdf")};
+    for (const QString& name : leftovers) {
+        QFile file(temp + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Inhalt des Dokuments");
+    }
+    QProcess first;
+    Start(first);
+    const QString picture = Shots() + QStringLiteral("/password-create-Default.png");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(picture) || first.state() == QProcess::NotRunning; }, cWaitMs))
+        << first.readAll().toStdString();
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // A copy of the running instance: a second start only hands over and leaves it alone.
+    const QString inUse = temp + QStringLiteral("geöffnet.pdf");
+    QFile copy(inUse);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write("in Gebrauch");
+    copy.close();
+    QProcess second;
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(cWaitMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(inUse).size(), 11);
     Stop(first);
 }
 

@@ -4,6 +4,7 @@
 #include "device/TestPdfPages.h"
 
 #include "core/uAppComServerCmdConsts.h"
+#include "core/uSupport.h"
 #include "ui/dialogs/fDialogEditDocument.h"
 #include "ui/lists/eListBriefcaseTabsLinked.h"
 #include "ui/lists/eListLocalContacts.h"
@@ -24,21 +25,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <algorithm>
-
-#include <sys/stat.h>
-
 namespace {
 constexpr int cInvoice = 6001;
 constexpr int cOffer = 6003;
-
-int PosixMode(const QString& APath)
-{
-    struct stat info
-    {
-    };
-    return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
-}
 
 QByteArray ReadAll(const QString& APath)
 {
@@ -116,11 +105,8 @@ TEST_F(DocumentDialog, OpensOnThePreviewAndShowsEachTab)
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editName"))->text(), QStringLiteral("Rechnung 2024-117"));
     EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("editUniqueID"))->text(), QStringLiteral("DOC-2024-000117"));
 
-    // The preview's copy is owner-only and holds the server's bytes.
-    const QString preview = dialog->PreviewFileName();
-    EXPECT_EQ(QFileInfo(preview).fileName().left(10), QStringLiteral("docpreview"));
-    EXPECT_EQ(PosixMode(preview), 0600);
-    EXPECT_TRUE(ReadAll(preview).contains("<h1>Rechnung 2024-117</h1>"));
+    // The preview is shown from memory: no copy of it lies in the temporary folder.
+    EXPECT_EQ(QDir(GetTempDataPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     ShootDialog(Style(), dialog, QStringLiteral("DocumentDialog-Vorschau"));
 
     ClickTab(dialog, QStringLiteral("Allgemein"));
@@ -141,9 +127,6 @@ TEST_F(DocumentDialog, OpensOnThePreviewAndShowsEachTab)
     ClickTab(dialog, QStringLiteral("Vorschau"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FListener.Seen.size() > before; }, cDialogWaitMs));
     EXPECT_EQ(FListener.Seen.constLast(), (TSeenRequest{cCmdDocumentPreview, id, {}}));
-
-    dialog->CancelDialog();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(preview); }, cDialogWaitMs));
 }
 
 TEST_F(DocumentDialog, PreviewLoadsNothingFromNetworkOrFiles)
@@ -158,11 +141,16 @@ TEST_F(DocumentDialog, PreviewLoadsNothingFromNetworkOrFiles)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return dialog->WebBrowser()->toPlainText().contains(QStringLiteral("Vorschau mit Fremdinhalt")); },
         cDialogWaitMs));
+    // The reduced page no longer names them: the view is not even asked.
+    EXPECT_EQ(dialog->WebBrowser()->RefusedResources(), QList<QUrl>());
+    EXPECT_FALSE(dialog->WebBrowser()->toPlainText().contains(QStringLiteral("root:")));
+    EXPECT_FALSE(dialog->WebBrowser()->openLinks());
+    // And the view itself refuses whatever would reach it all the same.
+    dialog->WebBrowser()->setHtml(QString::fromUtf8(html));
     const QList<QUrl> refused = dialog->WebBrowser()->RefusedResources();
     EXPECT_TRUE(refused.contains(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_TRUE(refused.contains(QUrl(QStringLiteral("http://example.org/b.png"))));
     EXPECT_FALSE(dialog->WebBrowser()->toPlainText().contains(QStringLiteral("root:")));
-    EXPECT_FALSE(dialog->WebBrowser()->openLinks());
 }
 
 TEST_F(DocumentDialog, ShareButtonFetchesTheDocumentShownNow)
@@ -244,71 +232,4 @@ TEST_F(DocumentDialog, FromOpeningToSavedAndPrintedPdf)
               QStringList{QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(saved)});
 }
 
-/// What stands in the preview file's place when the dialog closes.
-enum class TPreviewPlace
-{
-    Fifo,
-    TooLargeToWipe,
-    Folder,
-};
-
-struct TWipeCase
-{
-    const char* Name;
-    TPreviewPlace Place;
-    bool Removed;
-};
-
-void PrintTo(const TWipeCase& ACase, std::ostream* AOut)
-{
-    *AOut << ACase.Name;
-}
-
-class DocumentDialogWipe : public DocumentDialog, public testing::WithParamInterface<TWipeCase>
-{
-};
-
-TEST_P(DocumentDialogWipe, PreviewThatCannotBeWipedIsLoggedAndRemovedIfPossible)
-{
-    QPointer<TfrmDialogEditDocument> dialog = Open(cInvoice, {cInvoice});
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dialog->WebBrowser()->toPlainText().contains(QStringLiteral("Rechnung Nr. 2024-117")); },
-        cDialogWaitMs));
-    const QString preview = dialog->PreviewFileName();
-    ASSERT_TRUE(QFile::remove(preview));
-    switch (GetParam().Place) {
-    case TPreviewPlace::Fifo:
-        ASSERT_EQ(::mkfifo(QFile::encodeName(preview).constData(), 0600), 0);
-        break;
-    case TPreviewPlace::TooLargeToWipe: {
-        QFile large(preview);
-        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
-        // Sparse: it takes no room on the disk.
-        ASSERT_TRUE(large.resize(qint64(1) << 31));
-        break;
-    }
-    case TPreviewPlace::Folder:
-        ASSERT_TRUE(QDir().mkpath(preview + QStringLiteral("/inhalt")));
-        break;
-    }
-    ClearLoggedLines();
-
-    dialog->CancelDialog();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, cDialogWaitMs));
-    EXPECT_EQ(!QFileInfo::exists(preview), GetParam().Removed);
-    const QString wipeFailed = QStringLiteral("DiscardFile: \"%1\" could not be wiped: ").arg(preview);
-    const QStringList lines = LoggedLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& ALine) {
-        return ALine.startsWith(wipeFailed);
-    })) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.contains(QStringLiteral("DiscardFile: \"%1\" could not be removed").arg(preview)),
-              !GetParam().Removed);
-}
-
-INSTANTIATE_TEST_SUITE_P(Places, DocumentDialogWipe,
-                         testing::Values(TWipeCase{"Fifo", TPreviewPlace::Fifo, true},
-                                         TWipeCase{"TooLargeToWipe", TPreviewPlace::TooLargeToWipe, true},
-                                         TWipeCase{"FolderThatStays", TPreviewPlace::Folder, false}),
-                         [](const testing::TestParamInfo<TWipeCase>& AInfo) { return std::string(AInfo.param.Name); });
 } // namespace

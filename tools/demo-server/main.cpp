@@ -81,6 +81,7 @@ TDemoServerOptions ReadOptions(const QCommandLineParser& AParser)
             Fail(QStringLiteral("--delay needs COMMAND[/EXPRESSION]:MILLISECONDS"));
         options.Delays.insert(key, std::chrono::milliseconds(ms));
     }
+    options.AnswerFolder = AParser.value(QStringLiteral("answers"));
     return options;
 }
 
@@ -121,6 +122,10 @@ int main(int argc, char** argv)
         {QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
          QStringLiteral("FILE")},
         {QStringLiteral("tls-key"), QStringLiteral("Private key of the certificate (PEM)."), QStringLiteral("FILE")},
+        {QStringLiteral("answers"),
+         QStringLiteral("Serves the files COMMAND-EXPRESSION or COMMAND of this folder instead of the demo data "
+                        "(COMMAND.error: the error text), as a hostile server would."),
+         QStringLiteral("FOLDER")},
     });
     parser.process(app);
 

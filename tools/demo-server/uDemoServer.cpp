@@ -2,6 +2,9 @@
 
 #include "uDemoAnswers.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUuid>
 
 #include <thread>
@@ -141,6 +144,40 @@ void TDemoSoapService::SweepSessions(std::chrono::steady_clock::time_point ANow,
     }
 }
 
+namespace {
+bool ReadAnswerFile(const QString& APath, QByteArray& AContent)
+{
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    AContent = file.readAll();
+    return true;
+}
+
+// The crafted answer of the folder for the command, if it holds one.
+bool AnswerFromFolder(const QString& AFolder, int32_t ACmd, const QString& AExpr, QByteArray& AContent, QString& AError)
+{
+    if (AFolder.isEmpty())
+        return false;
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]*$"));
+    QStringList names;
+    if (plainName.match(AExpr).hasMatch())
+        names << QStringLiteral("%1-%2").arg(ACmd).arg(AExpr);
+    names << QString::number(ACmd);
+    for (const QString& name : names) {
+        const QString path = AFolder + QLatin1Char('/') + name;
+        QByteArray error;
+        if (ReadAnswerFile(path + QStringLiteral(".error"), error)) {
+            AError = QString::fromUtf8(error);
+            return true;
+        }
+        if (ReadAnswerFile(path, AContent))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString& ALog)
 {
     ++FRequests;
@@ -161,7 +198,8 @@ TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString&
         if (delay != FOptions.Delays.cend())
             std::this_thread::sleep_for(*delay);
         try {
-            dataSet.Content = DemoServerAnswer(cmd, expr);
+            if (!AnswerFromFolder(FOptions.AnswerFolder, cmd, expr, dataSet.Content, result))
+                dataSet.Content = DemoServerAnswer(cmd, expr);
         } catch (const Exception& e) {
             result = QStringLiteral("Fehler: ") + e.Message();
         }

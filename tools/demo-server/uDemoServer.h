@@ -27,6 +27,10 @@ struct TDemoServerOptions
     /// How long answers are held back, by "command" or "command/expression": a slow server, for late
     /// answers in tests.
     QHash<QString, std::chrono::milliseconds> Delays;
+    /// A hostile server for tests: where this folder holds a file "COMMAND-EXPRESSION" or "COMMAND", its
+    /// bytes are the answer instead of the demo data; a file of that name with ".error" added gives the
+    /// answer's error text instead.
+    QString AnswerFolder;
 };
 
 /// An HTTP answer of the service.

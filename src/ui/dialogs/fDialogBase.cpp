@@ -5,6 +5,7 @@
 #include "app/uStoreEvents.h"
 #include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
+#include "core/uHtmlReducer.h"
 #include "core/uSupport.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
@@ -122,7 +123,8 @@ void TfrmDialogBase::SetDialogTitle(const QString& ATitle)
     SetToolbarTitle(FUi->toolbarDialog, ATitle);
     // The toolbar keeps its height of 40 and the title its tool tip, for titles too long to show.
     FUi->toolbarDialog->setFixedHeight(40);
-    FUi->lblTitle->setToolTip(ATitle);
+    FUi->lblTitle->setTextFormat(Qt::PlainText);
+    FUi->lblTitle->setToolTip(PlainToolTip(ATitle));
     FitTitle();
 }
 

@@ -5,8 +5,8 @@
 #include "app/dMain.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
+#include "core/uHtmlReducer.h"
 #include "core/uSupport.h"
-#include "device/uFileActions.h"
 #include "ui/lists/eListBriefcaseTabsLinked.h"
 #include "ui/lists/eListLocalContacts.h"
 #include "widgets/uShareButton.h"
@@ -108,16 +108,13 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices,
         const QSignalBlocker blocker(TabControl());
         TabControl()->setCurrentWidget(FTabPreview);
     }
-
-    FPreviewFileName = ReserveOwnerOnlyFile(GetTempDataPath(), QStringLiteral("docpreview.html"));
 }
 
 TfrmDialogEditDocument::~TfrmDialogEditDocument()
 {
-    // The share button wipes its copy with itself; the preview is document content, too.
+    // The share button wipes its copy with itself.
     delete FShareButton;
     FShareButton = nullptr;
-    DiscardFile(FPreviewFileName);
 }
 
 void TfrmDialogEditDocument::RequestTabData(QWidget* ATab, bool AForce)
@@ -140,12 +137,10 @@ void TfrmDialogEditDocument::RequestTabData(QWidget* ATab, bool AForce)
 void TfrmDialogEditDocument::RenderPreview(const QByteArray& AStream)
 {
     Log(QStringLiteral("TfrmDialogEditDocument.RenderPreview"));
-    try {
-        WriteFileData(FPreviewFileName, AStream);
-    } catch (const Exception& e) {
-        // The preview is still shown; only its copy is missing.
-        Log(e.Message());
-    }
+    // The preview is document content: it is shown from memory and never written to disk.
     QStringDecoder decoder(QStringConverter::encodingForHtml(AStream).value_or(QStringConverter::Utf8));
-    FWebBrowser1->setHtml(decoder.decode(AStream));
+    const TReducedHtml preview = ReduceHtml(decoder.decode(AStream));
+    if (preview.TextOnly)
+        Log(QStringLiteral("TfrmDialogEditDocument.RenderPreview: only the text is shown"));
+    FWebBrowser1->setHtml(preview.Html);
 }

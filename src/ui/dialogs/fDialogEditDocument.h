@@ -44,9 +44,7 @@ public:
     [[nodiscard]] TPreviewBrowser* WebBrowser() const { return FWebBrowser1; }
     [[nodiscard]] TfamListLocalContacts* ListLocalContacts() const { return FListLocalContacts; }
     [[nodiscard]] TfamListBriefcaseTabsLinked* ListBriefcaseTabs() const { return FListBriefcaseTabs; }
-    /// The owner-only file that holds this dialog's preview; reserved at creation, wiped on destroy.
-    [[nodiscard]] const QString& PreviewFileName() const { return FPreviewFileName; }
-    /// Shows the server's preview HTML.
+    /// Shows the server's preview HTML, reduced to what the view shows safely (ReduceHtml).
     void RenderPreview(const QByteArray& AStream);
 
 protected:
@@ -57,7 +55,6 @@ private:
     QWidget* FTabBriefcases = nullptr;
     QWidget* FTabContacts = nullptr;
     TPreviewBrowser* FWebBrowser1 = nullptr;
-    QString FPreviewFileName;
     TfamListLocalContacts* FListLocalContacts = nullptr;
     TfamListBriefcaseTabsLinked* FListBriefcaseTabs = nullptr;
     TFluxShareButton* FShareButton = nullptr;

@@ -8,6 +8,7 @@
 #include "app/uUiStateStore.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
+#include "core/uHtmlReducer.h"
 #include "core/uSupport.h"
 #include "ui/lists/eListBase.h"
 #include "widgets/dResources.h"
@@ -224,7 +225,7 @@ QListWidgetItem* TfrmContextBase::AddNavigationItem(const QString& AName, const 
     auto* item = new QListWidgetItem(TdmResources::Icon(AIcon), AText, FUi->lbMenu);
     item->setData(cNavigationNameRole, AName);
     item->setSizeHint(QSize(0, cItemHeight));
-    item->setToolTip(AText);
+    item->setToolTip(PlainToolTip(AText));
     if (!ASelectable)
         item->setFlags(Qt::ItemIsEnabled);
     if (AHandler)
@@ -384,7 +385,7 @@ QListWidgetItem* TfrmContextBase::InsertSubMenuItem(QListWidgetItem* AParentItem
     item->setData(cSubMenuGroupRole, AGroup);
     item->setData(cSubMenuKeyRole, AKey);
     item->setSizeHint(QSize(0, cItemHeight));
-    item->setToolTip(ACaption);
+    item->setToolTip(PlainToolTip(ACaption));
     FUi->lbMenu->insertItem(ARow, item);
     FHandlers.insert(item, AHandler);
     return item;

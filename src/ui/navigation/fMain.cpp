@@ -6,6 +6,7 @@
 #include "app/uStoreEvents.h"
 #include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
+#include "core/uHtmlReducer.h"
 #include "core/uSupport.h"
 #include "fContextContact.h"
 #include "fContextReference.h"
@@ -98,6 +99,7 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     connect(FUi->tabControlMain, &QStackedWidget::currentChanged, this, &TfrmMain::TabChange);
 
     FLblStatusBarLeft = new QLabel(FUi->StatusBar1);
+    FLblStatusBarLeft->setTextFormat(Qt::PlainText);
     FLblStatusBarLeft->setObjectName(QStringLiteral("lblStatusBarLeft"));
     // The label takes what room is left; a long notice never widens the window.
     FLblStatusBarLeft->setMinimumWidth(0);
@@ -461,7 +463,7 @@ void TfrmMain::SetRequestsUnderWay(int ACount)
 void TfrmMain::ShowStatusNotice(const QString& AText)
 {
     FStatusNotice = AText;
-    FLblStatusBarLeft->setToolTip(AText);
+    FLblStatusBarLeft->setToolTip(PlainToolTip(AText));
     FLblStatusBarLeft->setAccessibleName(AText);
     FitStatusNotice();
 }

@@ -7,29 +7,31 @@ set -euo pipefail
 ROOT="${1:-$(dirname "$0")/..}"
 cd "$ROOT/src"
 
-declare -A LEVEL=(
-    [core]=0 [net]=1 [secure]=1 [app]=2 [device]=3 [widgets]=4
-    [ui/lists]=5 [ui/navigation]=6 [ui/dialogs]=6 [ui/login]=6 [root]=7
-)
-# Includes allowed between two folders of the same layer.
-declare -A SIDEWAYS=([ui/login:ui/navigation]=1)
-
-status=0
-for folder in "${!LEVEL[@]}"; do
-    [ -d "$folder" ] || continue
-    for target in "${!LEVEL[@]}"; do
-        [ "$folder" = "$target" ] && continue
-        if [ "${LEVEL[$target]}" -lt "${LEVEL[$folder]}" ] || [ -n "${SIDEWAYS[$folder:$target]:-}" ]; then
-            continue
-        fi
-        # Quoted includes name their folder; a bare file name of another folder would not resolve anyway.
-        if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$target/" "$folder" \
-            --include='*.h' --include='*.cpp'); then
-            echo "check-includes: src/$folder must not include src/$target:" >&2
-            echo "$hits" | sed 's/^/  src\//' >&2
-            status=1
-        fi
-    done
-done
-[ "$status" = 0 ] && echo "check-includes: no include points up the library stack or sideways"
-exit "$status"
+# Quoted includes name their folder; a bare file name of another folder would not resolve anyway.
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z_/]+/' . --include='*.h' --include='*.cpp' |
+    awk '
+    BEGIN {
+        split("core:0 net:1 secure:1 app:2 device:3 widgets:4 ui/lists:5 ui/navigation:6 ui/dialogs:6 ui/login:6 root:7", pairs, " ")
+        for (i in pairs) { split(pairs[i], p, ":"); level[p[1]] = p[2] }
+        sideways["ui/login>ui/navigation"] = 1
+    }
+    # The library folder a path lies in: its first two parts for ui/, else its first part.
+    function folder(path,   parts, n) {
+        n = split(path, parts, "/")
+        if (parts[1] == "ui" && n > 2) return "ui/" parts[2]
+        return parts[1]
+    }
+    {
+        file = $0; sub(/^\.\//, "", file); sub(/:.*/, "", file)
+        target = $0; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+        from = folder(file); to = folder(target)
+        if (!(from in level) || !(to in level) || from == to) next
+        if (level[to] < level[from] || (from ">" to) in sideways) next
+        line = $0; sub(/^\.\//, "", line)
+        print "check-includes: src/" from " must not include src/" to ": src/" line > "/dev/stderr"
+        bad = 1
+    }
+    END {
+        if (bad) exit 1
+        print "check-includes: no include points up the library stack or sideways"
+    }'

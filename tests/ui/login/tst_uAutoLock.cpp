@@ -171,9 +171,11 @@ TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
     QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
     ASSERT_TRUE(desktop.isConnected());
     ASSERT_TRUE(desktop.registerService(QString::fromLatin1(GetParam().Service)));
+    // The program starts now, with its one automatic lock.
+    StopModules();
+    StartModules();
     CreateAndLogIn();
-    const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
-    TAutoLock& autoLock = *autoLockOwner;
+    TAutoLock& autoLock = FModules->AutoLock();
     EXPECT_TRUE(autoLock.WatchesSession());
     // The program's match rules go to the bus without waiting for it; a call answered on the same connection
     // comes back only after the bus has taken them, so the desktop's signal cannot overtake them.
@@ -218,9 +220,12 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     QDBusConnection desktop = QDBusConnection::connectToBus(TPrivateSessionBus::Address, QStringLiteral("desktop"));
     ASSERT_TRUE(desktop.isConnected());
     ASSERT_TRUE(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    // The program starts now, with its one automatic lock.
+    StopModules();
+    StartModules();
     CreateAndLogIn();
     SetTimeout(1);
-    std::unique_ptr<TAutoLock> autoLock = MakeAutoLock();
+    TAutoLock* autoLock = &FModules->AutoLock();
     autoLock->SetMinuteMs(50);
     ASSERT_TRUE(QDBusConnection::sessionBus()
                     .interface()
@@ -245,7 +250,7 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     }
     ASSERT_EVENTUALLY(Locked());
     // Nothing locks by itself any more while the test goes on.
-    autoLock.reset();
+    QObject::disconnect(autoLock, &TAutoLock::LockRequested, nullptr, nullptr);
     EXPECT_FALSE(change->isVisible());
     EnterPassword(cGoodPassword);
     ASSERT_EVENTUALLY(MainWindow()->isVisible() && !change.isNull() && change->isVisible());

@@ -138,7 +138,8 @@ protected:
     TStoreListener FListener;
     TDemoServerProcess FServer;
     QTemporaryDir FFolder;
-    std::unique_ptr<TQuenorModules> FModules = MakeTestModules(FFolder.path() + QLatin1Char('/'));
+    // The dialogs need no open database: what they keep of their size is kept while one is open.
+    std::unique_ptr<TQuenorModules> FModules = MakeTestModules(FFolder.path() + QLatin1Char('/'), false);
     TdmMain& FMain = FModules->Dispatcher();
     QList<QUrl> FOpenedUrls;
     QStringList FErrors;

@@ -76,9 +76,12 @@ bool PaintPageVectors(QPainter& APainter, Poppler::Document& ADocument, const Po
     APainter.save();
     APainter.translate(AArea.topLeft());
     APainter.scale(AScale, AScale);
-    // In points from here on: poppler paints at 72 dpi.
+    // In points from here on. Poppler scales what it paints by 72 / the device's resolution, so it is told
+    // that resolution to paint in points.
     APainter.setClipRect(QRectF(QPointF(0, 0), APage.pageSizeF()));
-    const bool painted = APage.renderToPainter(&APainter, 72.0, 72.0, -1, -1, -1, -1, Poppler::Page::Rotate0,
+    const double dpiX = APainter.device()->logicalDpiX();
+    const double dpiY = APainter.device()->logicalDpiY();
+    const bool painted = APage.renderToPainter(&APainter, dpiX, dpiY, -1, -1, -1, -1, Poppler::Page::Rotate0,
                                                Poppler::Page::NoPainterFlags);
     if (painted)
         PaintTextLayer(APainter, APage);

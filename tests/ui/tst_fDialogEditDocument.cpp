@@ -18,6 +18,7 @@
 #include "uDemoWorld.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -438,7 +440,7 @@ TEST_F(DocumentDialog, ProtectedPdfShowsButRefusesCopying)
     EXPECT_EQ(viewer->StatusText(), QStringLiteral("Das Dokument ist geschützt: Sein Text darf nicht kopiert werden."));
     // The reader's jobs run in turn: once a search has come back, a text read asked for before it would have, too.
     auto* find = Child<QLineEdit>(viewer, "edtPdfFind");
-    QTest::keyClicks(find, QStringLiteral("Kündigung"));
+    QTest::keyClicks(find, QStringLiteral("Reaktionszeiten"));
     QTest::keyClick(find, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->HitPage() >= 0; }, cDialogWaitMs));
     EXPECT_EQ(view->HitPage(), 1);
@@ -508,21 +510,25 @@ TEST_F(DocumentDialog, BrokenPdfGivesAMessageAndTheReaderGoesOn)
     EXPECT_EQ(viewer->View()->PageCount(), 2);
 }
 
-/// Files below the folder whose content holds the bytes.
-QStringList FilesHolding(const QString& AFolder, const QByteArray& ABytes)
+/// Files in the folder (and below it, with ARecursive) changed since ASince whose content holds the bytes.
+QStringList FilesHolding(const QString& AFolder, bool ARecursive, const QDateTime& ASince, const QByteArray& ABytes)
 {
     QStringList found;
-    QDirIterator it(AFolder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(AFolder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                    ARecursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
     while (it.hasNext()) {
-        const QString path = it.next();
-        if (QFileInfo(path).size() < 64 * 1024 * 1024 && ReadAll(path).contains(ABytes))
-            found << path;
+        const QFileInfo file(it.next());
+        if (file.lastModified() >= ASince && file.size() < 64 * 1024 * 1024 &&
+            ReadAll(file.filePath()).contains(ABytes))
+            found << QDir::cleanPath(file.filePath());
     }
     return found;
 }
 
 TEST_F(DocumentDialog, ReadDocumentNeverLandsOnDisk)
 {
+    // File times may be coarse: a second's slack.
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
     TPdfViewer* viewer = OpenReader(cInvoice);
     ASSERT_NE(viewer, nullptr);
     TPdfView* view = Child<TPdfView>(viewer, "pdfView");
@@ -533,8 +539,19 @@ TEST_F(DocumentDialog, ReadDocumentNeverLandsOnDisk)
     // A piece from the middle of the file: no HTML preview or list answer holds it.
     const QByteArray pdf = DemoFile(cInvoice);
     const QByteArray piece = pdf.mid(pdf.size() / 2, 48);
-    for (const QString& folder : {GetLocalDataPath(), GetTempDataPath(), QDir::tempPath(), FRuntime.path()})
-        EXPECT_EQ(FilesHolding(folder, piece), QStringList()) << folder.toStdString();
+    // The program's data and temporary folders and all below them; the system's temporary folder itself,
+    // which other programs fill, as far as files written since the test began lie in it.
+    for (const QString& folder : {GetLocalDataPath(), GetTempDataPath(), FRuntime.path()})
+        EXPECT_EQ(FilesHolding(folder, true, since, piece).join(QLatin1Char('\n')), QString()) << folder.toStdString();
+    EXPECT_EQ(FilesHolding(QDir::tempPath(), false, since, piece).join(QLatin1Char('\n')), QString());
+    // The same scan finds the file where the share button puts its copy for opening.
+    QFile copy(GetTempDataPath() + QStringLiteral("/probe.pdf"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(pdf);
+    copy.close();
+    EXPECT_EQ(FilesHolding(GetTempDataPath(), true, since, piece).join(QLatin1Char('\n')),
+              QDir::cleanPath(copy.fileName()));
+    copy.remove();
 }
 
 /// What stands in the preview file's place when the dialog closes.

@@ -310,10 +310,14 @@ void TPdfView::paintEvent(QPaintEvent* AEvent)
 void TPdfView::resizeEvent(QResizeEvent* AEvent)
 {
     QAbstractScrollArea::resizeEvent(AEvent);
-    const int page = CurrentPage();
+    // The line at the view's top stays at the top while fitted pages grow or shrink with the window.
+    const int top = verticalScrollBar()->value();
+    const auto after = std::upper_bound(FTops.begin(), FTops.end(), top);
+    const int page = std::max(0, static_cast<int>(after - FTops.begin()) - 1);
+    const double within = page < FTops.size() ? (top - FTops.at(page)) / PixelsPerPoint() : 0;
     Relayout();
-    if (FMode != TPdfZoomMode::Free && page > 0)
-        GoToPage(page);
+    if (page < FTops.size())
+        verticalScrollBar()->setValue(FTops.at(page) + static_cast<int>(within * PixelsPerPoint()));
     RequestPictures();
     NoteCurrentPage();
 }

@@ -113,7 +113,8 @@ void BM_ScrollThrough200Pages(benchmark::State& AState)
         for (int page = 0; page < view->PageCount(); ++page) {
             view->GoToPage(page);
             // Each page is read before the next: drawn at the present scale.
-            QTest::qWaitFor([&] { return !view->Pages().Picture(page).isNull(); }, cWaitMs);
+            if (!QTest::qWaitFor([&] { return !view->Pages().Picture(page).isNull(); }, cWaitMs))
+                AState.SkipWithError("a page was never drawn");
             view->viewport()->repaint();
             heldMax = std::max(heldMax, static_cast<double>(view->Pages().HeldBytes()) / (1024.0 * 1024.0));
             residentMax = std::max(residentMax, ResidentMegabytes());

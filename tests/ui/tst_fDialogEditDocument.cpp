@@ -301,6 +301,16 @@ TEST_F(DocumentDialog, FromOpeningToSavedAndPrintedPdf)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QFileInfo(printed).size() > 0 && dialog->ShareButton()->BoldID().isEmpty(); }, cDialogWaitMs));
     EXPECT_EQ(IdentifyPrintedPages(printed, DemoFile(cInvoice)), (QList<int>{2, 3, 2, 3}));
+    // The printed file can be searched: each page carries the text of the page it shows.
+    const std::unique_ptr<Poppler::Document> source = Poppler::Document::loadFromData(DemoFile(cInvoice));
+    const std::unique_ptr<Poppler::Document> output = Poppler::Document::load(printed);
+    ASSERT_TRUE(source && output);
+    ASSERT_EQ(output->numPages(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString text = std::unique_ptr<Poppler::Page>(output->page(i))->text(QRectF()).simplified();
+        EXPECT_EQ(text, std::unique_ptr<Poppler::Page>(source->page(i % 2 + 1))->text(QRectF()).simplified())
+            << "printed page " << i + 1;
+    }
     EXPECT_EQ(TMessageDialogs::ShownMessages(),
               QStringList{QStringLiteral("Die Datei wurde unter %1 gespeichert.").arg(saved)});
 }

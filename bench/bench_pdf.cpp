@@ -12,11 +12,13 @@
 #include "uDemoFiles.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <poppler-qt6.h>
 
@@ -65,6 +67,9 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
     double popplerSeconds = 0;
     double readerSeconds = 0;
     for (auto _ : AState) {
+        // Both start with the reader at rest: the pages around the first one of the last round are done.
+        if (!QTest::qWaitFor([&] { return view->Pages().Idle(); }, cWaitMs))
+            AState.SkipWithError("the reader did not come to rest");
         viewer.ShowFile(QStringLiteral(".txt"), {});
         QCoreApplication::processEvents();
         {
@@ -80,9 +85,18 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
             popplerSeconds += Seconds(start);
         }
         painted = -1;
+        // Waits on the signal itself: a polling wait would add its own sleeps to every step.
+        QEventLoop loop;
+        QTimer::singleShot(cWaitMs, &loop, &QEventLoop::quit);
+        const QMetaObject::Connection done = QObject::connect(view, &TPdfView::PagePainted, &loop, [&loop](int APage) {
+            if (APage == 0)
+                loop.quit();
+        });
         const auto start = std::chrono::steady_clock::now();
         viewer.ShowFile(QStringLiteral(".pdf"), pdf);
-        if (!QTest::qWaitFor([&] { return painted == 0; }, cWaitMs))
+        loop.exec();
+        QObject::disconnect(done);
+        if (painted != 0)
             AState.SkipWithError("the first page was never painted");
         const double seconds = Seconds(start);
         readerSeconds += seconds;

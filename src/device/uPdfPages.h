@@ -58,6 +58,8 @@ public:
     /// Bytes of all pictures held.
     [[nodiscard]] qint64 HeldBytes() const;
     [[nodiscard]] int HeldPages() const { return static_cast<int>(FPictures.size()); }
+    /// No job is under way.
+    [[nodiscard]] bool Idle() const { return FPool.activeThreadCount() == 0; }
 
     /// Looks for the text page by page, starting at APage and going forward or back around the document;
     /// Found follows.

@@ -33,6 +33,9 @@ TPdfView::TPdfView(QWidget* AParent)
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Dokumentseiten"));
     viewport()->setCursor(Qt::IBeamCursor);
+    // Always there: a bar that came and went would change the width that the pages are fitted to, and every
+    // page would be rendered twice.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
     connect(FPages, &TPdfPages::Opened, this, &TPdfView::Opened);
@@ -83,7 +86,6 @@ void TPdfView::Relayout()
             widest = std::max(widest, size.width());
             tallest = std::max(tallest, size.height());
         }
-        // The scroll bar stays, so fitting to the width does not switch it on and off.
         const double width = viewport()->width() - 2 * cGap;
         const double height = viewport()->height() - 2 * cGap;
         double points = width / widest;

@@ -73,7 +73,6 @@ TPdfViewer::TPdfViewer(QWidget* AParent)
     FFind->setObjectName(QStringLiteral("edtPdfFind"));
     FFind->setPlaceholderText(QStringLiteral("Im Dokument suchen"));
     FFind->setAccessibleName(QStringLiteral("Im Dokument suchen"));
-    FFind->setClearButtonEnabled(true);
     FStatus->setObjectName(QStringLiteral("lblPdfStatus"));
     FMessage->setObjectName(QStringLiteral("lblPdfMessage"));
     FMessage->setAlignment(Qt::AlignCenter);

@@ -5,6 +5,8 @@
 #include "uMessageDialogs.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPageRanges>
 #include <QPainter>
@@ -33,6 +35,58 @@ TPrinterSupport::TPrintDialogProc& PrintDialogProc()
 QString PrintError(int ACode, const QString& AMessage, const QString& AFileName)
 {
     return QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3").arg(ACode).arg(AMessage, AFileName);
+}
+
+void PaintPagePicture(QPainter& APainter, Poppler::Document& ADocument, const Poppler::Page& APage, const QRectF& AArea,
+                      double AScale)
+{
+    ADocument.setRenderBackend(Poppler::Document::SplashBackend);
+    const double dpi = std::min(72.0 * AScale, cMaxRenderDpi);
+    APainter.setOpacity(1.0);
+    APainter.drawImage(AArea, APage.renderToImage(dpi, dpi));
+}
+
+/// Lays the page's words over it in an invisible font of the system: poppler paints glyphs as outlines, which
+/// look right on paper but leave a PDF printed to a file without text to search or copy.
+void PaintTextLayer(QPainter& APainter, const Poppler::Page& APage)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    APainter.setPen(QColor(0, 0, 0, 0));
+    for (const std::unique_ptr<Poppler::TextBox>& word : APage.textList()) {
+        const QRectF box = word->boundingBox();
+        if (box.isEmpty() || word->text().isEmpty())
+            continue;
+        font.setPixelSize(std::max(1, static_cast<int>(box.height() * 0.8)));
+        const QFontMetricsF metrics(font, APainter.device());
+        const double width = metrics.horizontalAdvance(word->text());
+        APainter.save();
+        APainter.setFont(font);
+        APainter.translate(box.left(), box.bottom() - metrics.descent());
+        if (width > 0)
+            APainter.scale(box.width() / width, 1.0);
+        APainter.drawText(QPointF(0, 0), word->text());
+        APainter.restore();
+    }
+}
+
+bool PaintPageVectors(QPainter& APainter, Poppler::Document& ADocument, const Poppler::Page& APage, const QRectF& AArea,
+                      double AScale)
+{
+    ADocument.setRenderBackend(Poppler::Document::QPainterBackend);
+    APainter.save();
+    APainter.translate(AArea.topLeft());
+    APainter.scale(AScale, AScale);
+    // In points from here on. Poppler scales what it paints by 72 / the device's resolution, so it is told
+    // that resolution to paint in points.
+    APainter.setClipRect(QRectF(QPointF(0, 0), APage.pageSizeF()));
+    const double dpiX = APainter.device()->logicalDpiX();
+    const double dpiY = APainter.device()->logicalDpiY();
+    const bool painted = APage.renderToPainter(&APainter, dpiX, dpiY, -1, -1, -1, -1, Poppler::Page::Rotate0,
+                                               Poppler::Page::NoPainterFlags);
+    if (painted)
+        PaintTextLayer(APainter, APage);
+    APainter.restore();
+    return painted;
 }
 
 std::unique_ptr<Poppler::Document> LoadPdf(const QString& AFileName)
@@ -140,7 +194,7 @@ TPdfInfo TPrinterSupport::ReadPdfInfo(const QString& AFileName)
     return info;
 }
 
-void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob)
+void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob, TPdfPrintMode AMode)
 {
     const std::unique_ptr<Poppler::Document> document = LoadPdf(AFileName);
     document->setRenderHint(Poppler::Document::Antialiasing);
@@ -159,19 +213,24 @@ void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QString& AFileName, con
             if (!first)
                 APrinter.newPage();
             first = false;
-            // Fit the page into the printable area without distorting it, at the printer's resolution.
+            // Fit the page into the printable area without distorting it.
             const QRect target = painter.viewport();
             const QSizeF points = page->pageSizeF();
             if (points.isEmpty() || target.isEmpty())
                 continue;
             const double scale = std::min(target.width() / points.width(), target.height() / points.height());
-            const double dpi = std::min(72.0 * scale, cMaxRenderDpi);
-            const QImage image = page->renderToImage(dpi, dpi);
             const QSizeF drawn = points * scale;
             const QRectF area(target.left() + (target.width() - drawn.width()) / 2,
                               target.top() + (target.height() - drawn.height()) / 2, drawn.width(), drawn.height());
-            painter.setOpacity(1.0);
-            painter.drawImage(area, image);
+            if (AMode == TPdfPrintMode::Vectors) {
+                if (PaintPageVectors(painter, *document, *page, area, scale))
+                    continue;
+                Log(QStringLiteral("TPrinterSupport.PrintPdf: page %1 of \"%2\" cannot be painted, it is printed "
+                                   "as a picture")
+                        .arg(number)
+                        .arg(QFileInfo(AFileName).fileName()));
+            }
+            PaintPagePicture(painter, *document, *page, area, scale);
         }
     } catch (...) {
         painter.end();

@@ -32,6 +32,16 @@ struct TPdfInfo
     bool Unrestricted = false;
 };
 
+/// How PDF pages reach the printer.
+enum class TPdfPrintMode
+{
+    /// Painted as the PDF draws them (lines, glyphs, images), with the page's text laid over invisibly so that
+    /// a PDF printed to a file keeps it searchable; a page that cannot be painted so goes as a picture.
+    Vectors,
+    /// Every page as a picture at the printer's resolution (at most 600 dpi).
+    Pictures,
+};
+
 /// The printer operations of the file actions. Printers are those of CUPS; the system's default printer
 /// is read, never changed: a print goes to the printer chosen in the print dialog.
 class TPrinterSupport
@@ -55,9 +65,10 @@ public:
 
     /// Reads page count, title and permissions. Raises an Exception when the file is no readable PDF.
     [[nodiscard]] static TPdfInfo ReadPdfInfo(const QString& AFileName);
-    /// Renders the job's pages of the PDF at the printer's resolution onto the printer, one printer page
-    /// each. The document is ended in every case.
-    static void PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob);
+    /// Puts the job's pages of the PDF onto the printer, one printer page each, fitted into the printable
+    /// area. The document is ended in every case.
+    static void PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob,
+                         TPdfPrintMode AMode = TPdfPrintMode::Vectors);
     /// The end of a job handed to CUPS: AError is empty when lp took the job, else the message for the user.
     using TPrintDoneProc = std::function<void(const QString& AError)>;
     /// Hands the data to CUPS ("lp -d") for the named printer on lp's standard input and returns at once. lp

@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 
-/// Tells which source page each page of a printed PDF shows. The printed pages are bitmaps, so each one is
+/// Tells which source page each page of a printed PDF shows. The printed pages may be bitmaps, so each one is
 /// compared with every source page, both rendered alike; the closest wins. A page matching no
 /// source page clearly better than the others gives 0.
 inline QList<int> IdentifyPrintedPages(const QString& APrintedFile, const QByteArray& ASource)
@@ -48,6 +48,12 @@ inline QList<int> IdentifyPrintedPages(const QString& APrintedFile, const QByteA
     QList<int> result;
     if (!printed || !source)
         return result;
+    // Smoothed alike: a page printed as vectors carries its glyphs as outlines, which unsmoothed come out
+    // bolder than the font's own hinted glyphs.
+    for (Poppler::Document* document : {printed.get(), source.get()}) {
+        document->setRenderHint(Poppler::Document::Antialiasing);
+        document->setRenderHint(Poppler::Document::TextAntialiasing);
+    }
     QList<QImage> sourcePages;
     for (int i = 0; i < source->numPages(); ++i)
         sourcePages.append(thumb(*source, i));

@@ -10,7 +10,9 @@
 #include "uDemoFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,24 +143,66 @@ void PrintTo(const TPrintCase& ACase, std::ostream* AOut)
     *AOut << ACase.Name;
 }
 
-class PrintPdfTest : public PrinterSupport, public testing::WithParamInterface<TPrintCase>
+const auto cPrintCases = testing::Values(TPrintCase{"AllPages", {1, 4, 1, false}, {1, 2, 3, 4}},
+                                         TPrintCase{"RangeTwoCopiesNotCollated", {2, 3, 2, false}, {2, 2, 3, 3}},
+                                         TPrintCase{"RangeTwoCopiesCollated", {2, 3, 2, true}, {2, 3, 2, 3}},
+                                         TPrintCase{"LastPageOnly", {4, 4, 1, false}, {4}});
+
+class PrintPdfTest : public PrinterSupport, public testing::WithParamInterface<std::tuple<TPrintCase, TPdfPrintMode>>
 {
 };
 
 TEST_P(PrintPdfTest, PrintsTheChosenPagesInOrder)
 {
+    const auto& [job, mode] = GetParam();
     const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), FourPages());
     const QString output = FDir.filePath(QStringLiteral("out.pdf"));
     const auto printer = PdfPrinter(output);
-    TPrinterSupport::PrintPdf(*printer, WriteFile(QStringLiteral("in.pdf"), source), GetParam().Job);
-    EXPECT_EQ(IdentifyPrintedPages(output, source), GetParam().Pages);
+    TPrinterSupport::PrintPdf(*printer, WriteFile(QStringLiteral("in.pdf"), source), job.Job, mode);
+    EXPECT_EQ(IdentifyPrintedPages(output, source), job.Pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfTest,
-                         testing::Values(TPrintCase{"AllPages", {1, 4, 1, false}, {1, 2, 3, 4}},
-                                         TPrintCase{"RangeTwoCopiesNotCollated", {2, 3, 2, false}, {2, 2, 3, 3}},
-                                         TPrintCase{"RangeTwoCopiesCollated", {2, 3, 2, true}, {2, 3, 2, 3}},
-                                         TPrintCase{"LastPageOnly", {4, 4, 1, false}, {4}}),
+                         testing::Combine(cPrintCases,
+                                          testing::Values(TPdfPrintMode::Vectors, TPdfPrintMode::Pictures)),
+                         [](const testing::TestParamInfo<std::tuple<TPrintCase, TPdfPrintMode>>& AInfo) {
+                             return std::string(std::get<0>(AInfo.param).Name) +
+                                    (std::get<1>(AInfo.param) == TPdfPrintMode::Vectors ? "Vectors" : "Pictures");
+                         });
+
+/// The text pdftotext reads from one page (from 1), its white space made single.
+QString PageText(const QString& AFile, int APage)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(APage), QStringLiteral("-l"),
+                                                QString::number(APage), AFile, QStringLiteral("-")});
+    if (!process.waitForFinished(cLpWaitMs) || process.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+class PrintPdfTextTest : public PrinterSupport, public testing::WithParamInterface<TPrintCase>
+{
+};
+
+TEST_P(PrintPdfTextTest, PrintedFileKeepsTheTextOfEachPage)
+{
+    const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), FourPages());
+    const QString input = WriteFile(QStringLiteral("in.pdf"), source);
+    const QString output = FDir.filePath(QStringLiteral("out.pdf"));
+    const auto printer = PdfPrinter(output);
+    TPrinterSupport::PrintPdf(*printer, input, GetParam().Job);
+    const QList<int> order = PrintPageOrder(GetParam().Job);
+    ASSERT_EQ(order, GetParam().Pages);
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QString printed = PageText(output, static_cast<int>(i) + 1);
+        EXPECT_FALSE(printed.isEmpty()) << "printed page " << i + 1;
+        EXPECT_EQ(printed, PageText(input, order[i])) << "printed page " << i + 1;
+    }
+    EXPECT_EQ(PageText(output, static_cast<int>(order.size()) + 1), QStringLiteral("<pdftotext failed>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfTextTest, cPrintCases,
                          [](const testing::TestParamInfo<TPrintCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(PrinterSupport, TakesRangeCopiesAndCollationFromTheDialogAndResetsThem)

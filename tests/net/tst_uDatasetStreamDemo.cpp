@@ -176,9 +176,9 @@ TEST(DemoFiles, ProtectedPdfDeniesPrinting)
     const auto locked = ReadDatasetFile(DemoDataAnswer(37, QStringLiteral("6002")));
     ASSERT_TRUE(open && locked);
     EXPECT_FALSE(open->Content.contains("/Encrypt"));
-    // Standard security handler with the print permission (bit 3) cleared.
+    // Standard security handler with the print (bit 3) and copy (bit 5) permissions cleared.
     EXPECT_TRUE(locked->Content.contains("/Filter /Standard /V 1 /R 2"));
-    EXPECT_TRUE(locked->Content.contains("/P -8 "));
+    EXPECT_TRUE(locked->Content.contains("/P -24 "));
 }
 
 TEST(DemoFiles, BenchmarkTableHasTheRequestedRows)

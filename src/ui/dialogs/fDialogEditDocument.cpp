@@ -1,6 +1,7 @@
 #include "fDialogEditDocument.h"
 
 #include "uDialogOpeners.h"
+#include "uPdfViewer.h"
 
 #include "app/dMain.h"
 #include "app/uStoreEvents.h"
@@ -74,6 +75,10 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices,
     FWebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     FillTab(FTabPreview, FWebBrowser1);
 
+    FTabDocument = AddTab(QStringLiteral("tabDocument"), QStringLiteral("Dokument"), cIconDocument);
+    FPdfViewer = new TPdfViewer(FTabDocument);
+    FillTab(FTabDocument, FPdfViewer);
+
     FTabBriefcases = AddTab(QStringLiteral("tabBriefcases"), QStringLiteral("Vorgänge"), cIconBriefcase);
     auto* layBriefcases = new QWidget(FTabBriefcases);
     layBriefcases->setObjectName(QStringLiteral("layBriefcases"));
@@ -124,7 +129,14 @@ void TfrmDialogEditDocument::RequestTabData(QWidget* ATab, bool AForce)
     if (ATab == FTabPreview)
         DispatchRequest(cCmdDocumentPreview, {},
                         [this](const TStoreChangedEvent& AAnswer) { RenderPreview(AAnswer.Data()); });
-    else if (ATab == FTabBriefcases)
+    else if (ATab == FTabDocument) {
+        FPdfViewer->ShowMessage(QStringLiteral("Die Datei wird geladen …"));
+        // The same file command as the share button's "open"; its bytes stay in memory.
+        DispatchRequest(cCmdDocumentFileOpen, {}, [this](const TStoreChangedEvent& AAnswer) {
+            const auto* file = dynamic_cast<const TStoreShareButtonChangedEvent*>(&AAnswer);
+            FPdfViewer->ShowFile(file ? file->FileExt() : QString(), AAnswer.Data());
+        });
+    } else if (ATab == FTabBriefcases)
         DispatchRequest(cCmdDocumentBriefcaseTabs, {}, [this](const TStoreChangedEvent& AAnswer) {
             FListBriefcaseTabs->Render(AAnswer.Data(), AAnswer.Guid());
         });

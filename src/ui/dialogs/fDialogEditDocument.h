@@ -7,6 +7,7 @@
 #include <memory>
 
 class TFluxShareButton;
+class TPdfViewer;
 class TfamListBriefcaseTabsLinked;
 class TfamListLocalContacts;
 
@@ -42,6 +43,8 @@ public:
 
     [[nodiscard]] TFluxShareButton* ShareButton() const { return FShareButton; }
     [[nodiscard]] TPreviewBrowser* WebBrowser() const { return FWebBrowser1; }
+    /// The document's file, read inside the program.
+    [[nodiscard]] TPdfViewer* PdfViewer() const { return FPdfViewer; }
     [[nodiscard]] TfamListLocalContacts* ListLocalContacts() const { return FListLocalContacts; }
     [[nodiscard]] TfamListBriefcaseTabsLinked* ListBriefcaseTabs() const { return FListBriefcaseTabs; }
     /// Shows the server's preview HTML, reduced to what the view shows safely (ReduceHtml).
@@ -55,6 +58,8 @@ private:
     QWidget* FTabBriefcases = nullptr;
     QWidget* FTabContacts = nullptr;
     TPreviewBrowser* FWebBrowser1 = nullptr;
+    QWidget* FTabDocument = nullptr;
+    TPdfViewer* FPdfViewer = nullptr;
     TfamListLocalContacts* FListLocalContacts = nullptr;
     TfamListBriefcaseTabsLinked* FListBriefcaseTabs = nullptr;
     TFluxShareButton* FShareButton = nullptr;

@@ -138,8 +138,8 @@ private:
         return Md5(FKey + salt).left(FKey.size() + 5);
     }
 
-    // Bits 4 to 6 (modify, copy, annotate) allowed, bit 3 (print) denied, the reserved high bits set.
-    static constexpr qint32 cPermissions = static_cast<qint32>(0xFFFFFFC0u | 0x38u);
+    // Bits 4 and 6 (modify, annotate) allowed, bits 3 and 5 (print, copy) denied, the reserved high bits set.
+    static constexpr qint32 cPermissions = static_cast<qint32>(0xFFFFFFC0u | 0x28u);
 
     bool FEncrypt;
     QByteArray FFileId;

@@ -48,6 +48,7 @@ bool IsLocalAction(int32_t AType)
 TdmMain::TdmMain(TdmDatabase* ADatabase, QObject* AOwner)
     : QObject(AOwner)
     , FDatabase(ADatabase)
+    , FBus([this](const QString& AMessage) { ReportError(AMessage); })
     , FJobs(std::make_shared<TJobContext>())
 {
     FJobs->Owner = this;
@@ -264,6 +265,12 @@ bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)
     Log(QString(22, QLatin1Char('-')));
     Log(QStringLiteral("TdmMain.HandleAppEvent: ") + QLatin1String(names[static_cast<int>(AAppEvent)]));
     return false;
+}
+
+void TdmMain::ReportError(const QString& AMessage)
+{
+    Log(QStringLiteral("Error: ") + AMessage);
+    emit ErrorReported(AMessage);
 }
 
 void TdmMain::FluxUnSubscribe(const QObject* ASubscriber)

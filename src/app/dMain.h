@@ -70,6 +70,8 @@ public:
         FBus.Subscribe(ASubscriber, AMethod);
     }
     void FluxUnSubscribe(const QObject* ASubscriber);
+    /// Hands an error that no window shows itself to the program's error display (ErrorReported); logged too.
+    void ReportError(const QString& AMessage);
 
     /// Notes a life-cycle event in the log; changes no state and reports the event as not handled.
     bool HandleAppEvent(TApplicationEvent AAppEvent);
@@ -105,6 +107,8 @@ signals:
     void AppStateChanged(TAppState APrevious, TAppState ACurrent);
     /// The user logged in (not: unlocked); settings and connection settings have been loaded.
     void LoggedIn();
+    /// An error that no window shows itself, for the program's error display.
+    void ErrorReported(const QString& AMessage);
     /// New app settings (action 1000) were adopted.
     void SettingsChanged();
     /// A request has ended and its asker, if still there, has had its outcome; for log views and tests.

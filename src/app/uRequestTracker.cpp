@@ -33,13 +33,13 @@ QString TRequestTracker::Ask(const QString& ASlot, std::unique_ptr<TFluxAction> 
             if (take() && onAnswer)
                 onAnswer(AAnswer);
         },
-        [take, onError = std::move(AOnError)](const TStoreErrorEvent& AError) {
+        [take, onError = std::move(AOnError), dispatcher = &FDispatcher](const TStoreErrorEvent& AError) {
             if (!take())
                 return;
             if (onError)
                 onError(AError);
             else
-                ReportError(AError.Data());
+                dispatcher->ReportError(AError.Data());
         });
     return guid;
 }

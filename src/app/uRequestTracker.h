@@ -21,7 +21,7 @@ public:
     TRequestTracker& operator=(const TRequestTracker&) = delete;
 
     /// Asks for the action under the slot. Without an error handler a failure is reported once through
-    /// ReportError. Returns the request's GUID.
+    /// the dispatcher's ReportError. Returns the request's GUID.
     QString Ask(const QString& ASlot, std::unique_ptr<TFluxAction> AAction, TAnswerProc AOnAnswer,
                 TRequestErrorProc AOnError = {});
     QString Ask(const QString& ASlot, int32_t ACmd, const QString& AExpr, TAnswerProc AOnAnswer,

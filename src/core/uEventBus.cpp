@@ -11,22 +11,31 @@
 namespace {
 // A subscriber that fails must neither end the program (a queued delivery runs inside the event loop) nor
 // keep the event from the subscribers after it. Broken contracts stay assertions.
-void DeliverGuarded(const std::function<void(std::unique_ptr<TEvent>)>& ADeliver, std::unique_ptr<TEvent> AEvent)
+void DeliverGuarded(const std::function<void(std::unique_ptr<TEvent>)>& ADeliver, std::unique_ptr<TEvent> AEvent,
+                    const TErrorReporter& AOnError)
 {
     try {
         ADeliver(std::move(AEvent));
     } catch (const EAssertionFailed&) {
         throw;
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        AOnError(e.Message());
     } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
+        AOnError(QString::fromUtf8(e.what()));
     }
 }
 } // namespace
 
+TEventBus::TEventBus(TErrorReporter AOnError)
+    : FOnError(AOnError ? std::move(AOnError)
+                        : [](const QString& AMessage) { Log(QStringLiteral("Error: ") + AMessage); })
+{}
+
 TEventBus::~TEventBus()
 {
+    // Deliveries still queued go nowhere once the bus, and whoever hears its errors, is gone.
+    for (const TSubscriptionPtr& subscription : FSubscriptions)
+        subscription->Active = false;
     for (const auto& [subscriber, watch] : FDestroyWatches)
         QObject::disconnect(watch);
 }
@@ -88,16 +97,16 @@ void TEventBus::Post(std::unique_ptr<TEvent> AEvent)
             continue;
         std::unique_ptr<TEvent> copy = AEvent->Clone();
         if (onMainThread) {
-            DeliverGuarded(subscription->Deliver, std::move(copy));
+            DeliverGuarded(subscription->Deliver, std::move(copy), FOnError);
             continue;
         }
         // The copy travels in a shared holder because the queued functor must be copyable.
         auto holder = std::make_shared<std::unique_ptr<TEvent>>(std::move(copy));
         QMetaObject::invokeMethod(
             app,
-            [subscription, holder] {
+            [subscription, holder, onError = FOnError] {
                 if (subscription->Active && *holder)
-                    DeliverGuarded(subscription->Deliver, std::move(*holder));
+                    DeliverGuarded(subscription->Deliver, std::move(*holder), onError);
             },
             Qt::QueuedConnection);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uSupport.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -25,12 +27,13 @@ public:
 /// base). Subscribers are served in registration order, each with a copy it owns. A post on the main
 /// thread delivers before Post returns; a post from any other thread is queued to the main thread, and a
 /// queued delivery is dropped when its subscriber has unsubscribed (or was destroyed) in the meantime.
-/// A subscriber that throws has its message handed to the error reporter (ReportError); the others still
-/// get the event. Only a broken contract (EAssertionFailed) passes through.
+/// A subscriber that throws has its message handed to the bus's error reporter; the others still get the
+/// event. Only a broken contract (EAssertionFailed) passes through.
 class TEventBus
 {
 public:
-    TEventBus() = default;
+    /// AOnError receives the message of a subscriber that failed; without one it is only logged.
+    explicit TEventBus(TErrorReporter AOnError = {});
     ~TEventBus();
     TEventBus(const TEventBus&) = delete;
     TEventBus& operator=(const TEventBus&) = delete;
@@ -74,6 +77,7 @@ private:
     void AddSubscription(QObject* ASubscriber, std::type_index AType,
                          std::function<void(std::unique_ptr<TEvent>)> ADeliver);
 
+    TErrorReporter FOnError;
     mutable QMutex FMutex;
     std::vector<TSubscriptionPtr> FSubscriptions;
     /// Per subscriber, the watch on its destruction; dropped with its last subscription or with the bus.

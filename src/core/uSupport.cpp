@@ -36,12 +36,6 @@ TUrlOpener& UrlOpener()
     return opener;
 }
 
-TErrorReporter& ErrorReporter()
-{
-    static TErrorReporter reporter = [](const QString& AMessage) { Log(QStringLiteral("Error: ") + AMessage); };
-    return reporter;
-}
-
 } // namespace
 
 bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting)
@@ -179,19 +173,6 @@ void OpenTel(const QString& ANumber)
     OpenUrl(TelUrl(ANumber));
 }
 
-void SetErrorReporter(TErrorReporter AReporter)
-{
-    // An empty reporter puts the default back: errors are never dropped for want of a reporter.
-    if (!AReporter)
-        AReporter = [](const QString& AMessage) { Log(QStringLiteral("Error: ") + AMessage); };
-    ErrorReporter() = std::move(AReporter);
-}
-
-void ReportError(const QString& AMessage)
-{
-    ErrorReporter()(AMessage);
-}
-
 QString GetResourceAsString(const QString& AResourceName)
 {
     try {
@@ -207,7 +188,7 @@ QString GetResourceAsString(const QString& AResourceName)
             throw Exception(QStringLiteral("Ressource \"%1\" ist kein gültiger UTF-8-Text.").arg(AResourceName));
         return text;
     } catch (const Exception& e) {
-        ReportError(QStringLiteral("Fehler bei GetResourceAsString: ") + e.Message());
+        Log(QStringLiteral("Fehler bei GetResourceAsString: ") + e.Message());
     }
     return {};
 }

@@ -57,15 +57,12 @@ void OpenMailTo(const QString& AAddress, const QString& ASubject, const QString&
 void OpenTel(const QString& ANumber);
 [[nodiscard]] QUrl TelUrl(const QString& ANumber);
 
-/// Reads a Qt resource (":/..." or a name below ":/") as UTF-8. A failure is reported through the error
-/// reporter as "Fehler bei GetResourceAsString: ..." and gives an empty text; nothing is raised.
+/// Reads a Qt resource (":/..." or a name below ":/") as UTF-8. A failure is logged as "Fehler bei
+/// GetResourceAsString: ..." and gives an empty text; nothing is raised.
 [[nodiscard]] QString GetResourceAsString(const QString& AResourceName);
 
-/// Shows an error to the user; the window layer installs the message box at start-up. An empty reporter
-/// restores the default, which only logs.
+/// Where an error that no window shows itself goes: the dispatcher's, which the program shows in a box.
 using TErrorReporter = std::function<void(const QString&)>;
-void SetErrorReporter(TErrorReporter AReporter);
-void ReportError(const QString& AMessage);
 
 /// Overwrites the whole file with zero bytes, keeping its length.
 /// Raises EFileNotFoundException for a missing file and ERangeError for files of 2^31 bytes or more.

@@ -40,6 +40,7 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
     , FAutoLock(std::make_unique<TAutoLock>(*FDispatcher))
     , FAddressBookSync(std::make_unique<TAddressBookSyncTimer>(*FDispatcher, FSession->UiState()))
 {
+    QObject::connect(FDispatcher.get(), &TdmMain::ErrorReported, FErrorDisplay.get(), &TErrorDisplay::Report);
     QObject::connect(FAutoLock.get(), &TAutoLock::LockRequested, FLoginFlow.get(), &TLoginFlow::ShowLockDialog);
     // The sync's notices stand in the main window's status bar, once there is one.
     QObject::connect(FLoginFlow.get(), &TLoginFlow::MainWindowCreated, FAddressBookSync.get(),

@@ -354,7 +354,7 @@ void TFluxShareButton::RequestFile(int32_t AActionType)
         QStringLiteral("file"), AActionType, FBoldID, [this](const TStoreChangedEvent& AAnswer) { TakeFile(AAnswer); },
         [this](const TStoreErrorEvent& AError) {
             RequestFailed();
-            ReportError(AError.Data());
+            FRequests->Dispatcher().ReportError(AError.Data());
         });
 }
 

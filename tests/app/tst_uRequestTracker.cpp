@@ -51,13 +51,9 @@ protected:
     {
         ASSERT_TRUE(FServer.Running());
         FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
-        SetErrorReporter([this](const QString& AMessage) { FReported << AMessage; });
+        QObject::connect(&FMain, &TdmMain::ErrorReported, [this](const QString& AMessage) { FReported << AMessage; });
     }
-    void TearDown() override
-    {
-        SetErrorReporter({});
-        FMain.WaitForJobs(cWaitMs);
-    }
+    void TearDown() override { FMain.WaitForJobs(cWaitMs); }
 
     bool WaitUntilNothingUnderWay()
     {

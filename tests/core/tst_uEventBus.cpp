@@ -266,15 +266,14 @@ private:
     int FKind;
 };
 
-/// Collects what reaches the error reporter for the life of the object.
+/// Collects what reaches a bus's error reporter.
 class TReportedErrors
 {
 public:
-    TReportedErrors()
+    [[nodiscard]] TErrorReporter Reporter()
     {
-        SetErrorReporter([this](const QString& AMessage) { Messages << AMessage; });
+        return [this](const QString& AMessage) { Messages << AMessage; };
     }
-    ~TReportedErrors() { SetErrorReporter(nullptr); }
     QStringList Messages;
 };
 
@@ -294,7 +293,7 @@ TEST_P(EventBusThrowingSubscriber, ReportsTheMessageAndServesTheOthers)
 {
     const TThrowCase& c = GetParam();
     TReportedErrors reported;
-    TEventBus bus;
+    TEventBus bus(reported.Reporter());
     TRecorder before, after;
     TThrower thrower(c.Kind);
     bus.Subscribe(&before, &TRecorder::OnCounted);
@@ -328,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(EventBus, EventBusThrowingSubscriber,
 TEST(EventBus, ABrokenContractInASubscriberStaysAnAssertion)
 {
     TReportedErrors reported;
-    TEventBus bus;
+    TEventBus bus(reported.Reporter());
     TThrower thrower(2);
     bus.Subscribe(&thrower, &TThrower::OnCounted);
     EXPECT_THROW(bus.Post(std::make_unique<TCountedEvent>(1)), EAssertionFailed);

@@ -295,16 +295,17 @@ TEST(Support, IsoDateTimeRoundTrip)
     EXPECT_THROW((void)ISO8601ToLocalDateTime(QStringLiteral("gestern")), EConvertError);
 }
 
-TEST(Support, ResourceFailureIsReportedNotRaised)
+TEST(Support, ResourceFailureIsLoggedNotRaised)
 {
-    QStringList reported;
-    SetErrorReporter([&reported](const QString& AMessage) { reported.append(AMessage); });
+    QStringList logged;
+    const int observer = AddLogObserver([&logged](const QString& ALine) { logged.append(ALine); });
     const QString text = GetResourceAsString(QStringLiteral("sql/gibt-es-nicht.sql"));
-    SetErrorReporter(nullptr);
+    RemoveLogObserver(observer);
     EXPECT_TRUE(text.isEmpty());
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_EQ(reported[0],
-              QStringLiteral("Fehler bei GetResourceAsString: Ressource \"sql/gibt-es-nicht.sql\" nicht gefunden."));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].endsWith(
+        QStringLiteral("Fehler bei GetResourceAsString: Ressource \"sql/gibt-es-nicht.sql\" nicht gefunden.")))
+        << logged[0].toStdString();
 }
 
 TEST(Support, TempDataPathIsPrivate)

@@ -247,7 +247,10 @@ TEST_F(TDatabaseTest, MissingScriptResourceIsReportedAndTheVersionWriteFails)
         }
     };
     QStringList reported;
-    SetErrorReporter([&reported](const QString& AMessage) { reported.append(AMessage); });
+    const int observer = AddLogObserver([&reported](const QString& ALine) {
+        if (ALine.contains(QStringLiteral("Fehler bei GetResourceAsString: ")))
+            reported.append(ALine.mid(ALine.indexOf(QStringLiteral("Fehler bei GetResourceAsString: "))));
+    });
     TFBConnection connection;
     TMetaDBWithoutScript database(connection, FDatabase->Config());
     database.UpdateDatabaseFileName();
@@ -257,7 +260,7 @@ TEST_F(TDatabaseTest, MissingScriptResourceIsReportedAndTheVersionWriteFails)
     } catch (const EFirebirdError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("META"))) << e.what();
     }
-    SetErrorReporter({});
+    RemoveLogObserver(observer);
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported.first().startsWith(QStringLiteral("Fehler bei GetResourceAsString: ")))
         << reported.first().toStdString();

@@ -84,7 +84,8 @@ protected:
         FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
         TMessageDialogs::SetNextAnswers({});
         SetUrlOpener([this](const QUrl& AUrl) { FOpenedUrls << AUrl; });
-        SetErrorReporter([this](const QString& AMessage) { FErrors << AMessage; });
+        QObject::connect(&FMain, &TdmMain::ErrorReported, &FListener,
+                         [this](const QString& AMessage) { FErrors << AMessage; });
     }
 
     void TearDown() override
@@ -95,7 +96,6 @@ protected:
         QCoreApplication::processEvents();
         FMain.FluxUnSubscribe(&FListener);
         SetUrlOpener({});
-        SetErrorReporter({});
         TMessageDialogs::ResetTestSeam();
     }
 

@@ -391,25 +391,38 @@ TEST_F(ListFrameSortOffers, FrameWithoutSortableColumnsShowsNoToolbar)
 class TUserActionFrame : public TfamListBase
 {
 public:
+    explicit TUserActionFrame(const TWindowServices& AServices)
+        : TfamListBase(AServices, nullptr, BareDef())
+    {}
     using TfamListBase::RunUserAction;
+
+private:
+    static TListFrameDef BareDef()
+    {
+        TListFrameDef def;
+        def.ComponentName = QStringLiteral("famListUserAction");
+        def.ItemLayout = BaseItemLayout();
+        return def;
+    }
 };
 
 TEST_F(ListFrameUserAction, AFailureIsShownAndTheEventLoopGoesOn)
 {
     QStringList shown;
-    SetErrorReporter([&shown](const QString& AMessage) { shown << AMessage; });
-    EXPECT_NO_THROW(TUserActionFrame::RunUserAction([] { throw Exception(QStringLiteral("Datei fehlt.")); }));
-    SetErrorReporter(nullptr);
+    QObject::connect(&FServices.Dispatcher, &TdmMain::ErrorReported,
+                     [&shown](const QString& AMessage) { shown << AMessage; });
+    const TUserActionFrame frame(Services());
+    EXPECT_NO_THROW(frame.RunUserAction([] { throw Exception(QStringLiteral("Datei fehlt.")); }));
     EXPECT_EQ(shown, QStringList{QStringLiteral("Datei fehlt.")});
 }
 
 TEST_F(ListFrameUserAction, AProgrammingErrorIsNoUserMessage)
 {
     QStringList shown;
-    SetErrorReporter([&shown](const QString& AMessage) { shown << AMessage; });
-    EXPECT_THROW(TUserActionFrame::RunUserAction([] { QuenorAssert(false, "Test", "object missing"); }),
-                 EAssertionFailed);
-    SetErrorReporter(nullptr);
+    QObject::connect(&FServices.Dispatcher, &TdmMain::ErrorReported,
+                     [&shown](const QString& AMessage) { shown << AMessage; });
+    const TUserActionFrame frame(Services());
+    EXPECT_THROW(frame.RunUserAction([] { QuenorAssert(false, "Test", "object missing"); }), EAssertionFailed);
     EXPECT_TRUE(shown.isEmpty());
 }
 } // namespace

@@ -32,14 +32,12 @@ protected:
         ASSERT_TRUE(FBookDir.isValid());
         FBookFolder = FBookDir.filePath(QStringLiteral("contacts/Quenor"));
         qputenv("QUENOR_ADDRESSBOOK_DIR", FBookFolder.toUtf8());
-        SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
         FConsent = std::make_unique<TDataDBAddressBookConsentStore>(&FModules->Database());
     }
 
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        SetErrorReporter({});
         qunsetenv("QUENOR_ADDRESSBOOK_DIR");
     }
 

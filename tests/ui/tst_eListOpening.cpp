@@ -32,10 +32,9 @@ class ListFrameOpening : public TListFrameTest
 protected:
     void SetUp() override
     {
-        SetErrorReporter([this](const QString& AMessage) { FErrors << AMessage; });
+        QObject::connect(&FServices.Dispatcher, &TdmMain::ErrorReported,
+                         [this](const QString& AMessage) { FErrors << AMessage; });
     }
-
-    void TearDown() override { SetErrorReporter({}); }
 
     /// Selects the row and clicks its item, as the user does.
     static void ClickRow(TfamListBase& AFrame, int ARow)

@@ -183,8 +183,7 @@ TEST_P(HostileTexts, ServerErrorShowsLiterallyInTheRealBox)
 {
     const QString error = QStringLiteral("Fehler: ") + GetParam().Text;
     WriteAnswer(QStringLiteral("%1-%2.error").arg(cCmdDocumentPreview).arg(cInvoice), error.toUtf8());
-    // As the program shows errors: in a box of their own.
-    SetErrorReporter([](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
+    // The program's error display shows them in a box of their own.
     TMessageDialogs::ResetTestSeam();
     TRealBoxAnswerer answerer(TBoxAnswer::baEnter);
     ASSERT_NE(OpenInvoice(), nullptr);

@@ -11,10 +11,10 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
-#include "widgets/uPasswordEdit.h"
 #include "widgets/dResources.h"
 #include "widgets/uControlMover.h"
 #include "widgets/uFormLayout.h"
+#include "widgets/uPasswordEdit.h"
 #include "widgets/uScreenshot.h"
 #include "widgets/uShareButton.h"
 #include "widgets/uWindowState.h"
@@ -330,8 +330,8 @@ void TfrmDialogSettings::SaveLocally(std::unique_ptr<TFluxAction> AAction)
     // The dialog closes at once; a failure to store is reported whether or not it is still open, so the
     // dispatcher itself is the asker.
     TdmMain& dispatcher = Services().Dispatcher;
-    dispatcher.Request(std::move(AAction), &dispatcher, {}, [](const TStoreErrorEvent& AError) {
-        ReportError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") + AError.Data());
+    dispatcher.Request(std::move(AAction), &dispatcher, {}, [&dispatcher](const TStoreErrorEvent& AError) {
+        dispatcher.ReportError(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden: ") + AError.Data());
     });
 }
 

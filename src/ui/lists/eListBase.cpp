@@ -1,5 +1,6 @@
 #include "eListBase.h"
 
+#include "app/dMain.h"
 #include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
@@ -145,7 +146,7 @@ TfamListBase::TfamListBase(const TWindowServices& AServices, QWidget* AParent, T
 
 TfamListBase::~TfamListBase() = default;
 
-void TfamListBase::RunUserAction(const std::function<void()>& AProc)
+void TfamListBase::RunUserAction(const std::function<void()>& AProc) const
 {
     try {
         AProc();
@@ -153,7 +154,7 @@ void TfamListBase::RunUserAction(const std::function<void()>& AProc)
         // A broken contract of the program is no message for the user.
         throw;
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        FServices.Dispatcher.ReportError(e.Message());
     }
 }
 

@@ -114,7 +114,7 @@ protected:
     void SetText(TListItemContent& AContent, const QString& AObject, const QString& AText) const;
     /// Runs the work of a user action; a failure is shown in an error box instead of leaving the event loop.
     /// A programming error (EAssertionFailed) is not shown: it passes on as the assertion it is.
-    static void RunUserAction(const std::function<void()>& AProc);
+    void RunUserAction(const std::function<void()>& AProc) const;
     /// Enter in the list opens the current row, as a click on it does.
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 

@@ -95,7 +95,7 @@ void TfamListContactsSync::ConfirmAndWrite(const QString& AQuestion, const QStri
         [self, ACountText, AWrite = std::move(AWrite)] {
             if (!self)
                 return;
-            RunUserAction([self, ACountText, AWrite] {
+            self->RunUserAction([self, ACountText, AWrite] {
                 int count = 0;
                 {
                     const TBusyCursor busy;

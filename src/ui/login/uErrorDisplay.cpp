@@ -8,7 +8,6 @@ TErrorDisplay::TErrorDisplay(TSession& ASession, QObject* AParent)
     : QObject(AParent)
     , FSession(ASession)
 {
-    SetErrorReporter([this](const QString& AMessage) { Report(AMessage); });
     connect(&ASession, &TSession::LockedChanged, this, [this](bool ALocked) {
         // After the unlock has finished and the windows are back, not inside it.
         if (!ALocked && !FHeld.isEmpty())
@@ -17,10 +16,7 @@ TErrorDisplay::TErrorDisplay(TSession& ASession, QObject* AParent)
     connect(&ASession, &TSession::DataDropped, this, [this] { FHeld.clear(); });
 }
 
-TErrorDisplay::~TErrorDisplay()
-{
-    SetErrorReporter({});
-}
+TErrorDisplay::~TErrorDisplay() = default;
 
 void TErrorDisplay::Report(const QString& AMessage)
 {

@@ -5,7 +5,7 @@
 
 class TSession;
 
-/// The program's error display behind ReportError while it lives: an error box for each error, except while
+/// The program's error display for what the dispatcher reports (ReportError): an error box for each error, except while
 /// the app is locked, when nothing may appear over the lock window. An error that comes then (a late answer
 /// that a hidden window fails to render) is logged at once and held, and shown after the unlock, each text
 /// once. A reset drops what is held: it was about the old data.

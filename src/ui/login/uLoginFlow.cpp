@@ -1,5 +1,6 @@
 #include "uLoginFlow.h"
 
+#include "app/dMain.h"
 #include "app/uSession.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
@@ -154,7 +155,7 @@ void TLoginFlow::LoggedIn()
     try {
         FSession.Resume();
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        FServices.Dispatcher.ReportError(e.Message());
     }
     FMain->show();
     FMain->AfterUnlock();

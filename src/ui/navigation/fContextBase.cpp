@@ -399,7 +399,7 @@ void TfrmContextBase::SaveSubMenuItems(int AGroup)
     try {
         FUiState.SetRememberedEntries(AGroup, values);
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        FServices.Dispatcher.ReportError(e.Message());
     }
 }
 
@@ -416,7 +416,7 @@ void TfrmContextBase::LoadSubMenuItems(QListWidgetItem* AParentItem, int AGroup,
             InsertSubMenuItem(AParentItem, row++, caption, AHandler, key, AGroup);
         }
     } catch (const Exception& e) {
-        ReportError(e.Message());
+        FServices.Dispatcher.ReportError(e.Message());
     }
     FUi->lbMenu->clearSelection();
     FUi->lbMenu->setCurrentItem(nullptr);

@@ -1,6 +1,7 @@
 #include "secure/uFirebird.h"
 
 #include "core/uSupport.h"
+#include "secure/uFirebirdErrors.h"
 #include "secure/uFirebirdScript.h"
 
 #include <firebird/Interface.h>
@@ -52,12 +53,11 @@ TLibraryState& LibraryState()
     return state;
 }
 
+// The engine maps its lock, monitoring and trace files into memory: on a full data disk a write to such a page
+// kills the process with SIGBUS. The runtime folder is per user, owner-only and in memory.
 QString DefaultLockFolder()
 {
-    QString base = GetLocalDataPath();
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/');
-    return base + QStringLiteral("firebird");
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quenor-firebird");
 }
 
 // Releases an engine object when the scope ends, also on errors.
@@ -92,7 +92,14 @@ public:
         FMaster->getUtilInterface()->formatStatus(buffer, sizeof(buffer), AError.getStatus());
         const intptr_t* errors = AError.getStatus()->getErrors();
         const intptr_t code = errors && errors[0] == isc_arg_gds ? errors[1] : 0;
-        throw EFirebirdError(QString::fromUtf8(buffer).trimmed(), code);
+        const QString engineText = QString::fromUtf8(buffer).trimmed();
+        // Faults of the file system and damaged files get a German message that says what to do; the engine's
+        // own words go to the log.
+        const QString german = GermanEngineMessage(ClassifyEngineStatus(errors));
+        if (german.isEmpty())
+            throw EFirebirdError(engineText, code);
+        Log(QStringLiteral("Firebird: ") + engineText);
+        throw EFirebirdError(german, code);
     }
 
 private:

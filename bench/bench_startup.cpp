@@ -212,7 +212,9 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
             const auto start = std::chrono::steady_clock::now();
             QTest::mouseClick(button, Qt::LeftButton);
             // Shown means exposed, laid out and painted once: the event loop runs until the first paint.
-            const bool painted = frmMain && QTest::qWaitForWindowExposed(frmMain) && firstPaint.Wait();
+            // The password is checked on a worker; the main window follows once it is taken.
+            const bool painted = QTest::qWaitFor([] { return frmMain != nullptr; }, 10000) &&
+                                 QTest::qWaitForWindowExposed(frmMain) && firstPaint.Wait();
             const double seconds = Seconds(start);
             if (!painted || !frmMain->isVisible())
                 AState.SkipWithError("the main window was not shown");

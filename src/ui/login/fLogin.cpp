@@ -148,6 +148,7 @@ TfrmLogin::TfrmLogin(TSession& ASession, QWidget* AParent)
             [] { ShowPasswordChangeDialog(TLoginResetMode::ResetPassword); });
     ui->edtLogin->clear();
     ui->edtLogin->setFocus();
+    FInputCaption = ui->lblLoginInput->text();
     UpdateLayout();
 }
 
@@ -244,18 +245,32 @@ void TfrmLogin::PrepareForLock()
     ui->btnLogin->setEnabled(true);
 }
 
-bool TfrmLogin::CheckPassword()
+void TfrmLogin::CheckPasswordThenClose(int AResult)
 {
-    try {
-        FSession.Unlock(Password());
-        return true;
-    } catch (const EPasswordRefused& e) {
-        WrongPassword(e.Message());
-    } catch (const Exception& e) {
-        // This window is the one in front, locked or not: its errors are shown here and now.
-        TMessageDialogs::Error(e.Message());
-    }
-    return false;
+    // The key derivation takes a moment on a worker; meanwhile the window shows that it works and takes no input.
+    SetChecking(true);
+    FSession.UnlockAsync(Password(), this, [this, AResult](const TUnlockOutcome& AOutcome) {
+        SetChecking(false);
+        if (AOutcome.Kind == TUnlockOutcome::TKind::Unlocked)
+            Close(AResult, true);
+        else if (AOutcome.Kind == TUnlockOutcome::TKind::Refused)
+            WrongPassword(AOutcome.Message);
+        else
+            // This window is the one in front, locked or not: its errors are shown here and now.
+            TMessageDialogs::Error(AOutcome.Message);
+    });
+}
+
+void TfrmLogin::SetChecking(bool AChecking)
+{
+    ui->edtLogin->setEnabled(!AChecking);
+    ui->btnLogin->setEnabled(!AChecking);
+    ui->btnResetPassword->setEnabled(!AChecking);
+    ui->lblLoginInput->setText(AChecking ? QStringLiteral("Kennwort wird geprüft …") : FInputCaption);
+    if (AChecking)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void TfrmLogin::WrongPassword(const QString& AMessage)
@@ -272,18 +287,27 @@ void TfrmLogin::done(int AResult)
 {
     const bool positive = FOkClicked || IsPositiveResult(AResult);
     FOkClicked = false;
-    if (positive && !CheckPassword())
+    if (FSession.IsUnlocking())
         return;
+    if (positive) {
+        CheckPasswordThenClose(AResult);
+        return;
+    }
+    Close(AResult, false);
+}
+
+void TfrmLogin::Close(int AResult, bool APositive)
+{
     if (CurrentLogin() == this)
         CurrentLogin() = nullptr;
-    if (!positive && FSession.IsOpen()) {
+    if (!APositive && FSession.IsOpen()) {
         // The lock window was closed without unlocking: the app ends.
         FSession.End();
         QDialog::done(AResult);
         QCoreApplication::quit();
         return;
     }
-    if (positive)
+    if (APositive)
         LoggedIn();
     QDialog::done(AResult);
 }

@@ -69,7 +69,7 @@ TEST_P(CliPassword, ComesFromItsSource)
     QStringList arguments = Connection();
     for (const QString& argument : c.Arguments)
         arguments << (argument == QLatin1String("@FILE") ? file : argument);
-    arguments << QString::number(cCmdFolders);
+    arguments << QString::number(cCmdFolderObjectsFavorites);
 
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -171,7 +171,7 @@ TEST(CliPasswordPrompt, AsksOnTheTerminalWithoutEcho)
     ASSERT_TRUE(server.Running());
     const QByteArray program = QByteArrayLiteral(QUENOR_CLI);
     const QByteArray port = QByteArray::number(server.Port());
-    const QByteArray command = QByteArray::number(cCmdFolders);
+    const QByteArray command = QByteArray::number(cCmdFolderObjectsFavorites);
     int master = -1;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0) << "forkpty: " << errno;
@@ -186,7 +186,7 @@ TEST(CliPasswordPrompt, AsksOnTheTerminalWithoutEcho)
     ASSERT_TRUE(seen.contains("Password: ")) << seen.toStdString();
     const char typed[] = "demo\n";
     ASSERT_EQ(::write(master, typed, sizeof(typed) - 1), ssize_t(sizeof(typed) - 1));
-    // The answer of command 14 is a table of folders: its header line ends the wait.
+    // The answer of command 10 is a table of favourites: its header line ends the wait.
     ReadUntil(master, "\n", seen);
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -5,6 +5,7 @@
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "secure/uEncryptionSupport.h"
+#include "secure/uGlobalHeaderStore.h"
 #include "ui/navigation/uScreenshot.h"
 
 #include <QFile>
@@ -184,7 +185,8 @@ TEST_F(LoginFlow, AfterAWrongPasswordTheNextTryWaitsASecond)
 
     EXPECT_EVENTUALLY(button->isEnabled());
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_NE(frmMain, nullptr);
+    // The password is checked on a worker: the main window comes once it is taken.
+    ASSERT_EVENTUALLY(frmMain != nullptr);
     EXPECT_EVENTUALLY(frmMain->isVisible());
 }
 
@@ -362,12 +364,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, ResetQuestionRealBox,
 TEST_F(LoginFlow, MissingGlobalHeaderIsReportedAndTheWindowStays)
 {
     CreatePassword(cGoodPassword);
+    // Both copies of the key: the meta database's and the one beside the data database.
     Database().MetaDB().Connection().Execute(QStringLiteral("DELETE FROM meta WHERE tag = 'GLOBALHEADER'"));
+    ASSERT_TRUE(QFile::remove(DataFolder() + QLatin1String(cGlobalHeaderSidecarFileName)));
     TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
 
     EnterPassword(cGoodPassword);
 
-    EXPECT_EQ(LastMessage(), QStringLiteral("Error Message"));
+    EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("Der Schlüssel des App-Kennworts fehlt")))
+        << LastMessage().toStdString();
     EXPECT_TRUE(login->isVisible());
     EXPECT_FALSE(Database().DataDB().Connected());
 }

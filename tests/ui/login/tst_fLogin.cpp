@@ -168,6 +168,26 @@ TEST_F(LoginFlow, WrongPasswordIsRefusedAndTheRightOneOpensTheMainWindow)
     EXPECT_EQ(VisibleLoginWindows(), 0);
 }
 
+TEST_F(LoginFlow, WhileThePasswordIsCheckedTheWindowSaysSoAndTakesNoInput)
+{
+    CreatePassword(cGoodPassword);
+    TfrmLogin* login = TfrmLogin::CurrentLoginWindow();
+    auto* edit = Child<QLineEdit>(login, "edtLogin");
+    auto* caption = Child<QLabel>(login, "lblLoginInput");
+    Type(login, "edtLogin", cGoodPassword);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    // The key derivation runs on a worker: the window is back at once and shows that it works.
+    EXPECT_EQ(caption->text(), QStringLiteral("Kennwort wird geprüft …"));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(login, "btnLogin")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(login, "btnResetPassword")->isEnabled());
+    EXPECT_EQ(frmMain, nullptr);
+    ASSERT_EVENTUALLY(frmMain != nullptr);
+    EXPECT_EVENTUALLY(frmMain->isVisible());
+}
+
 TEST_F(LoginFlow, AfterAWrongPasswordTheNextTryWaitsASecond)
 {
     CreatePassword(cGoodPassword);

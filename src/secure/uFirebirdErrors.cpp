@@ -6,6 +6,7 @@
 #include <ibase.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 bool IsDamageCode(intptr_t ACode)
@@ -16,6 +17,8 @@ bool IsDamageCode(intptr_t ACode)
     case isc_badpage:
     case isc_bad_checksum:
     case isc_io_read_err:
+    // The engine's consistency check, which a short or scrambled file sets off.
+    case isc_bug_check:
         return true;
     default:
         return false;
@@ -31,14 +34,26 @@ TEngineFault ClassifyEngineStatus(const intptr_t* AStatus)
     bool damaged = false;
     int error = 0;
     bool readOnlyDatabase = false;
+    bool ioError = false;
+    bool noPermission = false;
+    bool readWrite = false;
+    bool reading = false;
     for (const intptr_t* item = AStatus; *item != isc_arg_end;) {
         switch (*item) {
         case isc_arg_gds:
             damaged = damaged || IsDamageCode(item[1]);
             readOnlyDatabase = readOnlyDatabase || item[1] == isc_read_only_database;
+            ioError = ioError || item[1] == isc_io_error;
+            noPermission = noPermission || item[1] == isc_no_priv;
             item += 2;
             break;
         case isc_arg_string:
+            if (item[1] != 0) {
+                const char* text = reinterpret_cast<const char*>(item[1]);
+                reading = reading || (ioError && std::strcmp(text, "read") == 0);
+                // "no permission for read-write access to database ...": the file or its folder is read-only.
+                readWrite = readWrite || (noPermission && std::strcmp(text, "read-write") == 0);
+            }
             // The first string argument of an I/O error or a format error is the operation or the file name;
             // the file is the one that names an absolute path.
             if (fault.FileName.isEmpty() && item[1] != 0) {
@@ -63,11 +78,12 @@ TEngineFault ClassifyEngineStatus(const intptr_t* AStatus)
     }
     if (error == ENOSPC || error == EDQUOT)
         fault.Kind = TEngineFault::TKind::NoSpace;
-    else if (error == EROFS || error == EACCES || error == EPERM || readOnlyDatabase)
+    else if (error == EROFS || error == EACCES || error == EPERM || readOnlyDatabase || readWrite)
         fault.Kind = TEngineFault::TKind::ReadOnly;
     else if (error == ENOENT)
         fault.Kind = TEngineFault::TKind::Missing;
-    else if (damaged)
+    // A read that ends before the file's pages do ("File size is less than expected") reports no error number.
+    else if (damaged || reading)
         fault.Kind = TEngineFault::TKind::Damaged;
     return fault;
 }

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,31 @@ public:
 private:
     TReleaser<IMessageMetadata> FMetadata;
     std::vector<unsigned char> FBuffer;
+};
+
+/// The engine takes SIGINT and SIGTERM for itself at its first attach: its handler shuts every attachment down on
+/// a thread of its own ("connection shutdown") and only then calls the program's handler, which still wants to
+/// store its settings and window state. The program's own dispositions are put back after each attach, so that
+/// the program decides when the engine goes.
+class TKeepTerminationSignals
+{
+public:
+    TKeepTerminationSignals()
+    {
+        ::sigaction(SIGTERM, nullptr, &FTerm);
+        ::sigaction(SIGINT, nullptr, &FInt);
+    }
+    ~TKeepTerminationSignals()
+    {
+        ::sigaction(SIGTERM, &FTerm, nullptr);
+        ::sigaction(SIGINT, &FInt, nullptr);
+    }
+    TKeepTerminationSignals(const TKeepTerminationSignals&) = delete;
+    TKeepTerminationSignals& operator=(const TKeepTerminationSignals&) = delete;
+
+private:
+    struct sigaction FTerm = {};
+    struct sigaction FInt = {};
 };
 
 void SetOwnerOnly(const QString& AFileName)
@@ -367,6 +393,7 @@ void TFBConnection::Open()
         TReleaser<IProvider> provider{master->getDispatcher()};
         const unsigned dpbLength = dpb->getBufferLength(&status);
         const unsigned char* dpbBuffer = dpb->getBuffer(&status);
+        const TKeepTerminationSignals keepSignals;
         ClearStaleErrno();
         FImpl->Attachment = FParams.CreateDatabase
                                 ? provider->createDatabase(&status, fileName.constData(), dpbLength, dpbBuffer)

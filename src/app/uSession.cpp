@@ -19,8 +19,9 @@ constexpr int cCipherStreamBlockSize = 1048576;
 const QString cWrongPassword = QStringLiteral("Falsches Kennwort. Bitte prüfen Sie die Eingabe.");
 const QString cWrongOldPassword = QStringLiteral("Das alte Kennwort ist nicht korrekt.");
 const QString cResetHint =
-    QStringLiteral("Mit \"Kennwort zurücksetzen\" können Sie ein neues App-Kennwort setzen; dabei werden alle "
-                   "heruntergeladenen Daten sowie Zugangsdaten und Einstellungen gelöscht.");
+    QStringLiteral("Mit \"App-Kennwort zurücksetzen / Daten löschen\" im Anmeldefenster können Sie ein neues "
+                   "App-Kennwort setzen; dabei werden alle heruntergeladenen Daten sowie Zugangsdaten und "
+                   "Einstellungen gelöscht.");
 
 QString MetaDatabaseMissing(const TdmDatabase& ADatabase)
 {
@@ -181,11 +182,11 @@ TSession::TDerivation TSession::Derive(const QString& APassword, const QList<QBy
 void TSession::FinishUnlock(const TUnlockPlan& APlan, TDerivation& ADerived)
 {
     if (!ADerived.Cipher) {
-        if (APlan.Locked || ADerived.WrongPassword == 0) {
-            if (!APlan.Locked)
-                throw Exception(HeaderDamaged());
+        if (APlan.Locked)
             throw EPasswordRefused(cWrongPassword);
-        }
+        // Every copy failed its format check before any derivation: no password could open them.
+        if (ADerived.WrongPassword == 0)
+            throw Exception(HeaderDamaged());
         // A single good copy, or two equal ones, that the password does not open: the password is wrong.
         if (ADerived.Damaged == 0 && APlan.Headers.size() == 1)
             throw EPasswordRefused(cWrongPassword);

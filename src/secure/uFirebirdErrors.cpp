@@ -111,10 +111,12 @@ QString GermanEngineMessage(const TEngineFault& AFault)
                               "Datensicherung.")
             .arg(file, folder);
     case TEngineFault::TKind::Damaged:
-        return QStringLiteral("Die Datenbank \"%1\" ist beschädigt oder unvollständig (etwa abgeschnitten) und lässt "
-                              "sich nicht lesen. Bitte stellen Sie die Datei aus einer Datensicherung wieder her. "
-                              "Ohne Sicherung lässt sich mit \"Kennwort zurücksetzen\" neu beginnen; dabei werden alle "
-                              "heruntergeladenen Daten sowie Zugangsdaten und Einstellungen gelöscht.")
+        return QStringLiteral(
+                   "Die Datenbank \"%1\" ist beschädigt oder unvollständig (etwa abgeschnitten) und lässt "
+                   "sich nicht lesen. Bitte stellen Sie die Datei aus einer Datensicherung wieder her. "
+                   "Ohne Sicherung lässt sich mit \"App-Kennwort zurücksetzen / Daten löschen\" im Anmeldefenster neu "
+                   "beginnen; dabei werden alle "
+                   "heruntergeladenen Daten sowie Zugangsdaten und Einstellungen gelöscht.")
             .arg(file);
     case TEngineFault::TKind::Other:
         break;

@@ -159,6 +159,28 @@ TEST_F(Session, AMissingHeaderIsReportedAndTheDatabaseStaysClosed)
     EXPECT_FALSE(FSession->IsOpen());
 }
 
+TEST_F(Session, WithoutAnyCopyOfTheKeyTheResetOffersAFreshStart)
+{
+    CreateAndUnlock();
+    FSession->End();
+    Meta().Disconnect();
+    ASSERT_TRUE(QFile::remove(Meta().DatabaseFileName()));
+    ASSERT_TRUE(QFile::remove(FFolder.filePath(QLatin1String(cGlobalHeaderSidecarFileName))));
+
+    EXPECT_TRUE(FSession->Start());
+    EXPECT_FALSE(Meta().DatabaseExists());
+    const QString message = MessageOf<Exception>([&] { FSession->Unlock(cGood); });
+    EXPECT_TRUE(message.contains(QStringLiteral("App-Kennwort zurücksetzen / Daten löschen"))) << message.toStdString();
+    EXPECT_FALSE(Meta().DatabaseExists());
+
+    FSession->ResetPassword(cOther, cOther);
+
+    EXPECT_TRUE(Meta().DatabaseExists());
+    EXPECT_TRUE(HeaderOpensWith(cOther));
+    FSession->Unlock(cOther);
+    EXPECT_TRUE(Data().GetMetaFieldValue(cEntryTag).isEmpty());
+}
+
 TEST_F(Session, TheUnlockRunsTheKeyDerivationOnAWorkerAndAnswersTheAskerLater)
 {
     CreateAndUnlock();

@@ -154,6 +154,9 @@ TfrmLogin::TfrmLogin(TSession& ASession, QWidget* AParent)
 
 TfrmLogin::~TfrmLogin()
 {
+    // A window that goes while the password is checked hears no answer: the busy cursor goes with it.
+    if (FChecking)
+        QApplication::restoreOverrideCursor();
     if (dmMain)
         dmMain->FluxUnSubscribe(this);
 }
@@ -252,7 +255,7 @@ void TfrmLogin::CheckPasswordThenClose(int AResult)
     FSession.UnlockAsync(Password(), this, [this, AResult](const TUnlockOutcome& AOutcome) {
         SetChecking(false);
         if (AOutcome.Kind == TUnlockOutcome::TKind::Unlocked)
-            Close(AResult, true);
+            Finish(AResult, true);
         else if (AOutcome.Kind == TUnlockOutcome::TKind::Refused)
             WrongPassword(AOutcome.Message);
         else
@@ -263,6 +266,9 @@ void TfrmLogin::CheckPasswordThenClose(int AResult)
 
 void TfrmLogin::SetChecking(bool AChecking)
 {
+    if (AChecking == FChecking)
+        return;
+    FChecking = AChecking;
     ui->edtLogin->setEnabled(!AChecking);
     ui->btnLogin->setEnabled(!AChecking);
     ui->btnResetPassword->setEnabled(!AChecking);
@@ -293,10 +299,10 @@ void TfrmLogin::done(int AResult)
         CheckPasswordThenClose(AResult);
         return;
     }
-    Close(AResult, false);
+    Finish(AResult, false);
 }
 
-void TfrmLogin::Close(int AResult, bool APositive)
+void TfrmLogin::Finish(int AResult, bool APositive)
 {
     if (CurrentLogin() == this)
         CurrentLogin() = nullptr;

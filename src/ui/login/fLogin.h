@@ -57,7 +57,7 @@ private:
     /// Unlocks with the typed password (opening the data database when it is closed), then closes the window.
     void CheckPasswordThenClose(int AResult);
     void SetChecking(bool AChecking);
-    void Close(int AResult, bool APositive);
+    void Finish(int AResult, bool APositive);
     void WrongPassword(const QString& AMessage);
     void LoginClicked();
     void LoggedIn();
@@ -69,4 +69,5 @@ private:
     std::unique_ptr<Ui::TfrmLogin> ui;
     bool FOkClicked = false;
     QString FInputCaption;
+    bool FChecking = false;
 };

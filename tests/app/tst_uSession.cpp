@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,14 @@ TEST_F(Session, TheFirstStartCreatesThePasswordTheHeaderAndAnEmptyEncryptedDatab
     EXPECT_TRUE(FSession->Start());
     EXPECT_FALSE(FSession->IsOpen());
     EXPECT_TRUE(HeaderOpensWith(cGood));
+    // The second copy of the key, beside the data database: the same header, for the owner only.
+    const QString sidecar = FFolder.filePath(QLatin1String(cGlobalHeaderSidecarFileName));
+    QFile copy(sidecar);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(copy.readAll()).trimmed(), Meta().GetMetaFieldValue(cHeaderTag));
+    EXPECT_EQ(QFileInfo(sidecar).permissions() &
+                  ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
     FSession->Unlock(cGood);
     EXPECT_TRUE(FSession->IsOpen());
     EXPECT_EQ(Data().GetMetaVersion(), cCurrentDataDBVersion);

@@ -212,8 +212,10 @@ void BM_PasswordToMainWindow(benchmark::State& AState)
             const auto start = std::chrono::steady_clock::now();
             QTest::mouseClick(button, Qt::LeftButton);
             // Shown means exposed, laid out and painted once: the event loop runs until the first paint.
+            // The password is checked on a worker; the main window follows once it is taken.
+            const bool shown = QTest::qWaitFor([&flow] { return flow.MainWindow() != nullptr; }, 10000);
             TfrmMain* window = flow.MainWindow();
-            const bool painted = window && QTest::qWaitForWindowExposed(window) && firstPaint.Wait();
+            const bool painted = shown && QTest::qWaitForWindowExposed(window) && firstPaint.Wait();
             const double seconds = Seconds(start);
             if (!painted || !window->isVisible())
                 AState.SkipWithError("the main window was not shown");

@@ -6,8 +6,8 @@
 class QObject;
 
 /// SIGTERM and SIGINT end the event loop (QCoreApplication::quit) instead of the process, so that the way out
-/// stores the settings and closes the databases. AOwner owns the notifier. Installed after the database engine
-/// has loaded: the engine takes both signals for itself and then leaves the process running.
+/// stores the settings and closes the databases. AOwner owns the notifier. The database engine would take both
+/// signals for itself at its first attach; the connections put the program's handlers back (uFirebird).
 void QuitOnTerminationSignals(QObject* AOwner);
 
 /// The program is on its way out: from here on SIGTERM and SIGINT are ignored, since one more could only

@@ -110,12 +110,12 @@ struct TFixedOptions
     long ConnectTimeoutMs = 0;
     long ReceiveTimeoutS = 0;
     long TotalTimeoutMs = 0;
-    bool TLS12Only = false;
+    bool TLS12OrNewer = false;
 
     [[nodiscard]] bool Matches(const QString& AUrl, const TSoapHttpOptions& AOptions) const
     {
         return ConnectTimeoutMs == AOptions.ConnectTimeoutMs && ReceiveTimeoutS == AOptions.ReceiveTimeoutS &&
-               TotalTimeoutMs == AOptions.TotalTimeoutMs && TLS12Only == AOptions.TLS12Only && Url == AUrl;
+               TotalTimeoutMs == AOptions.TotalTimeoutMs && TLS12OrNewer == AOptions.TLS12OrNewer && Url == AUrl;
     }
 };
 
@@ -222,7 +222,7 @@ void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOption
     FFixed.ConnectTimeoutMs = AOptions.ConnectTimeoutMs;
     FFixed.ReceiveTimeoutS = AOptions.ReceiveTimeoutS;
     FFixed.TotalTimeoutMs = AOptions.TotalTimeoutMs;
-    FFixed.TLS12Only = AOptions.TLS12Only;
+    FFixed.TLS12OrNewer = AOptions.TLS12OrNewer;
 
     FErrorBuffer[0] = '\0';
     Check(curl_easy_setopt(FEasy, CURLOPT_ERRORBUFFER, FErrorBuffer));
@@ -237,10 +237,9 @@ void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOption
     Check(curl_easy_setopt(FEasy, CURLOPT_TIMEOUT_MS, AOptions.TotalTimeoutMs));
     Check(curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYPEER, 1L));
     Check(curl_easy_setopt(FEasy, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (AOptions.TLS12Only)
-        Check(curl_easy_setopt(FEasy, CURLOPT_SSLVERSION,
-                               static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                                   static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2)));
+    // At least TLS 1.2, and whatever newer version both sides speak: a server that offers only TLS 1.3 is fine.
+    if (AOptions.TLS12OrNewer)
+        Check(curl_easy_setopt(FEasy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)));
     Check(curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 0L));
     Check(curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &WriteBody));
     Check(curl_easy_setopt(FEasy, CURLOPT_WRITEDATA, &FReceived));

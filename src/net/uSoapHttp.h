@@ -18,8 +18,8 @@ struct TSoapHttpOptions
     long TotalTimeoutMs = 0;
     /// An answer larger than this is refused while it streams in.
     int64_t MaxAnswerBytes = cDefaultMaxAnswerBytes;
-    /// Restricts TLS to version 1.2; without it the library's default versions apply.
-    bool TLS12Only = false;
+    /// TLS 1.2 or newer (the UseSSL switch); without it the library's default versions apply.
+    bool TLS12OrNewer = false;
     /// When given, the call fails soon after the flag turns true, also in the middle of the transfer.
     const std::atomic<bool>* Abort = nullptr;
 };

@@ -45,7 +45,7 @@ TSoapHttpOptions TTransportService::RequestOptions() const
     options.ReceiveTimeoutS = cTransportReceiveTimeoutMs / 1000;
     options.TotalTimeoutMs = cTransportTotalTimeoutMs;
     options.MaxAnswerBytes = FConnectSettings.MaxAnswerBytes;
-    options.TLS12Only = FConnectSettings.UseSSL;
+    options.TLS12OrNewer = FConnectSettings.UseSSL;
     options.Abort = &FAborted;
     return options;
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <ibase.h>
@@ -31,6 +32,14 @@ const QString cSelectMeta = QStringLiteral("SELECT val FROM meta WHERE tag = ?")
 const QString cUpdateMeta = QStringLiteral("UPDATE meta SET val = ? WHERE tag = ?");
 const QString cInsertMeta = QStringLiteral("INSERT INTO meta (tag, val) VALUES (?, ?)");
 
+// The lock table and the trace and monitoring files start at about a megabyte together.
+constexpr qint64 cMinimumLockFolderBytes = 2 * 1024 * 1024;
+
+QString Megabytes(qint64 ABytes)
+{
+    return QString::number(double(ABytes) / (1024 * 1024), 'f', 1);
+}
+
 } // namespace
 
 TDatabaseConfig DefaultDatabaseConfig()
@@ -43,6 +52,19 @@ TDatabaseConfig DefaultDatabaseConfig()
     config.Password =
         settings.value(QLatin1String(cDatabasePasswordSetting), QLatin1String(cDefaultDatabasePassword)).toString();
     return config;
+}
+
+void RequireFreeSpace(const QString& AFolder, qint64 AMinimum, const QString& AFolderKind)
+{
+    const QStorageInfo storage(AFolder);
+    if (!storage.isValid() || !storage.isReady())
+        return;
+    const qint64 available = storage.bytesAvailable();
+    if (available < 0 || available >= AMinimum)
+        return;
+    throw ENoSpace(QStringLiteral("Zu wenig Speicherplatz im %1 \"%2\": frei sind %3 MB, nötig sind mindestens %4 MB. "
+                                  "Bitte geben Sie Speicherplatz frei und versuchen Sie es erneut.")
+                       .arg(AFolderKind, QDir::toNativeSeparators(AFolder), Megabytes(available), Megabytes(AMinimum)));
 }
 
 // TBaseDB
@@ -69,6 +91,9 @@ TBaseDB::~TBaseDB()
 // loads the engine and registers the plugin, before the engine loads any plugin module of its own.
 void TBaseDB::BeforeConnect(TFBConnection& AConnection)
 {
+    RequireFreeSpace(FConfig.DataFolder, FConfig.MinimumFreeBytes, QStringLiteral("Datenordner"));
+    if (TFBClientLibrary::Master())
+        RequireFreeSpace(TFBClientLibrary::LockFolder(), cMinimumLockFolderBytes, QStringLiteral("Laufzeitordner"));
     const QString driverID = AConnection.Params().DriverID;
     const TFBDriverLink* link = TFBDriverLink::Find(driverID);
     if (!link)

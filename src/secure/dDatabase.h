@@ -19,6 +19,13 @@ public:
     using Exception::Exception;
 };
 
+/// Too little free space where the databases or the engine's lock files live; nothing was attached.
+class ENoSpace : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 inline constexpr auto cMetaDatabaseFileName = "quenormeta.fdb";
 inline constexpr auto cDataDatabaseFileName = "quenor.fdb";
 /// The schema version this program writes and accepts for the data database.
@@ -36,7 +43,14 @@ struct TDatabaseConfig
     QString LibraryName;
     QString UserName = QStringLiteral("SYSDBA");
     QString Password;
+    /// Below this many free bytes in the data folder no database is attached: the engine would fail in the middle
+    /// of a write.
+    qint64 MinimumFreeBytes = 8 * 1024 * 1024;
 };
+
+/// Raises ENoSpace "Zu wenig Speicherplatz im <AFolderKind> ..." when the file system of the folder has fewer than
+/// AMinimum bytes free for this user. A folder whose file system cannot be asked passes.
+void RequireFreeSpace(const QString& AFolder, qint64 AMinimum, const QString& AFolderKind);
 
 /// The program's configuration: GetLocalDataPath(), TFBClientLibrary::DefaultLibraryName(), and the password
 /// from the program setting cDatabasePasswordSetting (QSettings "Tav"/"Quenor"), cDefaultDatabasePassword

@@ -23,7 +23,9 @@
 namespace {
 constexpr uint8_t cMagic[3] = {'T', 'a', 'v'};
 constexpr uint8_t cFormatVersion = 0;
-constexpr uint8_t cIterationExponent = 15;
+// 2^20 PBKDF2 rounds take about a third of a second here. Headers written with 15 keep their cost until the
+// password is changed.
+constexpr uint8_t cIterationExponent = 20;
 
 // Global header: version, magic, exponent, salt (bytes 0..31 together are the derivation salt), wrapped master key,
 // MAC.
@@ -55,13 +57,14 @@ constexpr size_t cFileRandomSize = 64;
     throw ECipherError(QString::fromLatin1(AText));
 }
 
-/// D = HMAC-SHA-512(PBKDF2-HMAC-SHA-256(UTF-8 password, S, 2^(S[4] mod 32), 32 bytes), S) for the 32 bytes S.
+/// D = HMAC-SHA-512(PBKDF2-HMAC-SHA-256(UTF-8 password, S, 2^S[4], 32 bytes), S) for the 32 bytes S, whose
+/// exponent has been checked against the accepted range.
 TSecureBytes DeriveHeaderKey(const QString& APassword, const uint8_t* ASaltPrefix)
 {
     QByteArray password = APassword.toUtf8();
     TSecureBytes key(32);
-    uint64_t iterations = uint64_t(1) << (ASaltPrefix[4] % 32);
-    // 1: no SP 800-132 lower bounds; the header's own exponent decides, down to a single iteration.
+    uint64_t iterations = uint64_t(1) << ASaltPrefix[4];
+    // 1: no SP 800-132 lower bounds; the header's own (checked) exponent decides.
     int noLowerBounds = 1;
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {
@@ -241,6 +244,10 @@ bool TCipherData::DecryptGlobalHeader(const QString& APassword, const QByteArray
         Fail("Unknown format");
     if (header[0] != cFormatVersion)
         Fail("Unsupported version");
+    // The exponent is stored in the clear: one changed byte must not cost minutes of derivation (2^31 rounds)
+    // nor make the derivation trivial.
+    if (header[4] < MinIterationExponent() || header[4] > MaxIterationExponent())
+        Fail("Unsupported iteration count");
 
     const TSecureBytes derived = DeriveHeaderKey(APassword, header);
     uint8_t mac[cTagSize];

@@ -24,12 +24,17 @@ public:
     Q_DISABLE_COPY_MOVE(TCipherData)
 
     [[nodiscard]] static constexpr int GlobalHeaderSize() { return 80; }
+    /// The iteration exponents a header may carry (2^10 to 2^24 rounds of the key derivation).
+    [[nodiscard]] static constexpr int MinIterationExponent() { return 10; }
+    [[nodiscard]] static constexpr int MaxIterationExponent() { return 24; }
 
     /// A new header for a new random master key, which becomes current.
     [[nodiscard]] QByteArray NewGlobalHeader(const QString& APassword);
     /// True, with the header's master key made current, when the password is right; false (keys unchanged) when
-    /// not. Raises "Error Message" for fewer than 80 bytes, "Unknown format" and "Unsupported version".
-    /// Only the first 80 bytes are read.
+    /// not. Raises "Error Message" for fewer than 80 bytes, "Unknown format", "Unsupported version" and
+    /// "Unsupported iteration count" (an exponent outside MinIterationExponent..MaxIterationExponent), all before
+    /// any derivation. Only the first 80 bytes are read. Takes as long as the header's exponent asks: not on the
+    /// GUI thread.
     [[nodiscard]] bool DecryptGlobalHeader(const QString& APassword, const QByteArray& AGlobalHeader);
     /// A new header wrapping the current master key under the new password; CEK and CAK stay.
     [[nodiscard]] QByteArray ChangePassword(const QString& ANewPassword);

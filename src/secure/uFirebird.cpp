@@ -1,6 +1,7 @@
 #include "uFirebird.h"
 
 #include "core/uSupport.h"
+#include "uFirebirdErrors.h"
 #include "uFirebirdScript.h"
 
 #include <firebird/Interface.h>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +54,11 @@ TLibraryState& LibraryState()
     return state;
 }
 
+// The engine maps its lock, monitoring and trace files into memory: on a full data disk a write to such a page
+// kills the process with SIGBUS. The runtime folder is per user, owner-only and in memory.
 QString DefaultLockFolder()
 {
-    QString base = GetLocalDataPath();
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/');
-    return base + QStringLiteral("firebird");
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quenor-firebird");
 }
 
 // Releases an engine object when the scope ends, also on errors.
@@ -92,7 +93,14 @@ public:
         FMaster->getUtilInterface()->formatStatus(buffer, sizeof(buffer), AError.getStatus());
         const intptr_t* errors = AError.getStatus()->getErrors();
         const intptr_t code = errors && errors[0] == isc_arg_gds ? errors[1] : 0;
-        throw EFirebirdError(QString::fromUtf8(buffer).trimmed(), code);
+        const QString engineText = QString::fromUtf8(buffer).trimmed();
+        // Faults of the file system and damaged files get a German message that says what to do; the engine's
+        // own words go to the log.
+        const QString german = GermanEngineMessage(ClassifyEngineStatus(errors));
+        if (german.isEmpty())
+            throw EFirebirdError(engineText, code);
+        Log(QStringLiteral("Firebird: ") + engineText);
+        throw EFirebirdError(german, code);
     }
 
 private:
@@ -161,6 +169,31 @@ public:
 private:
     TReleaser<IMessageMetadata> FMetadata;
     std::vector<unsigned char> FBuffer;
+};
+
+/// The engine takes SIGINT and SIGTERM for itself at its first attach: its handler shuts every attachment down on
+/// a thread of its own ("connection shutdown") and only then calls the program's handler, which still wants to
+/// store its settings and window state. The program's own dispositions are put back after each attach, so that
+/// the program decides when the engine goes.
+class TKeepTerminationSignals
+{
+public:
+    TKeepTerminationSignals()
+    {
+        ::sigaction(SIGTERM, nullptr, &FTerm);
+        ::sigaction(SIGINT, nullptr, &FInt);
+    }
+    ~TKeepTerminationSignals()
+    {
+        ::sigaction(SIGTERM, &FTerm, nullptr);
+        ::sigaction(SIGINT, &FInt, nullptr);
+    }
+    TKeepTerminationSignals(const TKeepTerminationSignals&) = delete;
+    TKeepTerminationSignals& operator=(const TKeepTerminationSignals&) = delete;
+
+private:
+    struct sigaction FTerm = {};
+    struct sigaction FInt = {};
 };
 
 void SetOwnerOnly(const QString& AFileName)
@@ -360,6 +393,7 @@ void TFBConnection::Open()
         TReleaser<IProvider> provider{master->getDispatcher()};
         const unsigned dpbLength = dpb->getBufferLength(&status);
         const unsigned char* dpbBuffer = dpb->getBuffer(&status);
+        const TKeepTerminationSignals keepSignals;
         ClearStaleErrno();
         FImpl->Attachment = FParams.CreateDatabase
                                 ? provider->createDatabase(&status, fileName.constData(), dpbLength, dpbBuffer)

@@ -55,7 +55,8 @@ public:
     /// The master interface once loaded, else nullptr.
     [[nodiscard]] static Firebird::IMaster* Master();
 
-    /// The engine's lock files go here: the data folder + "firebird/" unless set before the first load.
+    /// The engine's lock, monitoring and trace files go here: the runtime folder ($XDG_RUNTIME_DIR) +
+    /// "quenor-firebird", owner-only, unless set before the first load.
     static void SetLockFolder(const QString& AFolder);
     [[nodiscard]] static QString LockFolder();
 };

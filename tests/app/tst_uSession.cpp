@@ -8,13 +8,26 @@
 
 #include "TestSupport.h"
 
+#include "secure/uGlobalHeaderStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -98,6 +111,14 @@ TEST_F(Session, TheFirstStartCreatesThePasswordTheHeaderAndAnEmptyEncryptedDatab
     EXPECT_TRUE(FSession->Start());
     EXPECT_FALSE(FSession->IsOpen());
     EXPECT_TRUE(HeaderOpensWith(cGood));
+    // The second copy of the key, beside the data database: the same header, for the owner only.
+    const QString sidecar = FFolder.filePath(QLatin1String(cGlobalHeaderSidecarFileName));
+    QFile copy(sidecar);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(copy.readAll()).trimmed(), Meta().GetMetaFieldValue(cHeaderTag));
+    EXPECT_EQ(QFileInfo(sidecar).permissions() &
+                  ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
     FSession->Unlock(cGood);
     EXPECT_TRUE(FSession->IsOpen());
     EXPECT_EQ(Data().GetMetaVersion(), cCurrentDataDBVersion);
@@ -137,9 +158,133 @@ TEST_F(Session, AMissingHeaderIsReportedAndTheDatabaseStaysClosed)
     CreateAndUnlock();
     FSession->End();
     Meta().Connection().Execute(QStringLiteral("DELETE FROM meta WHERE tag = 'GLOBALHEADER'"));
+    ASSERT_TRUE(QFile::remove(FFolder.filePath(QLatin1String(cGlobalHeaderSidecarFileName))));
 
-    EXPECT_EQ(MessageOf<Exception>([&] { FSession->Unlock(cGood); }), QStringLiteral("Error Message"));
+    EXPECT_TRUE(MessageOf<Exception>([&] {
+                    FSession->Unlock(cGood);
+                }).startsWith(QStringLiteral("Der Schlüssel des App-Kennworts fehlt in der Metadatenbank")));
     EXPECT_FALSE(FSession->IsOpen());
+}
+
+TEST_F(Session, WithoutAnyCopyOfTheKeyTheResetOffersAFreshStart)
+{
+    CreateAndUnlock();
+    FSession->End();
+    Meta().Disconnect();
+    ASSERT_TRUE(QFile::remove(Meta().DatabaseFileName()));
+    ASSERT_TRUE(QFile::remove(FFolder.filePath(QLatin1String(cGlobalHeaderSidecarFileName))));
+
+    EXPECT_TRUE(FSession->Start());
+    EXPECT_FALSE(Meta().DatabaseExists());
+    const QString message = MessageOf<Exception>([&] { FSession->Unlock(cGood); });
+    EXPECT_TRUE(message.contains(QStringLiteral("App-Kennwort zurücksetzen / Daten löschen"))) << message.toStdString();
+    EXPECT_FALSE(Meta().DatabaseExists());
+
+    FSession->ResetPassword(cOther, cOther);
+
+    EXPECT_TRUE(Meta().DatabaseExists());
+    EXPECT_TRUE(HeaderOpensWith(cOther));
+    FSession->Unlock(cOther);
+    EXPECT_TRUE(Data().GetMetaFieldValue(cEntryTag).isEmpty());
+}
+
+TEST_F(Session, TheUnlockRunsTheKeyDerivationOnAWorkerAndAnswersTheAskerLater)
+{
+    CreateAndUnlock();
+    FSession->End();
+    QObject asker;
+    std::optional<TUnlockOutcome> outcome;
+
+    FSession->UnlockAsync(cOther, &asker, [&](const TUnlockOutcome& AOutcome) { outcome = AOutcome; });
+
+    // Back at once: the derivation is still running and nothing has been answered on this thread yet.
+    EXPECT_TRUE(FSession->IsUnlocking());
+    EXPECT_FALSE(outcome.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    EXPECT_EQ(outcome->Kind, TUnlockOutcome::TKind::Refused);
+    EXPECT_EQ(outcome->Message, cWrongPassword);
+    EXPECT_FALSE(FSession->IsOpen());
+
+    outcome.reset();
+    FSession->UnlockAsync(cGood, &asker, [&](const TUnlockOutcome& AOutcome) { outcome = AOutcome; });
+    EXPECT_FALSE(outcome.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    EXPECT_EQ(outcome->Kind, TUnlockOutcome::TKind::Unlocked) << outcome->Message.toStdString();
+    EXPECT_TRUE(FSession->IsOpen());
+    EXPECT_FALSE(FSession->IsUnlocking());
+
+    // Locked, the password is proven the same way; an asker that has gone hears nothing.
+    FSession->Lock();
+    bool answered = false;
+    {
+        QObject gone;
+        FSession->UnlockAsync(cGood, &gone, [&](const TUnlockOutcome&) { answered = true; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !FSession->IsUnlocking(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answered);
+}
+
+/// Whether the 32 bytes occur anywhere in the readable memory of this process. The needle is handed in masked
+/// (XOR 0x5A), so that the search itself never holds it.
+bool MemoryHolds(const QByteArray& AMaskedNeedle)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const int memory = ::open("/proc/self/mem", O_RDONLY);
+    if (memory < 0)
+        return false;
+    const auto byteAt = [&](int AIndex) { return char(AMaskedNeedle.at(AIndex) ^ 0x5A); };
+    std::vector<char> chunk(1 << 20);
+    bool found = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (found || fields.size() < 2 || !fields[1].startsWith('r') || line.contains("[vvar") ||
+            line.contains("[vsyscall"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        const quint64 begin = range.value(0).toULongLong(nullptr, 16);
+        const quint64 end = range.value(1).toULongLong(nullptr, 16);
+        for (quint64 at = begin; at < end && !found; at += chunk.size() - 32) {
+            const ssize_t got = ::pread(memory, chunk.data(), std::min<quint64>(chunk.size(), end - at), off_t(at));
+            if (got < 32)
+                break;
+            const char first = byteAt(0);
+            for (const char* p = chunk.data(); !found && p + 32 <= chunk.data() + got; ++p) {
+                p = static_cast<const char*>(std::memchr(p, first, size_t(chunk.data() + got - 32 - p) + 1));
+                if (!p)
+                    break;
+                int k = 1;
+                while (k < 32 && p[k] == byteAt(k))
+                    ++k;
+                found = k == 32;
+            }
+        }
+    }
+    ::close(memory);
+    return found;
+}
+
+TEST_F(Session, NoUnsaltedHashOfThePasswordStaysInMemoryWhileLoggedInOrLocked)
+{
+    CreateAndUnlock();
+    FSession->Lock();
+    // A stolen memory dump must not be attacked at the speed of a plain SHA-256.
+    QByteArray masked = QCryptographicHash::hash(cGood.toUtf8(), QCryptographicHash::Sha256);
+    for (char& byte : masked)
+        byte = char(byte ^ 0x5A);
+    EXPECT_FALSE(MemoryHolds(masked));
+    // The search finds what is there.
+    const QByteArray present = QCryptographicHash::hash("a block that is in memory", QCryptographicHash::Sha256);
+    QByteArray presentMasked = present;
+    for (char& byte : presentMasked)
+        byte = char(byte ^ 0x5A);
+    EXPECT_TRUE(MemoryHolds(presentMasked));
+
+    // The unlock still tells the right password from a wrong one.
+    EXPECT_EQ(MessageOf<EPasswordRefused>([&] { FSession->Unlock(cOther); }), cWrongPassword);
+    FSession->Unlock(cGood);
 }
 
 TEST_F(Session, AChangeKeepsTheDataAndOnlyTheNewPasswordOpens)

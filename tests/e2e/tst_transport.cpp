@@ -318,10 +318,10 @@ TEST(TransportTls, UntrustedCertificateFailsWithTheLibraryMessage)
     EXPECT_EQ(DemoStatistics(server), Stats(1, 0, 0)) << "only the trusting client got in";
 }
 
-TEST(TransportTls, UseSSLRestrictsToTls12)
+TEST(TransportTls, UseSSLAcceptsAServerThatSpeaksOnlyTls13)
 {
-    // A server that speaks only TLS 1.3: with UseSSL the handshake fails on the version, without it the
-    // handshake passes and only the untrusted certificate stops the call.
+    // A server that speaks only TLS 1.3: with UseSSL (TLS 1.2 or newer) as without it the handshake passes and
+    // only the untrusted certificate stops the call.
     TSelfSigned certificate;
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
@@ -346,8 +346,8 @@ TEST(TransportTls, UseSSLRestrictsToTls12)
             transport.Login();
             ADD_FAILURE() << "login passed";
         } catch (const ESOAPHTTPException& e) {
-            EXPECT_EQ(e.Message().contains(QStringLiteral("protocol version")), useSsl) << e.what();
-            EXPECT_EQ(e.Message().startsWith(QStringLiteral("SSL certificate problem")), !useSsl) << e.what();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("protocol version"))) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SSL certificate problem"))) << e.what();
         }
     }
     server.kill();

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,44 @@ TEST(TDatabaseConfig, EnginePasswordIsAProgramSettingWithItsDefault)
         settings.setValue(QStringLiteral("Database/Password"), QStringLiteral("anderes"));
     }
     EXPECT_EQ(DefaultDatabaseConfig().Password, QStringLiteral("anderes"));
+}
+
+TEST_F(TDatabaseTest, TheEngineKeepsItsLockAndTraceFilesInTheOwnerOnlyRuntimeFolder)
+{
+    Meta().CreateDatabase();
+    Meta().Connect();
+
+    // Mapped into memory by the engine: on a full data disk a write to them would end the process with SIGBUS.
+    const QString lockFolder = TFBClientLibrary::LockFolder();
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    EXPECT_TRUE(lockFolder.startsWith(runtime + QLatin1Char('/'))) << lockFolder.toStdString();
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(lockFolder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_FALSE(QDir(lockFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(FFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QString::fromLatin1(cMetaDatabaseFileName)});
+}
+
+TEST_F(TDatabaseTest, NoDatabaseIsAttachedWithTooLittleFreeSpace)
+{
+    Meta().CreateDatabase();
+    TDatabaseConfig config = FDatabase->Config();
+    FDatabase.reset();
+    // More than any disk has free: the check, not the disk, is what this case is about; the table of damaged and
+    // full data folders has the real full file system.
+    config.MinimumFreeBytes = std::numeric_limits<qint64>::max();
+    FDatabase = std::make_unique<TdmDatabase>(config);
+    try {
+        Meta().Connect();
+        ADD_FAILURE() << "attached";
+    } catch (const ENoSpace& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Zu wenig Speicherplatz im Datenordner \"%1")
+                                               .arg(QDir::toNativeSeparators(config.DataFolder))))
+            << e.what();
+    }
+    EXPECT_FALSE(Meta().Connected());
 }
 
 TEST_F(TDatabaseTest, NewMetaDatabaseHoldsExactlyMetaVersionOne)

@@ -19,10 +19,18 @@ const char* const cHeaderHex =
     "005461760F0102030405060708090A0B0C0D0E0F101112131415161718191A1BF6213F48AAE488DF48C6BB82B9C3EABDFAF576FD348DBEB7"
     "B68DD4C02AD6D1C7BB2DC1069B534995C53974729AD1B695";
 const char* const cHeaderCek = "67F1FF790A10CBB94B1F372C78D4A0FC";
+// The same header with exponent 20, as new headers are written.
+const char* const cHeader20Hex =
+    "00546176140102030405060708090A0B0C0D0E0F101112131415161718191A1B8C71DE8A082C3D216C56601D4A6F37F69B77054E46C7"
+    "686A7ADF8D17A11409B60DFC1FEA3E353C5D77961F12A061619B";
 const char* const cHeader36Hex =
     "0054617624303132333435363738393A3B3C3D3E3F404142434445464748494A2C11C355DE96A96E9BBF1CD2ED22D77BC588E80BA66615"
     "5C5A079420441C3E927858CC1C5A3AAAE7001DE202B1F71FD4";
 const char* const cHeader36Cek = "2A152C6CB6214ADBBF26D5E0017BF0E2";
+// The same master key under exponent 10, the smallest accepted.
+const char* const cHeader10Hex =
+    "005461760A303132333435363738393A3B3C3D3E3F404142434445464748494A10A21AA948D65D05F4BA6E7BB373DF557A7635F31A91A2"
+    "8B6C1EA74B7D506C1BB94B52F0FC4F353B0011B9A5932417A1";
 const char* const cStringPlain = "Grüße, Welt! 😀";
 const char* const cStringCipher =
     "EBESExQVFhcYGRobHB0eH4PBIbIYUwp64yvo+muGoUwo/v17Cjs+zOGxJcaHiEZg4jFp5DxO8LBJeNajV/Ythw==";
@@ -126,7 +134,7 @@ TEST(CipherKnownAnswer, NewGlobalHeaderMatchesIndependentVector)
         const TPinnedRandom random({Sequence(0x01, 27), Sequence(0xA0, 32)});
         header = cipher.NewGlobalHeader(Utf8(cPassword));
     }
-    EXPECT_EQ(TCipherData::TBytesToHex(header), Utf8(cHeaderHex));
+    EXPECT_EQ(TCipherData::TBytesToHex(header), Utf8(cHeader20Hex));
     EXPECT_EQ(cipher.CEKAsHexString(), Utf8(cHeaderCek));
 }
 
@@ -139,14 +147,47 @@ TEST(CipherKnownAnswer, IndependentHeaderOpensWithItsPasswordOnly)
     EXPECT_EQ(cipher.CEKAsHexString(), Utf8(cHeaderCek));
 }
 
-TEST(CipherKnownAnswer, IterationExponentIsTakenModulo32)
+TEST(CipherKnownAnswer, HeadersOfTheOlderCostStillOpen)
 {
-    // Exponent 36 means 16 iterations; taken literally the derivation would never end.
     TCipherData cipher(cMiB);
-    EXPECT_FALSE(cipher.DecryptGlobalHeader(Utf8("kurZ"), Hex(cHeader36Hex)));
-    EXPECT_TRUE(cipher.DecryptGlobalHeader(Utf8("kurz"), Hex(cHeader36Hex)));
+    EXPECT_TRUE(cipher.DecryptGlobalHeader(Utf8(cPassword), Hex(cHeaderHex)));
+    EXPECT_EQ(cipher.CEKAsHexString(), Utf8(cHeaderCek));
+    EXPECT_FALSE(cipher.DecryptGlobalHeader(Utf8("kurZ"), Hex(cHeader10Hex)));
+    EXPECT_TRUE(cipher.DecryptGlobalHeader(Utf8("kurz"), Hex(cHeader10Hex)));
     EXPECT_EQ(cipher.CEKAsHexString(), Utf8(cHeader36Cek));
 }
+
+struct TExponentCase
+{
+    const char* Name;
+    const char* Header;
+    int Exponent; // -1: as the header has it
+};
+
+class CipherIterationExponent : public ::testing::TestWithParam<TExponentCase>
+{
+};
+
+TEST_P(CipherIterationExponent, OutsideTenToTwentyFourIsRefusedBeforeAnyDerivation)
+{
+    // 36 once meant 16 iterations (taken modulo 32), 31 and 255 about 2^31: each is a damaged header now, refused
+    // at once whether or not the password would fit.
+    QByteArray header = Hex(GetParam().Header);
+    if (GetParam().Exponent >= 0)
+        header[4] = char(GetParam().Exponent);
+    TCipherData cipher(cMiB);
+    EXPECT_THROW_MSG((void)cipher.DecryptGlobalHeader(Utf8("kurz"), header), ECipherError,
+                     "Unsupported iteration count");
+    EXPECT_FALSE(cipher.HasMasterKey());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cipher, CipherIterationExponent,
+                         ::testing::Values(TExponentCase{"e36_rightPassword", cHeader36Hex, -1},
+                                           TExponentCase{"e9", cHeader10Hex, 9}, TExponentCase{"e0", cHeader10Hex, 0},
+                                           TExponentCase{"e25", cHeader10Hex, 25},
+                                           TExponentCase{"e31", cHeader10Hex, 31},
+                                           TExponentCase{"e255", cHeader10Hex, 255}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(CipherKnownAnswer, StringCiphertextMatchesIndependentVector)
 {
@@ -212,7 +253,7 @@ TEST(CipherHeader, NewHeaderOpensWithSamePasswordOnly)
     TCipherData creator(cMiB);
     const QByteArray header = creator.NewGlobalHeader(Utf8("Sommer-Regen 2024"));
     ASSERT_EQ(header.size(), TCipherData::GlobalHeaderSize());
-    EXPECT_EQ(header.left(5), Hex("005461760F"));
+    EXPECT_EQ(header.left(5), Hex("0054617614"));
     EXPECT_EQ(TCipherData::TBytesToHex(header).size(), 160);
 
     TCipherData reader(cMiB);
@@ -250,7 +291,7 @@ TEST(CipherHeader, ChangePasswordKeepsTheContentKey)
     const QByteArray newHeader = cipher.ChangePassword(Utf8("neues Kennwort"));
     EXPECT_EQ(cipher.CEKAsHexString(), cek);
     EXPECT_NE(newHeader.mid(5, 27), oldHeader.mid(5, 27));
-    EXPECT_EQ(newHeader.at(4), char(15));
+    EXPECT_EQ(newHeader.at(4), char(20));
 
     TCipherData reader(cMiB);
     EXPECT_FALSE(reader.DecryptGlobalHeader(Utf8("altes Kennwort"), newHeader));
@@ -263,7 +304,7 @@ TEST(CipherHeader, ChangePasswordKeepsTheContentKey)
 TEST(CipherHeader, FailedOpenLeavesTheCurrentKeys)
 {
     const auto cipher = OpenKnownHeader();
-    EXPECT_FALSE(cipher->DecryptGlobalHeader(Utf8(cPassword), Hex(cHeader36Hex)));
+    EXPECT_FALSE(cipher->DecryptGlobalHeader(Utf8(cPassword), Hex(cHeader10Hex)));
     EXPECT_EQ(cipher->CEKAsHexString(), Utf8(cHeaderCek));
 }
 
@@ -514,7 +555,7 @@ TEST_F(CipherFiles, WrongAssociatedStringOrMasterKeyGivesFalse)
     const auto cipher = OpenKnownHeader();
     EXPECT_FALSE(cipher->DecryptFile(Utf8("Akte 2024/18"), Path("known.tav"), Path("out.bin")));
     TCipherData other(cMiB);
-    ASSERT_TRUE(other.DecryptGlobalHeader(Utf8("kurz"), Hex(cHeader36Hex)));
+    ASSERT_TRUE(other.DecryptGlobalHeader(Utf8("kurz"), Hex(cHeader10Hex)));
     EXPECT_FALSE(other.DecryptFile(Utf8(cFileKey), Path("known.tav"), Path("out.bin")));
     EXPECT_FALSE(QFile::exists(Path("out.bin")));
 }

@@ -104,15 +104,20 @@ def main():
     kek = bytes(range(0xA0, 0xC0))
     h = header(password, 15, salt, kek)
     cek, cak = content_keys(kek)
-    print("// header: password %r, salt 01..1B, master key A0..BF, exponent 15" % password)
+    print("// header: password %r, salt 01..1B, master key A0..BF, exponent 15 (as older versions wrote it)" % password)
     print('cHeaderHex = "%s"' % hexs(h))
     print('cHeaderCek = "%s"' % hexs(cek))
+    print("// the same header with exponent 20, as new headers are written")
+    print('cHeader20Hex = "%s"' % hexs(header(password, 20, salt, kek)))
 
     kek2 = bytes(range(0x40, 0x60))
     h2 = header("kurz", 36, bytes(range(0x30, 0x30 + 27)), kek2)
-    print("// header with exponent 36 (16 iterations), password 'kurz', salt 30..4A, master key 40..5F")
+    print("// header with exponent 36, outside 10..24 (refused), password 'kurz', salt 30..4A, master key 40..5F")
     print('cHeader36Hex = "%s"' % hexs(h2))
     print('cHeader36Cek = "%s"' % hexs(content_keys(kek2)[0]))
+    h10 = header("kurz", 10, bytes(range(0x30, 0x30 + 27)), kek2)
+    print("// the same with exponent 10, the smallest accepted (1024 iterations)")
+    print('cHeader10Hex = "%s"' % hexs(h10))
 
     text = "Grüße, Welt! \U0001F600"
     print("// string under the first header's keys, IV 10..1F")

@@ -1,5 +1,7 @@
 // quenor-cli: drives the client's core from the command line, without any window.
-//   quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] [--expr2 TEXT]
+//   quenor-cli request --server URL --port N --user NAME [--password-file FILE] [--ssl] CMD [EXPR] [--expr2 TEXT]
+//   (the server password: --password-file, else QUENOR_PASSWORD, else a prompt on the terminal; --password TEXT
+//   still works but shows the password to every user of the machine)
 //   quenor-cli dump FILE
 #include "core/uExceptions.h"
 #include "core/uSettings.h"
@@ -7,6 +9,8 @@
 #include "net/uMemTable.h"
 #include "net/uTableTsv.h"
 #include "net/uTransportService.h"
+
+#include "uPasswordSource.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,10 +82,13 @@ int RunRequest(const QStringList& AArguments)
          QString::number(cDefaultConnectionPort)},
         {QStringLiteral("user"), QStringLiteral("User name."), QStringLiteral("NAME")},
         {QStringLiteral("password"),
-         QStringLiteral("Password; better taken from the environment variable %1.")
+         QStringLiteral("Password on the command line, where every user of the machine can read it (ps); better "
+                        "--password-file, the environment variable %1 or the prompt.")
              .arg(QString::fromLatin1(cPasswordVariable)),
          QStringLiteral("TEXT")},
-        {QStringLiteral("ssl"), QStringLiteral("Use TLS 1.2 only.")},
+        {QStringLiteral("password-file"), QStringLiteral("Read the password from the first line of FILE."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("ssl"), QStringLiteral("Use TLS 1.2 or newer.")},
         {QStringLiteral("expr2"), QStringLiteral("Second expression; sent instead of EXPR (command 18)."),
          QStringLiteral("TEXT")},
     });
@@ -97,11 +104,17 @@ int RunRequest(const QStringList& AArguments)
     settings.Server = parser.value(QStringLiteral("server"));
     settings.Port = ParseInt(parser.value(QStringLiteral("port")), QStringLiteral("--port"));
     settings.Username = parser.value(QStringLiteral("user"));
-    settings.Password = parser.isSet(QStringLiteral("password")) ? parser.value(QStringLiteral("password"))
-                                                                 : QString::fromLocal8Bit(qgetenv(cPasswordVariable));
     settings.UseSSL = parser.isSet(QStringLiteral("ssl"));
     if (settings.Username.isEmpty())
         throw EUsage(QStringLiteral("--user is missing"));
+    if (parser.isSet(QStringLiteral("password")) && parser.isSet(QStringLiteral("password-file")))
+        throw EUsage(QStringLiteral("--password and --password-file exclude each other"));
+    TPasswordSources sources;
+    sources.CommandLine = parser.isSet(QStringLiteral("password"));
+    sources.CommandLineValue = parser.value(QStringLiteral("password"));
+    sources.File = parser.value(QStringLiteral("password-file"));
+    sources.Variable = QString::fromLatin1(cPasswordVariable);
+    settings.Password = ReadServerPassword(sources, [](const QString& AWarning) { PrintError(AWarning); });
 
     const int32_t cmd = ParseInt(positional[0], QStringLiteral("CMD"));
     const QString expr =
@@ -144,10 +157,11 @@ const std::map<QString, TSubcommand>& Subcommands()
 void PrintUsage()
 {
     std::fprintf(stderr,
-                 "usage: quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] "
-                 "[--expr2 TEXT]\n"
+                 "usage: quenor-cli request --server URL --port N --user NAME [--password-file FILE] [--ssl] CMD "
+                 "[EXPR] [--expr2 TEXT]\n"
                  "       quenor-cli dump FILE\n"
-                 "       (the password may come from the environment variable %s)\n",
+                 "       (the password comes from --password-file, else the environment variable %s, else a prompt\n"
+                 "       on the terminal; --password TEXT still works but shows it to every user of the machine)\n",
                  cPasswordVariable);
 }
 } // namespace

@@ -45,6 +45,7 @@ TfrmLogin::TfrmLogin(TSession& ASession, const TWindowServices& AServices, QWidg
     // The fixed-height panel keeps its rows together; its spacers take what is left.
     ui->lblLoginInput->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ui->layoutLoginEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    FInputCaption = ui->lblLoginInput->text();
     ConnectPasswordEditButtons(ui->edtLogin, ui->btnClearPassword, ui->btnShowPassword);
     connect(ui->edtLogin, &QLineEdit::returnPressed, this, [this] {
         ui->btnLogin->setFocus();
@@ -60,6 +61,9 @@ TfrmLogin::TfrmLogin(TSession& ASession, const TWindowServices& AServices, QWidg
 
 TfrmLogin::~TfrmLogin()
 {
+    // A window that goes while the password is checked hears no answer: the busy cursor goes with it.
+    if (FChecking)
+        QApplication::restoreOverrideCursor();
     FServices.Dispatcher.FluxUnSubscribe(this);
 }
 
@@ -91,18 +95,35 @@ void TfrmLogin::PrepareForLock()
     ui->btnLogin->setEnabled(true);
 }
 
-bool TfrmLogin::CheckPassword()
+void TfrmLogin::CheckPasswordThenClose(int AResult)
 {
-    try {
-        FSession.Unlock(Password());
-        return true;
-    } catch (const EPasswordRefused& e) {
-        WrongPassword(e.Message());
-    } catch (const Exception& e) {
-        // This window is the one in front, locked or not: its errors are shown here and now.
-        TMessageDialogs::Error(e.Message());
-    }
-    return false;
+    // The key derivation takes a moment on a worker; meanwhile the window shows that it works and takes no input.
+    SetChecking(true);
+    FSession.UnlockAsync(Password(), this, [this, AResult](const TUnlockOutcome& AOutcome) {
+        SetChecking(false);
+        if (AOutcome.Kind == TUnlockOutcome::TKind::Unlocked)
+            Finish(AResult, true);
+        else if (AOutcome.Kind == TUnlockOutcome::TKind::Refused)
+            WrongPassword(AOutcome.Message);
+        else
+            // This window is the one in front, locked or not: its errors are shown here and now.
+            TMessageDialogs::Error(AOutcome.Message);
+    });
+}
+
+void TfrmLogin::SetChecking(bool AChecking)
+{
+    if (AChecking == FChecking)
+        return;
+    FChecking = AChecking;
+    ui->edtLogin->setEnabled(!AChecking);
+    ui->btnLogin->setEnabled(!AChecking);
+    ui->btnResetPassword->setEnabled(!AChecking);
+    ui->lblLoginInput->setText(AChecking ? QStringLiteral("Kennwort wird geprüft …") : FInputCaption);
+    if (AChecking)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void TfrmLogin::WrongPassword(const QString& AMessage)
@@ -119,16 +140,25 @@ void TfrmLogin::done(int AResult)
 {
     const bool positive = FOkClicked || IsPositiveResult(AResult);
     FOkClicked = false;
-    if (positive && !CheckPassword())
+    if (FSession.IsUnlocking())
         return;
-    if (!positive && FSession.IsOpen()) {
+    if (positive) {
+        CheckPasswordThenClose(AResult);
+        return;
+    }
+    Finish(AResult, false);
+}
+
+void TfrmLogin::Finish(int AResult, bool APositive)
+{
+    if (!APositive && FSession.IsOpen()) {
         // The lock window was closed without unlocking: the app ends.
         FSession.End();
         QDialog::done(AResult);
         QCoreApplication::quit();
         return;
     }
-    if (positive)
+    if (APositive)
         emit Unlocked();
     QDialog::done(AResult);
 }

@@ -53,8 +53,10 @@ protected:
     void showEvent(QShowEvent* AEvent) override;
 
 private:
-    /// True when the typed password unlocks the app (opening the data database when it is closed).
-    [[nodiscard]] bool CheckPassword();
+    /// Unlocks with the typed password (opening the data database when it is closed), then closes the window.
+    void CheckPasswordThenClose(int AResult);
+    void SetChecking(bool AChecking);
+    void Finish(int AResult, bool APositive);
     void WrongPassword(const QString& AMessage);
     void LoginClicked();
     void UpdateLayout();
@@ -63,4 +65,6 @@ private:
     TWindowServices FServices;
     std::unique_ptr<Ui::TfrmLogin> ui;
     bool FOkClicked = false;
+    QString FInputCaption;
+    bool FChecking = false;
 };

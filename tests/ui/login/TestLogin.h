@@ -157,15 +157,18 @@ protected:
         ASSERT_EVENTUALLY(Flow().CurrentLoginWindow()->isVisible());
     }
 
-    /// Types the password into the visible login window and presses Enter.
+    /// Types the password into the visible login window, presses Enter and waits until the window has checked it
+    /// (the key derivation runs on a worker; the window takes no input meanwhile).
     void EnterPassword(const QString& APassword)
     {
-        TfrmLogin* login = Flow().CurrentLoginWindow();
+        QPointer<TfrmLogin> login = Flow().CurrentLoginWindow();
         ASSERT_NE(login, nullptr);
         auto* button = Child<QPushButton>(login, "btnLogin");
         ASSERT_EVENTUALLY(button->isEnabled());
         Type(login, "edtLogin", APassword);
-        QTest::keyClick(Child<QLineEdit>(login, "edtLogin"), Qt::Key_Return);
+        QPointer<QLineEdit> edit = Child<QLineEdit>(login, "edtLogin");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EVENTUALLY(!login || !login->isVisible() || edit->isEnabled());
     }
 
     /// Creates the password and logs in; ends with the main window shown.

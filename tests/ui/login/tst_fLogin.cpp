@@ -5,6 +5,7 @@
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "secure/uEncryptionSupport.h"
+#include "secure/uGlobalHeaderStore.h"
 #include "widgets/uScreenshot.h"
 
 #include <QFile>
@@ -167,6 +168,26 @@ TEST_F(LoginFlow, WrongPasswordIsRefusedAndTheRightOneOpensTheMainWindow)
     EXPECT_EQ(VisibleLoginWindows(), 0);
 }
 
+TEST_F(LoginFlow, WhileThePasswordIsCheckedTheWindowSaysSoAndTakesNoInput)
+{
+    CreatePassword(cGoodPassword);
+    TfrmLogin* login = Flow().CurrentLoginWindow();
+    auto* edit = Child<QLineEdit>(login, "edtLogin");
+    auto* caption = Child<QLabel>(login, "lblLoginInput");
+    Type(login, "edtLogin", cGoodPassword);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    // The key derivation runs on a worker: the window is back at once and shows that it works.
+    EXPECT_EQ(caption->text(), QStringLiteral("Kennwort wird geprüft …"));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(login, "btnLogin")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>(login, "btnResetPassword")->isEnabled());
+    EXPECT_EQ(MainWindow(), nullptr);
+    ASSERT_EVENTUALLY(MainWindow() != nullptr);
+    EXPECT_EVENTUALLY(MainWindow()->isVisible());
+}
+
 TEST_F(LoginFlow, AfterAWrongPasswordTheNextTryWaitsASecond)
 {
     CreatePassword(cGoodPassword);
@@ -184,7 +205,8 @@ TEST_F(LoginFlow, AfterAWrongPasswordTheNextTryWaitsASecond)
 
     EXPECT_EVENTUALLY(button->isEnabled());
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_NE(MainWindow(), nullptr);
+    // The password is checked on a worker: the main window comes once it is taken.
+    ASSERT_EVENTUALLY(MainWindow() != nullptr);
     EXPECT_EVENTUALLY(MainWindow()->isVisible());
 }
 
@@ -362,12 +384,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, ResetQuestionRealBox,
 TEST_F(LoginFlow, MissingGlobalHeaderIsReportedAndTheWindowStays)
 {
     CreatePassword(cGoodPassword);
+    // Both copies of the key: the meta database's and the one beside the data database.
     Database().MetaDB().Connection().Execute(QStringLiteral("DELETE FROM meta WHERE tag = 'GLOBALHEADER'"));
+    ASSERT_TRUE(QFile::remove(DataFolder() + QLatin1String(cGlobalHeaderSidecarFileName)));
     TfrmLogin* login = Flow().CurrentLoginWindow();
 
     EnterPassword(cGoodPassword);
 
-    EXPECT_EQ(LastMessage(), QStringLiteral("Error Message"));
+    EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("Der Schlüssel des App-Kennworts fehlt")))
+        << LastMessage().toStdString();
     EXPECT_TRUE(login->isVisible());
     EXPECT_FALSE(Database().DataDB().Connected());
 }

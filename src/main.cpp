@@ -1,6 +1,7 @@
 #include "app/dMain.h"
 #include "app/uSession.h"
 #include "core/uExceptions.h"
+#include "core/uProcessProtection.h"
 #include "core/uProgramEnd.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
@@ -109,6 +110,7 @@ void CloseAllWindows()
 
 int main(int argc, char* argv[])
 {
+    ProtectProcess();
     if (AsksForInformationOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
         SetApplicationNames();

@@ -2,6 +2,7 @@
 //   quenor-cli request --server URL --port N --user NAME [--password TEXT] [--ssl] CMD [EXPR] [--expr2 TEXT]
 //   quenor-cli dump FILE
 #include "core/uExceptions.h"
+#include "core/uProcessProtection.h"
 #include "core/uSettings.h"
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
@@ -154,6 +155,8 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    // It holds the server password and the answers while it runs, as the program does.
+    ProtectProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quenor-cli"));
     QStringList arguments = QCoreApplication::arguments();

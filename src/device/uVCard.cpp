@@ -187,7 +187,19 @@ QList<TVCard> ReadVCards(const QByteArray& AData)
             inCard = false;
             continue;
         }
-        cards.last().Properties.append(ParseLine(line));
+        TVCardProperty property = ParseLine(line);
+        // A name padded with blanks ("END\t:VCARD") loses them here, and written again the line would begin or
+        // end a card; so it does so now already.
+        if (property.Group.isEmpty() && property.Params.isEmpty()) {
+            const QString written = (property.Name + QLatin1Char(':') + property.Value).trimmed();
+            if (written.compare(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive) == 0)
+                Invalid(QStringLiteral("BEGIN:VCARD innerhalb einer Karte"));
+            if (written.compare(QLatin1String("END:VCARD"), Qt::CaseInsensitive) == 0) {
+                inCard = false;
+                continue;
+            }
+        }
+        cards.last().Properties.append(property);
     }
     if (inCard)
         Invalid(QStringLiteral("END:VCARD fehlt"));

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (ASan and UBSan) and fuzzes every one of them at once, each starting
 # from its corpus in the repository, fuzz/corpus/<target>/. Afterwards the inputs that reach new code are merged
 # back and each corpus is minimised again (libFuzzer's -merge), so the next run starts where this one ended;
-# commit the changed corpora.
+# commit the changed corpora. The inputs of faults once found stay in fuzz/regressions/<target>/, which no merge
+# touches; they are replayed and fuzzed from like the corpus.
 #
 #   scripts/fuzz.sh SECONDS     fuzz each target that long
 #   scripts/fuzz.sh --replay    run every input of the corpora once (the test command does this)
@@ -36,7 +37,7 @@ replay() {
     local target="$1" name corpus
     name="$(basename "$target")"
     corpus="fuzz/corpus/$name"
-    local inputs=("$corpus"/*)
+    local inputs=("$corpus"/* "fuzz/regressions/$name"/*)
     [ "${#inputs[@]}" -gt 0 ] || { echo "fuzz: $name has no corpus in $corpus" >&2; return 1; }
     if "$target" "${OPTIONS[@]}" "${inputs[@]}" >"$BUILD_DIR/logs/$name.log" 2>&1; then
         echo "fuzz: $name replayed ${#inputs[@]} inputs"
@@ -57,8 +58,11 @@ fuzz() {
     merged="$BUILD_DIR/merged/$name"
     mkdir -p "$corpus" "$work"
     [ -x "$BUILD_DIR/seed_$name.sh" ] && "$BUILD_DIR/seed_$name.sh" "$work" >/dev/null
-    if ! "$target" "${OPTIONS[@]}" -max_total_time="$MODE" -print_final_stats=1 "$work" "$corpus" \
-        >"$BUILD_DIR/logs/$name.log" 2>&1; then
+    local regressions=()
+    [ -d "fuzz/regressions/$name" ] && regressions=("fuzz/regressions/$name")
+    # New inputs go into the first folder only.
+    if ! "$target" "${OPTIONS[@]}" -max_total_time="$MODE" -print_final_stats=1 \
+        "$work" "$corpus" "${regressions[@]}" >"$BUILD_DIR/logs/$name.log" 2>&1; then
         tail -n 30 "$BUILD_DIR/logs/$name.log" >&2
         echo "fuzz: $name found a failure, its input is in $BUILD_DIR/artifacts/" >&2
         return 1

@@ -3,6 +3,10 @@
 include(GNUInstallDirs)
 
 set(QUENOR_APP_ID org.quenor.Quenor)
+# Who makes the package: its Maintainer field, the changelog's entries and the copyright file take it from here.
+set(QUENOR_MAINTAINER "Quenor-Team <team@quenor.de>")
+set(QUENOR_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(QUENOR_PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quenor)
 set(QUENOR_DESKTOP_DIR ${PROJECT_SOURCE_DIR}/resources/desktop)
 
 install(TARGETS quenor-cli quenor-demo-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -61,12 +65,25 @@ foreach(page quenor.1 quenor-cli.1 quenor-demo-server.1)
 endforeach()
 add_custom_target(quenor_man_pages ALL DEPENDS ${man_files})
 
+# What Debian asks of every package's documentation folder: the machine-readable copyright file naming the
+# licences of what is shipped, and the changelog, compressed.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog @ONLY)
+set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+    COMMAND ${GZIP_PROGRAM} -9nc ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog > ${changelog_gz}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog
+    COMMENT "Compressing the changelog")
+add_custom_target(quenor_changelog ALL DEPENDS ${changelog_gz})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright ${changelog_gz} DESTINATION ${QUENOR_PACKAGE_DOC_DIR})
+
 # The Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quenor)
 set(CPACK_PACKAGE_VENDOR "The Quenor team")
-set(CPACK_PACKAGE_CONTACT "The Quenor team <quenor@localhost>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(CPACK_PACKAGE_CONTACT "${QUENOR_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUENOR_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${QUENOR_PACKAGE_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Client for a document management server")
 set(CPACK_PACKAGE_DESCRIPTION "Quenor browses what a document management server holds: the
 personal workplace, workflows and follow-ups, the filing plan with its

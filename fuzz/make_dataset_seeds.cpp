@@ -59,6 +59,13 @@ int main(int argc, char** argv)
         options.WriteViews = true;
         Save(folder, QStringLiteral("writer-v%1-full.adb").arg(version), WriteDatasetStream({table}, {}, options));
     }
+    // Empty texts and bytes as a column's first values: the reader copies nothing into a heap that has no memory yet.
+    const TWriterTable empty = MakeWriterTable(QStringLiteral("E"),
+                                               {{QStringLiteral("Name"), TWriterType::WideString, 20},
+                                                {QStringLiteral("Memo"), TWriterType::WideMemo, 0},
+                                                {QStringLiteral("Bytes"), TWriterType::Blob, 0}},
+                                               {{QStringLiteral(""), QStringLiteral(""), QByteArray("")}});
+    Save(folder, QStringLiteral("writer-empty-values.adb"), WriteDatasetStream({empty}, {}, TWriterOptions()));
     TWriterOptions padded;
     padded.DictionaryPadding = 300;
     Save(folder, QStringLiteral("writer-padded.adb"), WriteDatasetStream({table}, {}, padded));

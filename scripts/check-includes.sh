@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an #include points up the library stack or sideways between two folders of one layer:
-#   core < net, secure < app < device < widgets < ui/lists < ui/navigation, ui/dialogs, ui/login < root
+#   core < secure < net < app < device < widgets < ui/lists < ui/navigation, ui/dialogs, ui/login < root
+# (the transport keeps the server password in the secure heap, so net lies above secure).
 # Of the windows, only the login flow may include the main window (ui/login -> ui/navigation).
 # Usage: check-includes.sh [source root]; prints every offending line.
 set -euo pipefail
@@ -11,7 +12,7 @@ cd "$ROOT/src"
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[A-Za-z_/]+/' . --include='*.h' --include='*.cpp' |
     awk '
     BEGIN {
-        split("core:0 net:1 secure:1 app:2 device:3 widgets:4 ui/lists:5 ui/navigation:6 ui/dialogs:6 ui/login:6 root:7", pairs, " ")
+        split("core:0 secure:1 net:2 app:3 device:4 widgets:5 ui/lists:6 ui/navigation:7 ui/dialogs:7 ui/login:7 root:8", pairs, " ")
         for (i in pairs) { split(pairs[i], p, ":"); level[p[1]] = p[2] }
         sideways["ui/login>ui/navigation"] = 1
     }

@@ -18,6 +18,7 @@ PACKAGES=(
     khard
     cups printer-driver-cups-pdf
     dpkg-dev file librsvg2-bin desktop-file-utils appstream optipng python3
+    lintian devscripts
 )
 
 SUDO=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package on this machine: builds it from a configured and built build folder, installs it with apt,
-# checks its files, lets the installed engine load the installed crypt plugin module, starts the installed
-# program offscreen to its first window, removes the package and checks that nothing of it is left.
+# The Debian package on this machine: builds it from a configured and built build folder, checks it with lintian,
+# installs it with apt, checks its files, lets the installed engine load the installed crypt plugin module,
+# starts the installed program offscreen to its first window, removes the package and checks that nothing of it
+# is left.
 #
 #   package-test.sh [build folder]
 #
@@ -71,6 +72,10 @@ cpack --config "$BUILD_DIR/CPackConfig.cmake" -G DEB -B "$WORK/deb" >"$WORK/cpac
     { cat "$WORK/cpack.log"; fail "cpack failed"; }
 DEB=$(ls "$WORK"/deb/quenor_*.deb)
 echo "package-test: built $(basename "$DEB"), $(du -k "$DEB" | cut -f1) KiB"
+
+# Debian's package checker first: no error and no warning (scripts/install-deps.sh installs it).
+command -v lintian >/dev/null || fail "lintian is missing, scripts/install-deps.sh installs it"
+bash tests/packaging/package_lintian.sh "$DEB" || fail "lintian finds errors or warnings in the package"
 
 # Everything the package needs is there already (scripts/install-deps.sh), so apt adds nothing else.
 if ! "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \

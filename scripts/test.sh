@@ -20,6 +20,9 @@ if [ "${QUENOR_ASAN:-0}" = "1" ]; then
         ctest --test-dir "$BUILD_DIR-asan" --output-on-failure --parallel "$(nproc)" --timeout 600
 fi
 
-# A short fuzzing run of every parser that reads outside input: every seed is replayed and a few seconds of new
-# inputs are tried. Long runs: scripts/fuzz.sh <seconds per target>, or QUENOR_FUZZ_SECONDS here.
-bash scripts/fuzz.sh "${QUENOR_FUZZ_SECONDS:-5}"
+# Every input of the fuzz corpora once, under ASan and UBSan. Fuzzing for new inputs: scripts/fuzz.sh SECONDS,
+# or QUENOR_FUZZ_SECONDS here (which merges what it finds into fuzz/corpus/).
+bash scripts/fuzz.sh --replay
+if [ "${QUENOR_FUZZ_SECONDS:-0}" -gt 0 ]; then
+    bash scripts/fuzz.sh "$QUENOR_FUZZ_SECONDS"
+fi

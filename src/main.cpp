@@ -1,5 +1,6 @@
 #include "app/dMain.h"
 #include "core/uExceptions.h"
+#include "core/uProcessProtection.h"
 #include "core/uProgramEnd.h"
 #include "core/uSupport.h"
 #include "core/uSupportPlatform.h"
@@ -95,6 +96,7 @@ void CloseAllWindows(TQuenorModules& AModules)
 
 int main(int argc, char* argv[])
 {
+    ProtectProcess();
     if (AsksForInformationOnly(argc, argv)) {
         QCoreApplication core(argc, argv);
         SetApplicationNames();

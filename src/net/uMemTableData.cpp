@@ -247,7 +247,9 @@ void TTableData::SetUtf16(int AColumn, const uint8_t* AData, size_t AByteCount)
     TColumnData& column = Mark(AColumn);
     const size_t count = AByteCount & ~size_t(1);
     char* out = column.Heap.Extend(count, FAllocated);
-    std::memcpy(out, AData, count);
+    // An empty text on a heap without memory yet gives no address to copy to, and memcpy must not get null.
+    if (count > 0)
+        std::memcpy(out, AData, count);
     if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
         auto* units = reinterpret_cast<char16_t*>(out);
         for (size_t i = 0; i < count / 2; ++i)

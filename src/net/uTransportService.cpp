@@ -2,6 +2,7 @@
 
 #include "core/uConvert.h"
 #include "core/uSupport.h"
+#include "secure/uSecureMemory.h"
 
 #include <new>
 
@@ -22,10 +23,32 @@ TSoapAnswer ReadAnswer(const QString& AOperation, TSoapHttpResponse&& AResponse)
         throw ESOAPHTTPException(QString::fromUtf8(cOutOfMemoryMessage));
     }
 }
+/// The settings without the password, which the service keeps in locked memory instead.
+TConnectionSettings WithoutPassword(TConnectionSettings ASettings)
+{
+    WipeKeyMaterial(ASettings.Password);
+    return ASettings;
+}
+
+/// Wipes the request body that carried the password once it was sent, also when sending failed.
+class TWipeRequestBody
+{
+public:
+    explicit TWipeRequestBody(QByteArray& ABody)
+        : FBody(ABody)
+    {}
+    ~TWipeRequestBody() { WipeKeyMaterial(FBody); }
+    TWipeRequestBody(const TWipeRequestBody&) = delete;
+    TWipeRequestBody& operator=(const TWipeRequestBody&) = delete;
+
+private:
+    QByteArray& FBody;
+};
 } // namespace
 
 TTransportService::TTransportService(const TConnectionSettings& AConnectSettings, QObject* AOwner)
-    : FConnectSettings(AConnectSettings)
+    : FConnectSettings(WithoutPassword(AConnectSettings))
+    , FPassword(AConnectSettings.Password.constData(), size_t(AConnectSettings.Password.size()) * sizeof(QChar))
     , FOwner(AOwner)
 {}
 
@@ -93,10 +116,11 @@ QString TTransportService::EnsureSession()
     if (!session.isEmpty())
         return session;
 
-    const TSoapAnswer answer = ReadAnswer(
-        QStringLiteral("Login"),
-        SoapHttpPost(Endpoint(), BuildLoginMessage(FConnectSettings.Username, FConnectSettings.Password, QString()),
-                     RequestOptions()));
+    QString password(reinterpret_cast<const QChar*>(FPassword.Data()), qsizetype(FPassword.Size() / sizeof(QChar)));
+    TSoapHttpMessage request = BuildLoginMessage(FConnectSettings.Username, password, QString());
+    WipeKeyMaterial(password);
+    const TWipeRequestBody wipeRequest(request.Body);
+    const TSoapAnswer answer = ReadAnswer(QStringLiteral("Login"), SoapHttpPost(Endpoint(), request, RequestOptions()));
     int32_t version = cDefaultClientVersion;
     if (!answer.Result.isEmpty()) {
         if (answer.Result.startsWith(QLatin1String(cServerErrorPrefix), Qt::CaseSensitive))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/uSettings.h"
+#include "secure/uSecureMemory.h"
 #include "uAppInterfaces.h"
 #include "uSoapHttp.h"
 
@@ -64,7 +65,9 @@ private:
     /// Forgets the session only when it is still ASessionID.
     void DropSession(const QString& ASessionID);
 
+    // Without the password: that is kept in FPassword, in locked memory, as UTF-16 code units.
     const TConnectionSettings FConnectSettings;
+    const TSecureBytes FPassword;
     QPointer<QObject> FOwner;
     std::mutex FLoginCS;
     // Guards only the reads and writes of FSessionID, which requests and logins on other threads share.

@@ -161,6 +161,10 @@ struct TCMCCipher::TKeys
         WipeKeyMaterial(&RoundKeys, sizeof(RoundKeys));
         WipeKeyMaterial(EncryptedTweak.data(), EncryptedTweak.size());
     }
+
+    // The schedules live in the locked heap, out of swap and core dumps, like every other key.
+    static void* operator new(size_t ASize) { return AllocateKeyMemory(ASize); }
+    static void operator delete(void* ABuffer, size_t ASize) noexcept { ReleaseKeyMemory(ABuffer, ASize); }
 };
 
 QByteArray TCMCCipher::KeyStringBytes(const QString& AKeyString)

@@ -15,11 +15,11 @@ using namespace Firebird;
 namespace {
 
 // Registration and the key string are written on the main thread; setKey reads the key string from the
-// engine's threads, hence the lock.
+// engine's threads, hence the lock. The key string's UTF-16 code units are kept in locked memory.
 struct TPlugInState
 {
     std::mutex Mutex;
-    QString CryptKey;
+    TSecureBytes CryptKey;
     IMaster* Master = nullptr;
 };
 
@@ -186,8 +186,7 @@ void RegisterFBCryptPlugIn(const QString& ACryptKey, const QString& ALibraryName
     TPlugInState& state = PlugInState();
     {
         std::lock_guard lock(state.Mutex);
-        WipeKeyMaterial(state.CryptKey);
-        state.CryptKey = ACryptKey;
+        state.CryptKey = TSecureBytes(ACryptKey.constData(), size_t(ACryptKey.size()) * sizeof(QChar));
         if (state.Master)
             return;
     }
@@ -210,9 +209,8 @@ QString FBCryptPlugInKey()
 {
     TPlugInState& state = PlugInState();
     std::lock_guard lock(state.Mutex);
-    QString copy = state.CryptKey;
-    copy.detach();
-    return copy;
+    return QString(reinterpret_cast<const QChar*>(state.CryptKey.Data()),
+                   qsizetype(state.CryptKey.Size() / sizeof(QChar)));
 }
 
 void FinalizeFBCryptPlugIn()
@@ -222,7 +220,7 @@ void FinalizeFBCryptPlugIn()
     {
         std::lock_guard lock(state.Mutex);
         master = state.Master;
-        WipeKeyMaterial(state.CryptKey);
+        state.CryptKey.Clear();
     }
     if (!master)
         return;

@@ -1,7 +1,28 @@
 #include "uSecureMemory.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <utility>
+
+namespace {
+
+// Keys, key strings and the server password take a few hundred bytes each; the heap's size is a power of two,
+// and small enough to stay below the lowest lock limit (RLIMIT_MEMLOCK) a distribution sets for a user.
+constexpr size_t cLockedHeapSize = 32 * 1024;
+constexpr size_t cLockedHeapMinimum = 16;
+
+// OpenSSL's secure heap: mapped with guard pages, locked (mlock) and excluded from core dumps
+// (MADV_DONTDUMP). Made on first use, so that programs which never hold a key never lock memory.
+void EnsureLockedHeap() noexcept
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)CRYPTO_secure_malloc_init(cLockedHeapSize, cLockedHeapMinimum); });
+}
+
+} // namespace
 
 void WipeKeyMaterial(void* ABuffer, size_t ACount) noexcept
 {
@@ -33,8 +54,35 @@ void WipeKeyMaterial(QString& AText) noexcept
     AText.truncate(0);
 }
 
+void* AllocateKeyMemory(size_t ACount)
+{
+    EnsureLockedHeap();
+    const size_t count = ACount > 0 ? ACount : 1;
+    // Null for a full heap, even when it was made; the ordinary heap stands in then.
+    void* buffer = CRYPTO_secure_zalloc(count, nullptr, 0);
+    if (!buffer)
+        buffer = CRYPTO_zalloc(count, nullptr, 0);
+    if (!buffer)
+        throw std::bad_alloc();
+    return buffer;
+}
+
+void ReleaseKeyMemory(void* ABuffer, size_t ACount) noexcept
+{
+    if (!ABuffer)
+        return;
+    WipeKeyMaterial(ABuffer, ACount);
+    // Frees either kind, wiping the whole block once more (the locked heap's blocks are larger than asked).
+    CRYPTO_secure_clear_free(ABuffer, ACount, nullptr, 0);
+}
+
+bool IsLockedKeyMemory(const void* ABuffer) noexcept
+{
+    return ABuffer && CRYPTO_secure_allocated(ABuffer) == 1;
+}
+
 TSecureBytes::TSecureBytes(size_t ASize)
-    : FData(ASize > 0 ? std::make_unique<uint8_t[]>(ASize) : nullptr)
+    : FData(ASize > 0 ? static_cast<uint8_t*>(AllocateKeyMemory(ASize)) : nullptr)
     , FSize(ASize)
 {}
 
@@ -42,7 +90,7 @@ TSecureBytes::TSecureBytes(const void* AData, size_t ASize)
     : TSecureBytes(ASize)
 {
     if (ASize > 0)
-        std::memcpy(FData.get(), AData, ASize);
+        std::memcpy(FData, AData, ASize);
 }
 
 TSecureBytes::~TSecureBytes()
@@ -51,7 +99,7 @@ TSecureBytes::~TSecureBytes()
 }
 
 TSecureBytes::TSecureBytes(TSecureBytes&& AOther) noexcept
-    : FData(std::move(AOther.FData))
+    : FData(std::exchange(AOther.FData, nullptr))
     , FSize(std::exchange(AOther.FSize, 0))
 {}
 
@@ -59,7 +107,7 @@ TSecureBytes& TSecureBytes::operator=(TSecureBytes&& AOther) noexcept
 {
     if (this != &AOther) {
         Clear();
-        FData = std::move(AOther.FData);
+        FData = std::exchange(AOther.FData, nullptr);
         FSize = std::exchange(AOther.FSize, 0);
     }
     return *this;
@@ -67,7 +115,7 @@ TSecureBytes& TSecureBytes::operator=(TSecureBytes&& AOther) noexcept
 
 void TSecureBytes::Clear() noexcept
 {
-    WipeKeyMaterial(FData.get(), FSize);
-    FData.reset();
+    ReleaseKeyMemory(FData, FSize);
+    FData = nullptr;
     FSize = 0;
 }

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 /// Overwrites the bytes with 0xFF, 0xAA, 0x55 and 0x00 in turn. The writes are volatile and followed by a
 /// compiler barrier, so an optimiser cannot drop them as dead stores.
@@ -18,8 +17,17 @@ void WipeKeyMaterial(QByteArray& ABytes) noexcept;
 /// overwritten where it is and stays allocated, empty, until the string goes.
 void WipeKeyMaterial(QString& AText) noexcept;
 
-/// A fixed-size buffer for key material. Its bytes are wiped when it is cleared, replaced or destroyed; it can be
-/// moved but never copied, so no stray copy of a key outlives its owner.
+/// ACount bytes, zeroed, for key material: from a small heap of locked pages that are never swapped out and are
+/// left out of core dumps. When that heap is full, or the system refuses to lock memory, they come from the
+/// ordinary heap instead (the wiping still holds). Raises std::bad_alloc when no memory is left at all.
+[[nodiscard]] void* AllocateKeyMemory(size_t ACount);
+/// Wipes and releases what AllocateKeyMemory gave; ACount is the size asked for then. nullptr is ignored.
+void ReleaseKeyMemory(void* ABuffer, size_t ACount) noexcept;
+/// Whether ABuffer lies in the locked heap.
+[[nodiscard]] bool IsLockedKeyMemory(const void* ABuffer) noexcept;
+
+/// A fixed-size buffer for key material in the locked heap (AllocateKeyMemory). Its bytes are wiped when it is
+/// cleared, replaced or destroyed; it can be moved but never copied, so no stray copy of a key outlives its owner.
 class TSecureBytes
 {
 public:
@@ -34,8 +42,8 @@ public:
     TSecureBytes(TSecureBytes&& AOther) noexcept;
     TSecureBytes& operator=(TSecureBytes&& AOther) noexcept;
 
-    [[nodiscard]] uint8_t* Data() noexcept { return FData.get(); }
-    [[nodiscard]] const uint8_t* Data() const noexcept { return FData.get(); }
+    [[nodiscard]] uint8_t* Data() noexcept { return FData; }
+    [[nodiscard]] const uint8_t* Data() const noexcept { return FData; }
     [[nodiscard]] size_t Size() const noexcept { return FSize; }
     [[nodiscard]] bool IsEmpty() const noexcept { return FSize == 0; }
 
@@ -43,6 +51,6 @@ public:
     void Clear() noexcept;
 
 private:
-    std::unique_ptr<uint8_t[]> FData;
+    uint8_t* FData = nullptr;
     size_t FSize = 0;
 };

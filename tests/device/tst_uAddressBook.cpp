@@ -301,7 +301,49 @@ TEST(TVCard, BrokenFilesRaise)
     EXPECT_THROW_MSG((void)ReadVCards("BEGIN:VCARD\r\nno colon here\r\nEND:VCARD\r\n"), EVCardError,
                      QStringLiteral("Ungültige vCard-Datei: Zeile ohne Doppelpunkt"));
     EXPECT_TRUE(ReadVCards("just text\n").isEmpty());
+    EXPECT_THROW_MSG((void)ReadVCards("BEGIN:VCARD\r\nFN:x\r\nBEGIN\t:VCARD\r\nEND:VCARD\r\n"), EVCardError,
+                     QStringLiteral("Ungültige vCard-Datei: BEGIN:VCARD innerhalb einer Karte"));
 }
+
+struct TPaddedEndCase
+{
+    const char* Name;
+    QByteArray Data;
+    /// The properties of the one card read.
+    QStringList Names;
+};
+
+class TVCardPaddedEnd : public ::testing::TestWithParam<TPaddedEndCase>
+{
+};
+
+// What is read writes back and reads again the same, also where a name is padded with blanks.
+TEST_P(TVCardPaddedEnd, ReadsTheCardAsItWritesItBack)
+{
+    const QList<TVCard> cards = ReadVCards(GetParam().Data);
+    ASSERT_EQ(cards.size(), 1);
+    QStringList names;
+    for (const TVCardProperty& property : cards.first().Properties)
+        names.append(property.Name);
+    EXPECT_EQ(names, GetParam().Names);
+    const QList<TVCard> again = ReadVCards(WriteVCard(cards.first()));
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again.first().Properties.size(), cards.first().Properties.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, TVCardPaddedEnd,
+    ::testing::Values(
+        TPaddedEndCase{"EndPaddedWithATab", "BEGIN:VCARD\r\nFN:x\r\nEND\t:VCARD\r\n", {QStringLiteral("FN")}},
+        TPaddedEndCase{
+            "EndPaddedWithAVerticalTab", "BEGIN:VCARD\r\nFN:x\r\nEND\v:VCARD\r\nEND:VCARD\r\n", {QStringLiteral("FN")}},
+        TPaddedEndCase{"EndInLowerCasePadded", "BEGIN:VCARD\r\nFN:x\r\nend :vcard \r\n", {QStringLiteral("FN")}},
+        // A blank after the colon is part of the value: written again it is no end either.
+        TPaddedEndCase{
+            "BlankAfterTheColonIsAValue", "BEGIN:VCARD\r\nEND: VCARD\r\nEND:VCARD\r\n", {QStringLiteral("END")}},
+        TPaddedEndCase{
+            "GroupedEndIsAProperty", "BEGIN:VCARD\r\nitem1.END:VCARD\r\nEND:VCARD\r\n", {QStringLiteral("END")}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // Splitting the category text
 

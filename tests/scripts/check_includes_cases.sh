@@ -9,8 +9,8 @@ trap 'rm -rf "$work"' EXIT
 
 folders=(core net secure app device widgets ui/lists ui/navigation ui/dialogs ui/login root)
 declare -A LEVEL=(
-    [core]=0 [net]=1 [secure]=1 [app]=2 [device]=3 [widgets]=4
-    [ui/lists]=5 [ui/navigation]=6 [ui/dialogs]=6 [ui/login]=6 [root]=7
+    [core]=0 [secure]=1 [net]=2 [app]=3 [device]=4 [widgets]=5
+    [ui/lists]=6 [ui/navigation]=7 [ui/dialogs]=7 [ui/login]=7 [root]=8
 )
 
 failures=0

@@ -4,6 +4,7 @@
 //   still works but shows the password to every user of the machine)
 //   quenor-cli dump FILE
 #include "core/uExceptions.h"
+#include "core/uProcessProtection.h"
 #include "core/uSettings.h"
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
@@ -168,6 +169,8 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    // It holds the server password and the answers while it runs, as the program does.
+    ProtectProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quenor-cli"));
     QStringList arguments = QCoreApplication::arguments();

@@ -1,4 +1,0 @@
-SET TERM ^ ;
-CREATE PROCEDURE p AS BEGIN x = 'a;''b'; END^
-SET TERM ; ^
-/* c; */ SELECT "x;y" FROM t; -- d;

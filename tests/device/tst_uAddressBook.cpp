@@ -338,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
         TPaddedEndCase{
             "EndPaddedWithAVerticalTab", "BEGIN:VCARD\r\nFN:x\r\nEND\v:VCARD\r\nEND:VCARD\r\n", {QStringLiteral("FN")}},
         TPaddedEndCase{"EndInLowerCasePadded", "BEGIN:VCARD\r\nFN:x\r\nend :vcard \r\n", {QStringLiteral("FN")}},
-        // A blank after the colon is part of the value: written again it is no end either.
-        TPaddedEndCase{
-            "BlankAfterTheColonIsAValue", "BEGIN:VCARD\r\nEND: VCARD\r\nEND:VCARD\r\n", {QStringLiteral("END")}},
+        // A blank after the colon spoils the value as padding spoils the name: it ends the card, for the reader
+        // as for the writer.
+        TPaddedEndCase{"BlankAfterTheColonEndsTheCard", "BEGIN:VCARD\r\nEND: VCARD\r\nEND:VCARD\r\n", {}},
         TPaddedEndCase{
             "GroupedEndIsAProperty", "BEGIN:VCARD\r\nitem1.END:VCARD\r\nEND:VCARD\r\n", {QStringLiteral("END")}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });

@@ -255,9 +255,9 @@ class Looks : public TLoginFixture, public testing::WithParamInterface<TLooksCas
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FRuntime.isValid());
+        ASSERT_TRUE(Runtime().isValid());
         // The document dialog's temporary files go to a folder of this test's own.
-        qputenv("XDG_RUNTIME_DIR", FRuntime.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", Runtime().path().toUtf8());
         const TLooksCase& c = GetParam();
         // The desktop's palette as the program finds it at start.
         QApplication::setPalette(c.Dark ? DarkPalette() : QApplication::style()->standardPalette());
@@ -416,7 +416,13 @@ protected:
     }
 
     TDemoServerProcess FServer;
-    QTemporaryDir FRuntime;
+    /// One runtime folder for every case of the process: the engine keeps its lock files there from its first
+    /// attachment on, as the program does for its whole run.
+    static QTemporaryDir& Runtime()
+    {
+        static QTemporaryDir folder;
+        return folder;
+    }
     QString FVariant;
 };
 

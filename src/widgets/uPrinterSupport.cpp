@@ -26,12 +26,6 @@ namespace {
 // would take more than half a gigabyte.
 constexpr double cMaxRenderDpi = 600.0;
 
-TPrinterSupport::TPrintDialogProc& PrintDialogProc()
-{
-    static TPrinterSupport::TPrintDialogProc proc;
-    return proc;
-}
-
 QString PrintError(int ACode, const QString& AMessage, const QString& AFileName)
 {
     return QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3").arg(ACode).arg(AMessage, AFileName);
@@ -142,15 +136,16 @@ bool TPrinterSupport::ShowPrinterSelectionDialog(QWidget* AOwner)
     return ExecPrintDialog(AOwner, printer, 0);
 }
 
-bool TPrinterSupport::ExecPrintDialog(QWidget* AOwner, QPrinter& APrinter, int APageCount)
+bool TPrinterSupport::ExecPrintDialog(QWidget* AOwner, QPrinter& APrinter, int APageCount,
+                                      const TPrintDialogProc& AInstead)
 {
     APrinter.setCopyCount(1);
     if (APageCount > 0) {
         APrinter.setFromTo(1, APageCount);
         APrinter.setPrintRange(QPrinter::PageRange);
     }
-    if (PrintDialogProc())
-        return PrintDialogProc()(APrinter);
+    if (AInstead)
+        return AInstead(APrinter);
     QPrintDialog dialog(&APrinter, AOwner);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, APageCount > 0);
@@ -284,9 +279,4 @@ void TPrinterSupport::PrintDataWithCups(const QString& APrinterName, const QByte
     // Written from the event loop as lp reads; the pipe is closed once everything is through.
     process->write(AData);
     process->closeWriteChannel();
-}
-
-void TPrinterSupport::SetPrintDialogProc(TPrintDialogProc AProc)
-{
-    PrintDialogProc() = std::move(AProc);
 }

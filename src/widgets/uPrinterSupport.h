@@ -56,9 +56,14 @@ public:
     /// False when no printer is installed, else whether the print dialog was confirmed.
     static bool ShowPrinterSelectionDialog(QWidget* AOwner);
 
-    /// Shows the print dialog on the printer. With APageCount > 0 it offers the range 1 to APageCount,
-    /// preset as chosen. Yields whether the user confirmed it.
-    static bool ExecPrintDialog(QWidget* AOwner, QPrinter& APrinter, int APageCount);
+    /// Stands in for the print dialog where a test says so: sets up the printer as a user would in the dialog
+    /// and yields whether the dialog was confirmed.
+    using TPrintDialogProc = std::function<bool(QPrinter& APrinter)>;
+
+    /// Shows the print dialog on the printer (or runs AInstead when given). With APageCount > 0 it offers the
+    /// range 1 to APageCount, preset as chosen. Yields whether the user confirmed it.
+    static bool ExecPrintDialog(QWidget* AOwner, QPrinter& APrinter, int APageCount,
+                                const TPrintDialogProc& AInstead = {});
     /// Reads range, copies and collation from a confirmed printer and resets them on the printer, so that
     /// neither Qt nor CUPS repeats or filters the pages we send.
     [[nodiscard]] static TPrintJob TakePrintJob(QPrinter& APrinter, int APageCount);
@@ -77,9 +82,4 @@ public:
     /// the job gives "Fehler beim Drucken: %d (%s), Datei: %s". AFileName names the job and that message.
     static void PrintDataWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
                                   int ACopies, bool ACollate, const QObject* AContext, TPrintDoneProc ADone);
-
-    /// Test seam: while set, ExecPrintDialog shows nothing and calls the procedure instead, which sets up the
-    /// printer as a user would in the dialog and yields whether the dialog was confirmed.
-    using TPrintDialogProc = std::function<bool(QPrinter& APrinter)>;
-    static void SetPrintDialogProc(TPrintDialogProc AProc);
 };

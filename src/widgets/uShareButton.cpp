@@ -242,7 +242,7 @@ void TShareButton::PrintFile(const QString& AFileName)
         if (info.PageCount <= 0)
             throw Exception(QStringLiteral("Datei \"%1\" hat keine Seiten").arg(QFileInfo(AFileName).fileName()));
         QPrinter printer(QPrinter::HighResolution);
-        if (!TPrinterSupport::ExecPrintDialog(window(), printer, info.PageCount))
+        if (!TPrinterSupport::ExecPrintDialog(window(), printer, info.PageCount, FPrintDialogProc))
             return;
         const TPrintJob job = TPrinterSupport::TakePrintJob(printer, info.PageCount);
         printer.setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
@@ -250,7 +250,7 @@ void TShareButton::PrintFile(const QString& AFileName)
         return;
     }
     QPrinter printer;
-    if (!TPrinterSupport::ExecPrintDialog(window(), printer, 0))
+    if (!TPrinterSupport::ExecPrintDialog(window(), printer, 0, FPrintDialogProc))
         return;
     if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
         throw Exception(

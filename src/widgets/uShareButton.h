@@ -1,7 +1,9 @@
 #pragma once
 
+#include "uPrinterSupport.h"
 #include <QByteArray>
 #include <QString>
+
 #include <QToolButton>
 
 #include <cstdint>
@@ -42,6 +44,9 @@ public:
     /// the filter and yields the chosen path (empty: cancelled).
     using TSaveFileNameProc = std::function<QString(const QString& AProposedPath, const QString& AFilter)>;
     void SetSaveFileNameProc(TSaveFileNameProc AProc) { FSaveFileNameProc = std::move(AProc); }
+    /// Test seam: while set, this button's print dialog is not shown; the procedure sets up the printer as a user
+    /// would in the dialog and yields whether it was confirmed.
+    void SetPrintDialogProc(TPrinterSupport::TPrintDialogProc AProc) { FPrintDialogProc = std::move(AProc); }
 
 protected:
     /// Writes the file to the path, which exists (reserved empty for this write). False: there is no file.
@@ -72,6 +77,7 @@ private:
     [[nodiscard]] const TSaveFileNameProc& SaveFileNameProc() const { return FSaveFileNameProc; }
 
     TSaveFileNameProc FSaveFileNameProc;
+    TPrinterSupport::TPrintDialogProc FPrintDialogProc;
     void ShowShareMenu();
     void OpenCopy();
     void SaveCopy();

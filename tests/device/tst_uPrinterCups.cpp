@@ -6,9 +6,9 @@
 #include "TestSupport.h"
 
 #include "core/uSupport.h"
+#include "widgets/uMessageDialogs.h"
 #include "widgets/uPrinterSupport.h"
 #include "widgets/uShareButton.h"
-#include "widgets/uMessageDialogs.h"
 
 #include "uDemoFiles.h"
 
@@ -49,11 +49,7 @@ protected:
         TMessageDialogs::SetNextAnswers({});
     }
 
-    void TearDown() override
-    {
-        TPrinterSupport::SetPrintDialogProc({});
-        TMessageDialogs::ResetTestSeam();
-    }
+    void TearDown() override { TMessageDialogs::ResetTestSeam(); }
 
     QString WriteSource(const QString& AName, const QByteArray& AData)
     {
@@ -67,17 +63,17 @@ protected:
     /// The printer as the print dialog leaves it when the user chose the queue, the range and the copies.
     std::unique_ptr<QPrinter> ChooseQueue(int APageCount, int AFrom, int ATo, int ACopies, bool ACollate)
     {
-        ChooseQueueInDialog(AFrom, ATo, ACopies, ACollate);
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        EXPECT_TRUE(TPrinterSupport::ExecPrintDialog(&FOwner, *printer, APageCount));
+        EXPECT_TRUE(TPrinterSupport::ExecPrintDialog(&FOwner, *printer, APageCount,
+                                                     QueueChosenInDialog(AFrom, ATo, ACopies, ACollate)));
         EXPECT_EQ(printer->outputFormat(), QPrinter::NativeFormat);
         return printer;
     }
 
-    /// From now on the print dialog is confirmed with the queue, the range and the copies.
-    static void ChooseQueueInDialog(int AFrom, int ATo, int ACopies, bool ACollate)
+    /// The print dialog, confirmed with the queue, the range and the copies.
+    static TPrinterSupport::TPrintDialogProc QueueChosenInDialog(int AFrom, int ATo, int ACopies, bool ACollate)
     {
-        TPrinterSupport::SetPrintDialogProc([=, queue = TCupsEnvironment::Server->Queue()](QPrinter& APrinter) {
+        return [=, queue = TCupsEnvironment::Server->Queue()](QPrinter& APrinter) {
             APrinter.setPrinterName(queue);
             APrinter.setResolution(150);
             if (AFrom > 0) {
@@ -87,7 +83,7 @@ protected:
             APrinter.setCopyCount(ACopies);
             APrinter.setCollateCopies(ACollate);
             return true;
-        });
+        };
     }
 
     TCupsPdfServer* const FServer = TCupsEnvironment::Server;
@@ -176,7 +172,7 @@ TEST_P(PrinterCupsSlowLp, ShareButtonHandsLpTheBytesAndReportsHowItEnded)
         ADesc = QStringLiteral("Protokoll");
         ADelete = true;
     });
-    ChooseQueueInDialog(0, 0, 2, true);
+    button.SetPrintDialogProc(QueueChosenInDialog(0, 0, 2, true));
     const TFakeLp lp(GetParam().ExitCode, GetParam().Message);
     ClearLoggedLines();
     button.actPrint()->trigger();

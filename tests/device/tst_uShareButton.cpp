@@ -93,7 +93,6 @@ protected:
     void TearDown() override
     {
         qunsetenv("QUENOR_OPEN_COMMAND");
-        TPrinterSupport::SetPrintDialogProc({});
         TMessageDialogs::ResetTestSeam();
         FMain.WaitForJobs(cWaitMs);
     }
@@ -256,7 +255,7 @@ TEST_P(SharePrint, PrintsTheServersPdfThroughQPrinter)
     TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
     const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
     QString printCopy;
-    TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
+    button.SetPrintDialogProc([&](QPrinter& APrinter) {
         // What the dialog offers: the whole document as the range, one copy.
         EXPECT_EQ(APrinter.fromPage(), 1);
         EXPECT_EQ(APrinter.toPage(), 3);
@@ -298,7 +297,7 @@ TEST_F(ShareButton, ProtectedPdfIsRefused)
 {
     TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cProtected); });
     bool dialogShown = false;
-    TPrinterSupport::SetPrintDialogProc([&](QPrinter&) { return dialogShown = true; });
+    button.SetPrintDialogProc([&](QPrinter&) { return dialogShown = true; });
     button.actPrint()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
     EXPECT_EQ(TMessageDialogs::ShownMessages(),
@@ -371,7 +370,7 @@ TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
     EXPECT_EQ(ReadAll(FDir.filePath(GetParam().FileName)), DemoFile(cInvoice));
 
     const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
-    TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
+    button.SetPrintDialogProc([&](QPrinter& APrinter) {
         APrinter.setOutputFormat(QPrinter::PdfFormat);
         APrinter.setOutputFileName(output);
         APrinter.setResolution(100);

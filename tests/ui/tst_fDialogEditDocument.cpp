@@ -68,11 +68,7 @@ protected:
         DialogTest::SetUp();
     }
 
-    void TearDown() override
-    {
-        TPrinterSupport::SetPrintDialogProc({});
-        DialogTest::TearDown();
-    }
+    void TearDown() override { DialogTest::TearDown(); }
 
     TfrmDialogEditDocument* Open(int32_t ABoldId, const QList<int32_t>& AList)
     {
@@ -273,7 +269,7 @@ TEST_F(DocumentDialog, FromOpeningToSavedAndPrintedPdf)
     EXPECT_EQ(ReadAll(saved), DemoFile(cInvoice));
 
     const QString printed = FDir.filePath(QStringLiteral("druck.pdf"));
-    TPrinterSupport::SetPrintDialogProc([&](QPrinter& APrinter) {
+    dialog->ShareButton()->SetPrintDialogProc([&](QPrinter& APrinter) {
         APrinter.setOutputFormat(QPrinter::PdfFormat);
         APrinter.setOutputFileName(printed);
         APrinter.setResolution(100);

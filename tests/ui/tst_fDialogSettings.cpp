@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -166,6 +167,51 @@ INSTANTIATE_TEST_SUITE_P(
         TTypingCase{"BlankIsInvalid", QStringLiteral("http://a b"), QStringLiteral("http://a b"), false, false},
         TTypingCase{"NoSchemeIsInvalidWhileTyping", QStringLiteral("Server"), QStringLiteral("server"), false, false}),
     [](const testing::TestParamInfo<TTypingCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+struct TClearTextCase
+{
+    const char* Label;
+    QString Typed;
+    bool Warned;
+};
+
+class SettingsDialogClearText : public SettingsDialog, public testing::WithParamInterface<TClearTextCase>
+{
+};
+
+TEST_P(SettingsDialogClearText, PlainHttpToAnotherMachineIsWarnedOfBesideTheAddress)
+{
+    const TClearTextCase& c = GetParam();
+    TfrmDialogSettings* dialog = Open();
+    ShowTab(dialog, "tabSettingsInstances");
+    TypeInto(Find<QLineEdit>(dialog, "editServerURL"), c.Typed);
+    EXPECT_TRUE(Find<QLabel>(dialog, "lblServerClearText")->text().contains(QStringLiteral("unverschlüsselt")));
+    // The row of the warning, shown or hidden in its list.
+    const auto warningRow = [dialog]() -> QListWidgetItem* {
+        for (QListWidget* list : dialog->findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                if (QWidget* row = list->itemWidget(list->item(i));
+                    row && row->objectName() == QLatin1String("lbiServerClearText"))
+                    return list->item(i);
+        return nullptr;
+    };
+    ASSERT_NE(warningRow(), nullptr);
+    EXPECT_EQ(!warningRow()->isHidden(), c.Warned);
+    // The switch makes the same address secure, and the warning goes.
+    if (c.Warned) {
+        QTest::mouseClick(Find<QCheckBox>(dialog, "switchHttps"), Qt::LeftButton);
+        EXPECT_TRUE(warningRow()->isHidden());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SettingsDialogClearText,
+    testing::Values(TClearTextCase{"PlainToAnotherMachine", QStringLiteral("http://dms.firma.de"), true},
+                    TClearTextCase{"PlainToAnAddressOfTheNetwork", QStringLiteral("http://192.0.2.7"), true},
+                    TClearTextCase{"PlainToThisMachine", QStringLiteral("http://127.0.0.1"), false},
+                    TClearTextCase{"PlainToLocalhost", QStringLiteral("http://localhost"), false},
+                    TClearTextCase{"Secure", QStringLiteral("https://dms.firma.de"), false}),
+    [](const testing::TestParamInfo<TClearTextCase>& AInfo) { return std::string(AInfo.param.Label); });
 
 struct TLeavingCase
 {

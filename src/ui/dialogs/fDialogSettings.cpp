@@ -11,6 +11,7 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
+#include "net/uConnectionSecurity.h"
 #include "widgets/dResources.h"
 #include "widgets/uControlMover.h"
 #include "widgets/uFormLayout.h"
@@ -216,6 +217,18 @@ void TfrmDialogSettings::CreateServerList()
     AddSettingsHeader(list, QStringLiteral("Server-Einstellungen"));
     AddSettingsItem(list, QStringLiteral("lbiServerUrl"), QStringLiteral("Server"),
                     QStringLiteral("Adresse des Servers"), {FEditServerURL, lblHttps, FSwitchHttps});
+    // Plain HTTP to another machine carries the server password readable by anyone on the way.
+    auto* clearText = new QLabel(QStringLiteral("Ohne HTTPS gehen Benutzername und Passwort unverschlüsselt über das "
+                                                "Netz. Schalten Sie HTTPS ein, wenn der Server es anbietet."),
+                                 this);
+    clearText->setObjectName(QStringLiteral("lblServerClearText"));
+    clearText->setTextFormat(Qt::PlainText);
+    clearText->setWordWrap(true);
+    clearText->setProperty("styleLookup", QStringLiteral("warninglabel"));
+    FLbiServerClearText =
+        AddSettingsItem(list, QStringLiteral("lbiServerClearText"), QStringLiteral("Warnung"), QString(), {clearText});
+    connect(FEditServerURL, &QLineEdit::textChanged, this, &TfrmDialogSettings::UpdateClearTextWarning);
+    UpdateClearTextWarning();
     AddSettingsItem(list, QStringLiteral("lbiServerPort"), QStringLiteral("Port"), QStringLiteral("Port des Servers"),
                     {LeftAligned(FSpinServerPort, QStringLiteral("layServerPort"))});
     AddSettingsItem(list, QStringLiteral("lbiUsername"), QStringLiteral("Benutzername"), QStringLiteral("Benutzername"),
@@ -229,6 +242,12 @@ void TfrmDialogSettings::CreateServerList()
     for (QWidget* field : {static_cast<QWidget*>(FEditServerURL), static_cast<QWidget*>(FSpinServerPort),
                            static_cast<QWidget*>(FEditUsername), static_cast<QWidget*>(FEditPassword)})
         field->installEventFilter(this);
+}
+
+void TfrmDialogSettings::UpdateClearTextWarning()
+{
+    const QString address = FEditServerURL->text().trimmed();
+    FLbiServerClearText->setHidden(address.isEmpty() || !SendsPasswordInTheClear(address));
 }
 
 void TfrmDialogSettings::LayoutLists()

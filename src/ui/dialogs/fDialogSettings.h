@@ -71,6 +71,8 @@ private:
     void actTestServerConnectionExecute();
     void TestConnectionThreadTerminated();
     void UpdateActions();
+    /// Shows the warning row while the address would send the password readable by anyone on the way.
+    void UpdateClearTextWarning();
     /// Lets a test under way go: it is aborted, and its result is dropped.
     void DetachTestConnection();
 
@@ -93,6 +95,7 @@ private:
     QListWidgetItem* FLbiUseTouchID = nullptr;
 
     TServerAddressEdit* FEditServerURL = nullptr;
+    QListWidgetItem* FLbiServerClearText = nullptr;
     QCheckBox* FSwitchHttps = nullptr;
     QSpinBox* FSpinServerPort = nullptr;
     QLineEdit* FEditUsername = nullptr;

@@ -10,6 +10,7 @@
 #include "uStoreEvents.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,6 +119,8 @@ void TdmMain::RunLocalAction(const TFluxAction& AAction)
         break;
     case cActionConnectionSettings:
         FConnectionSettings = RecordOf<TFluxConnectionSettingsAction>(AAction).ConnectionSettings();
+        FConnectionSettings.ClearTextAllowed =
+            ClearTextAnswer(FConnectionSettings.Server, FConnectionSettings.Port).value_or(false);
         SaveConnectionSettingsIfConnected();
         ResetTransportService();
         CreateTransportService();
@@ -372,6 +375,47 @@ void TdmMain::LoadConnectionSettingsFromDB()
     TdmDatabase* db = FDatabase;
     QuenorAssert(db && db->DataDB().Connected(), "TdmMain.LoadConnectionSettingsFromDB", "data database not connected");
     FConnectionSettings = db->DataDB().LoadConnectionSettings();
+    FConnectionSettings.ClearTextAllowed =
+        ClearTextAnswer(FConnectionSettings.Server, FConnectionSettings.Port).value_or(false);
+}
+
+namespace {
+QString ClearTextAnswerTag(const QString& AServer, int32_t APort)
+{
+    QString server = AServer.trimmed().toLower();
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    const QByteArray key = (server + QLatin1Char(':') + QString::number(APort)).toUtf8();
+    return QStringLiteral("CLEARTEXTLOGIN_") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex());
+}
+} // namespace
+
+std::optional<bool> TdmMain::ClearTextAnswer(const QString& AServer, int32_t APort) const
+{
+    TdmDatabase* db = FDatabase;
+    if (!db || !db->DataDB().Connected())
+        return std::nullopt;
+    const QString value = db->DataDB().GetMetaFieldValue(ClearTextAnswerTag(AServer, APort));
+    if (value.isEmpty())
+        return std::nullopt;
+    return value == QLatin1String("1");
+}
+
+void TdmMain::SetClearTextAnswer(const QString& AServer, int32_t APort, bool AAllowed)
+{
+    TdmDatabase* db = FDatabase;
+    if (db && db->DataDB().Connected())
+        db->DataDB().SetMetaFieldValue(ClearTextAnswerTag(AServer, APort), AAllowed ? "1" : "0");
+    const bool current =
+        ClearTextAnswerTag(AServer, APort) == ClearTextAnswerTag(FConnectionSettings.Server, FConnectionSettings.Port);
+    if (!current || FConnectionSettings.ClearTextAllowed == AAllowed)
+        return;
+    FConnectionSettings.ClearTextAllowed = AAllowed;
+    if (TransportService()) {
+        ResetTransportService();
+        CreateTransportService();
+    }
 }
 
 void TdmMain::CreateTransportService()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TCipherData;
@@ -85,6 +86,11 @@ public:
     void SetAppState(TAppState AValue);
     [[nodiscard]] const TSettings& Settings() const { return FSettings; }
     [[nodiscard]] const TConnectionSettings& ConnectionSettings() const { return FConnectionSettings; }
+    /// The user's answer to sending the password to this server over plain HTTP: none yet, yes or no. Kept per
+    /// address and port in the encrypted data database; none while it is closed.
+    [[nodiscard]] std::optional<bool> ClearTextAnswer(const QString& AServer, int32_t APort) const;
+    /// Stores the answer; for the server in use, the next login follows it.
+    void SetClearTextAnswer(const QString& AServer, int32_t APort, bool AAllowed);
     [[nodiscard]] ITransportServicePtr TransportService() const;
     /// The server's client version as far as known: -1 without a transport service or before its first
     /// login. Never touches the network.

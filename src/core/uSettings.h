@@ -43,6 +43,9 @@ struct TConnectionSettings
     bool UseSSL = false;
     /// The largest server answer taken; not stored, raised only by callers that need more.
     int64_t MaxAnswerBytes = cDefaultMaxAnswerBytes;
+    /// Whether the user agreed to send the password to this server over plain HTTP; not stored here, the
+    /// answer is kept per server (see TdmMain::ClearTextAnswer). Without it such a login is not sent.
+    bool ClearTextAllowed = false;
 
     bool operator==(const TConnectionSettings&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "core/uConvert.h"
 #include "core/uSupport.h"
+#include "net/uConnectionSecurity.h"
 #include "secure/uSecureMemory.h"
 
 #include <new>
@@ -116,6 +117,9 @@ QString TTransportService::EnsureSession()
     if (!session.isEmpty())
         return session;
 
+    // Checked before the password is put into a request: a refused login sends nothing.
+    if (!FConnectSettings.ClearTextAllowed && SendsPasswordInTheClear(FConnectSettings.Server))
+        throw Exception(QString::fromUtf8(cClearTextLoginRefused));
     QString password(reinterpret_cast<const QChar*>(FPassword.Data()), qsizetype(FPassword.Size() / sizeof(QChar)));
     TSoapHttpMessage request = BuildLoginMessage(FConnectSettings.Username, password, QString());
     WipeKeyMaterial(password);

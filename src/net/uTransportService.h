@@ -23,6 +23,10 @@ inline constexpr int32_t cDefaultClientVersion = 44;
 inline constexpr auto cServerErrorPrefix = "Fehler: ";
 inline constexpr auto cLostSessionPrefix = "Fehler: Keine Session";
 inline constexpr int cRequestAttempts = 2;
+/// A login that would send the password in the clear and that the user has not agreed to.
+inline constexpr auto cClearTextLoginRefused =
+    "Die Anmeldung wurde nicht gesendet, weil das Kennwort unverschlüsselt übertragen würde. Verwenden Sie in den "
+    "Einstellungen eine https-Adresse, oder bestätigen Sie dort beim Verbindungstest die unverschlüsselte Anmeldung.";
 
 /// The server session over SOAP with attachments. Logs in lazily with the connection settings copied at
 /// creation, re-logs in once when a request meets a lost session, and logs out on request (never on its

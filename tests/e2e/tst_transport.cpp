@@ -259,11 +259,49 @@ TEST(TransportDemo, NothingListeningFailsWithTheLibraryMessage)
     ::close(socket);
 }
 
+struct TClearTextLoginCase
+{
+    const char* Name;
+    bool Allowed;
+    int Logins;
+};
+
+class TransportClearTextLogin : public ::testing::TestWithParam<TClearTextLoginCase>
+{
+};
+
+// 0.0.0.0 reaches this machine, yet counts as another one: the password would cross a network.
+TEST_P(TransportClearTextLogin, IsSentOnlyWhenTheUserAgreed)
+{
+    TDemoServerProcess server;
+    TConnectionSettings settings = server.Settings();
+    settings.Server = QStringLiteral("http://0.0.0.0");
+    settings.ClearTextAllowed = GetParam().Allowed;
+    TTransportService transport(settings);
+    if (GetParam().Allowed) {
+        EXPECT_NO_THROW(transport.Login());
+    } else {
+        try {
+            transport.Login();
+            ADD_FAILURE() << "the login was sent";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(cClearTextLoginRefused));
+        }
+    }
+    EXPECT_EQ(DemoStatistics(server), Stats(GetParam().Logins, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, TransportClearTextLogin,
+                         ::testing::Values(TClearTextLoginCase{"NotAgreed", false, 0},
+                                           TClearTextLoginCase{"Agreed", true, 1}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST(TransportDemo, OnlyWebSchemesAreUsed)
 {
     TConnectionSettings settings;
     settings.Server = QStringLiteral("file:///etc/passwd#");
     settings.Port = 1;
+    settings.ClearTextAllowed = true; // past the clear-text check, to the scheme check
     TTransportService transport(settings);
     EXPECT_THROW(transport.Login(), ESOAPHTTPException);
 }

@@ -13,6 +13,7 @@
 #include "core/uSupport.h"
 #include "net/uConnectionSecurity.h"
 #include "widgets/dResources.h"
+#include "widgets/uClearTextLogin.h"
 #include "widgets/uControlMover.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uPasswordEdit.h"
@@ -339,8 +340,9 @@ void TfrmDialogSettings::SaveSettings()
     if (FConnectionChanged) {
         // An address typed without a scheme is kept as the field shows it after leaving.
         FEditServerURL->editServerURLExit();
-        SaveLocally(
-            std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, ConnectionFromControls()));
+        const TConnectionSettings connection = ConnectionFromControls();
+        (void)AskClearTextLogin(Services().Dispatcher, connection.Server, connection.Port, true);
+        SaveLocally(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
     }
 }
 
@@ -419,7 +421,9 @@ void TfrmDialogSettings::actTestServerConnectionExecute()
         return;
     }
     HideVirtualKeyboard();
-    FTestConnectionThread = new TTestConnectionThread(ConnectionFromControls(), this);
+    TConnectionSettings connection = ConnectionFromControls();
+    connection.ClearTextAllowed = AskClearTextLogin(Services().Dispatcher, connection.Server, connection.Port, true);
+    FTestConnectionThread = new TTestConnectionThread(connection, this);
     FTestConnectionThread->setObjectName(QStringLiteral("FTestConnectionThread"));
     connect(FTestConnectionThread, &QThread::finished, this, &TfrmDialogSettings::TestConnectionThreadTerminated);
     UpdateActions();

@@ -6,6 +6,7 @@
 #include "core/uSupport.h"
 #include "fLogin.h"
 #include "ui/navigation/fMain.h"
+#include "widgets/uClearTextLogin.h"
 
 #include <QApplication>
 
@@ -157,6 +158,8 @@ void TLoginFlow::LoggedIn()
     } catch (const Exception& e) {
         FServices.Dispatcher.ReportError(e.Message());
     }
+    const TConnectionSettings& connection = FServices.Dispatcher.ConnectionSettings();
+    (void)AskClearTextLogin(FServices.Dispatcher, connection.Server, connection.Port, false);
     FMain->show();
     FMain->AfterUnlock();
     FMain->raise();

@@ -352,4 +352,61 @@ INSTANTIATE_TEST_SUITE_P(Windows, ClosingTheMainWindow,
                              return std::string("PasswordWindow");
                          });
 
+struct TClearTextCase
+{
+    const char* Name;
+    int Answer;
+    bool Loads;
+};
+
+class ClearTextLogin : public LockAndReset, public testing::WithParamInterface<TClearTextCase>
+{
+};
+
+// 0.0.0.0 reaches the demo server on this machine, yet counts as another machine: the password would go over
+// the network unencrypted. The unlock asks once; the answer holds for the next unlocks.
+TEST_P(ClearTextLogin, TheUnlockAsksOnceAndTheAnswerHolds)
+{
+    CreateAndLogIn();
+    TConnectionSettings connection = Dispatcher().ConnectionSettings();
+    connection.Server = QStringLiteral("http://0.0.0.0");
+    connection.Port = FServer.Port();
+    connection.Username = QStringLiteral("demo");
+    connection.Password = QStringLiteral("demo");
+    Dispatcher().FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));
+    Flow().ShowLockDialog();
+    TMessageDialogs::SetNextAnswers({GetParam().Answer});
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
+    ASSERT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+    EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("Das Kennwort wird unverschlüsselt übertragen")))
+        << LastMessage().toStdString();
+
+    Flow().ShowLockDialog();
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
+    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1) << LastMessage().toStdString();
+
+    Click(MainWindow(), "btnMainReferences");
+    TfrmContextReference* view = MainWindow()->ContextReferences();
+    ASSERT_NE(view, nullptr);
+    QListWidgetItem* favorites = view->NavigationItem(QStringLiteral("lbiFavorites"));
+    QListWidget* menu = view->MenuListBox();
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(favorites).center());
+    ASSERT_EVENTUALLY(Dispatcher().RequestsUnderWay() == 0);
+    if (GetParam().Loads) {
+        EXPECT_EVENTUALLY(view->Lists().front()->MemTable()->RecordCount() > 0);
+        EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1) << LastMessage().toStdString();
+    } else {
+        EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 2);
+        EXPECT_TRUE(LastMessage().contains(QStringLiteral("Die Anmeldung wurde nicht gesendet")))
+            << LastMessage().toStdString();
+        EXPECT_EQ(view->Lists().front()->MemTable()->RecordCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LockAndReset, ClearTextLogin,
+                         testing::Values(TClearTextCase{"No", mrNo, false}, TClearTextCase{"Yes", mrYes, true}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 } // namespace

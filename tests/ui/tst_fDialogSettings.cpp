@@ -527,6 +527,42 @@ INSTANTIATE_TEST_SUITE_P(Servers, SettingsDialogConnectionTest,
                              return std::string(AInfo.param.Label);
                          });
 
+struct TClearTextTestCase
+{
+    const char* Label;
+    int Answer;
+    const char* Outcome;
+};
+
+class SettingsDialogClearTextTest : public SettingsDialog, public testing::WithParamInterface<TClearTextTestCase>
+{
+};
+
+// 0.0.0.0 reaches the demo server on this machine, yet counts as another machine: the test asks before the
+// password goes out unencrypted, and without a yes it sends nothing.
+TEST_P(SettingsDialogClearTextTest, AsksBeforeThePasswordGoesOutUnencrypted)
+{
+    TfrmDialogSettings* dialog = Open();
+    ShowTab(dialog, "tabSettingsInstances");
+    TypeInto(Find(dialog, "editServerURL"), QStringLiteral("http://0.0.0.0"));
+    TMessageDialogs::SetNextAnswers({GetParam().Answer});
+    Click(Find<QPushButton>(dialog, "btnTestServerConnection"));
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return TMessageDialogs::ShownMessages().size() >= 2; }, cDialogWaitMs));
+    const QStringList shown = TMessageDialogs::ShownMessages();
+    EXPECT_TRUE(shown.front().startsWith(QStringLiteral("Das Kennwort wird unverschlüsselt übertragen")))
+        << shown.front().toStdString();
+    EXPECT_TRUE(shown.back().contains(QString::fromUtf8(GetParam().Outcome))) << shown.back().toStdString();
+    EXPECT_EQ(shown.size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SettingsDialogClearTextTest,
+                         testing::Values(TClearTextTestCase{"No", mrNo, "Die Anmeldung wurde nicht gesendet"},
+                                         TClearTextTestCase{"Yes", mrYes, "Verbindung erfolgreich."}),
+                         [](const testing::TestParamInfo<TClearTextTestCase>& AInfo) {
+                             return std::string(AInfo.param.Label);
+                         });
+
 TEST_F(SettingsDialog, AnAddressStillInvalidAfterThePrefixStartsNoTest)
 {
     TfrmDialogSettings* dialog = Open();

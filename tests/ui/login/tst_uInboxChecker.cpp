@@ -239,7 +239,7 @@ TEST_F(InboxChecker, TheNotificationsActionBringsTheInboxForward)
     ASSERT_TRUE(FService->Click(FService->Shown().first().Id + 1));
     ASSERT_TRUE(FService->Click(FService->Shown().first().Id));
 
-    ASSERT_EVENTUALLY(opened.size() == 1);
+    ASSERT_EVENTUALLY(!opened.isEmpty());
     EXPECT_FALSE(MainWindow()->isMinimized());
     EXPECT_EQ(MainWindow()->findChild<QStackedWidget*>(QStringLiteral("tabControlMain"))->currentWidget()->objectName(),
               QStringLiteral("tabWorkflow"));
@@ -251,6 +251,9 @@ TEST_F(InboxChecker, TheNotificationsActionBringsTheInboxForward)
     ASSERT_EVENTUALLY(workflow->ListWorkflows()->MemTable()->RecordCount() == 3);
     EXPECT_EQ(Badge(), 0);
     EXPECT_FALSE(BadgeLabel()->isVisible());
+    // The other program's click came first; after a look's round trip nothing more is under way.
+    ASSERT_TRUE(Check());
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST_F(InboxChecker, OpeningTheInboxTakesTheBadgeAway)

@@ -447,9 +447,11 @@ void TfrmMain::ShowShortcuts()
 void TfrmMain::SetInboxBadge(int ACount)
 {
     FInboxBadge->SetCount(ACount);
-    FUi->btnMainWorkflow->setAccessibleName(
-        ACount <= 0 ? FUi->btnMainWorkflow->text()
-                    : QStringLiteral("%1, %2 neue Aufgaben").arg(FUi->btnMainWorkflow->text()).arg(ACount));
+    const QString name = FUi->btnMainWorkflow->text();
+    FUi->btnMainWorkflow->setAccessibleName(ACount <= 0 ? name
+                                            : ACount == 1
+                                                ? QStringLiteral("%1, 1 neue Aufgabe").arg(name)
+                                                : QStringLiteral("%1, %2 neue Aufgaben").arg(name).arg(ACount));
 }
 
 int TfrmMain::InboxBadge() const

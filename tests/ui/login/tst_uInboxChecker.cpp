@@ -118,6 +118,8 @@ struct TArrivalCase
     bool BodyMarkup;
     QString Summary;
     QString Body;
+    /// What a screen reader says of the "Workflow" button.
+    QString ButtonName;
 };
 
 class InboxArrivals : public InboxChecker, public testing::WithParamInterface<TArrivalCase>
@@ -155,39 +157,45 @@ TEST_P(InboxArrivals, OneNotificationWithTheCountAndTheFirstNames)
     EXPECT_EQ(Badge(), c.Arrived.size());
     EXPECT_TRUE(BadgeLabel()->isVisible());
     EXPECT_EQ(BadgeLabel()->text(), QString::number(c.Arrived.size()));
+    EXPECT_EQ(Child<QToolButton>(MainWindow(), "btnMainWorkflow")->accessibleName(), c.ButtonName);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InboxArrivals,
-    testing::Values(TArrivalCase{"NothingNew", {}, true, {}, {}},
+    testing::Values(TArrivalCase{"NothingNew", {}, true, {}, {}, {}},
                     TArrivalCase{"One",
                                  {QStringLiteral("Angebot Meier prüfen")},
                                  true,
                                  QStringLiteral("1 neue Aufgabe im Posteingang"),
-                                 QStringLiteral("Angebot Meier prüfen")},
+                                 QStringLiteral("Angebot Meier prüfen"),
+                                 QStringLiteral("Workflow, 1 neue Aufgabe")},
                     TArrivalCase{"Three",
                                  {QStringLiteral("Rechnung Meier"), QStringLiteral("Urlaubsantrag Groß"),
                                   QStringLiteral("Vertrag Weiß")},
                                  true,
                                  QStringLiteral("3 neue Aufgaben im Posteingang"),
-                                 QStringLiteral("Rechnung Meier\nUrlaubsantrag Groß\nVertrag Weiß")},
+                                 QStringLiteral("Rechnung Meier\nUrlaubsantrag Groß\nVertrag Weiß"),
+                                 QStringLiteral("Workflow, 3 neue Aufgaben")},
                     TArrivalCase{"FiveShowTheFirstThree",
                                  {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"),
                                   QStringLiteral("A4"), QStringLiteral("A5")},
                                  true,
                                  QStringLiteral("5 neue Aufgaben im Posteingang"),
-                                 QStringLiteral("A1\nA2\nA3\n…")},
+                                 QStringLiteral("A1\nA2\nA3\n…"),
+                                 QStringLiteral("Workflow, 5 neue Aufgaben")},
                     TArrivalCase{
                         "MarkupInANameIsEscaped",
                         {QStringLiteral("<b>Eilt</b> & <a href=\"x\">hier</a>")},
                         true,
                         QStringLiteral("1 neue Aufgabe im Posteingang"),
-                        QStringLiteral("&lt;b&gt;Eilt&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;hier&lt;/a&gt;")},
+                        QStringLiteral("&lt;b&gt;Eilt&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;hier&lt;/a&gt;"),
+                        QStringLiteral("Workflow, 1 neue Aufgabe")},
                     TArrivalCase{"PlainServiceGetsTheNameAsItIs",
                                  {QStringLiteral("<b>Eilt</b> & mehr")},
                                  false,
                                  QStringLiteral("1 neue Aufgabe im Posteingang"),
-                                 QStringLiteral("<b>Eilt</b> & mehr")}),
+                                 QStringLiteral("<b>Eilt</b> & mehr"),
+                                 QStringLiteral("Workflow, 1 neue Aufgabe")}),
     [](const testing::TestParamInfo<TArrivalCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(InboxChecker, NoneWhileLockedAndOneSummaryAfterTheUnlock)

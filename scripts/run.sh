@@ -13,7 +13,10 @@ cmake --build "$BUILD_DIR" --parallel
 # so the client reaches the sample data without a visit to the settings dialog.
 DEMO_PORT=55001
 DEMO_LOG="$(mktemp -d)"
-"$BUILD_DIR/tools/demo-server/quenor-demo-server" --port "$DEMO_PORT" --user : >"$DEMO_LOG/stdout" 2>"$DEMO_LOG/stderr" &
+# A colleague's new workflow reaches the inbox every QUENOR_DEMO_NEW_INBOX_EVERY seconds (default 120), so that
+# Quenor's look into the inbox has something to report on the desktop.
+"$BUILD_DIR/tools/demo-server/quenor-demo-server" --port "$DEMO_PORT" --user : \
+    --new-inbox-every "${QUENOR_DEMO_NEW_INBOX_EVERY:-120}" >"$DEMO_LOG/stdout" 2>"$DEMO_LOG/stderr" &
 DEMO_PID=$!
 trap 'kill "$DEMO_PID" 2>/dev/null; wait "$DEMO_PID" 2>/dev/null; rm -rf "$DEMO_LOG"' EXIT
 trap 'exit 0' INT TERM

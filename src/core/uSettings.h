@@ -26,6 +26,8 @@ struct TSettings
     int32_t SyncInterval = 0;
     bool SyncOnLogin = false;
     bool SyncWithoutWifi = false;
+    /// Minutes between two looks into the workflow inbox for new items; 0 looks never.
+    int32_t InboxCheckInterval = 0;
 
     bool operator==(const TSettings&) const = default;
 };
@@ -65,6 +67,7 @@ inline constexpr auto cTagSettingsSyncIntervalEnabled = "SETTINGSSYNCINTERVALENA
 inline constexpr auto cTagSettingsSyncInterval = "SETTINGSSYNCINTERVAL";
 inline constexpr auto cTagSettingsSyncOnLogin = "SETTINGSSYNCONLOGIN";
 inline constexpr auto cTagSettingsSyncWithoutWifi = "SETTINGSSYNCWITHOUTWIFI";
+inline constexpr auto cTagSettingsInboxCheckInterval = "SETTINGSINBOXCHECKINTERVAL";
 
 inline constexpr auto cTagConnectionServer = "SETTINGSCONNECTIONSERVER";
 inline constexpr auto cTagConnectionPort = "SETTINGSCONNECTIONPORT";
@@ -80,6 +83,7 @@ inline constexpr bool cDefaultSyncIntervalEnabled = true;
 inline constexpr int32_t cDefaultSyncInterval = 10;
 inline constexpr bool cDefaultSyncOnLogin = true;
 inline constexpr bool cDefaultSyncWithoutWifi = false;
+inline constexpr int32_t cDefaultInboxCheckInterval = 5;
 inline constexpr auto cDefaultConnectionServer = "http://127.0.0.1";
 inline constexpr int32_t cDefaultConnectionPort = 55001;
 inline constexpr bool cDefaultConnectionUseSSL = false;

@@ -4,6 +4,8 @@
 #include "app/uSession.h"
 #include "device/uAddressBookSyncTimer.h"
 #include "device/uAutoLock.h"
+#include "device/uDesktopNotifications.h"
+#include "device/uInboxChecker.h"
 #include "secure/dDatabase.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/login/uErrorDisplay.h"
@@ -39,6 +41,8 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
     , FLoginFlow(std::make_unique<TLoginFlow>(*FSession, FServices))
     , FAutoLock(std::make_unique<TAutoLock>(*FDispatcher))
     , FAddressBookSync(std::make_unique<TAddressBookSyncTimer>(*FDispatcher, FSession->UiState()))
+    , FInboxChecker(std::make_unique<TInboxChecker>(*FDispatcher))
+    , FNotifier(std::make_unique<TDesktopNotifier>())
 {
     QObject::connect(FDispatcher.get(), &TdmMain::ErrorReported, FErrorDisplay.get(), &TErrorDisplay::Report);
     QObject::connect(FAutoLock.get(), &TAutoLock::LockRequested, FLoginFlow.get(), &TLoginFlow::ShowLockDialog);
@@ -48,11 +52,30 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
                          QObject::connect(FAddressBookSync.get(), &TAddressBookSyncTimer::StatusNotice, AWindow,
                                           &TfrmMain::ShowStatusNotice);
                      });
+    WireInboxChecker();
+}
+
+void TQuenorModules::WireInboxChecker()
+{
+    QObject::connect(FInboxChecker.get(), &TInboxChecker::NewItemsArrived, FNotifier.get(),
+                     &TDesktopNotifier::NotifyNewInboxItems);
+    QObject::connect(FLoginFlow.get(), &TLoginFlow::MainWindowCreated, FInboxChecker.get(), [this](TfrmMain* AWindow) {
+        AWindow->SetInboxBadge(FInboxChecker->NewCount());
+        QObject::connect(FInboxChecker.get(), &TInboxChecker::NewCountChanged, AWindow, &TfrmMain::SetInboxBadge);
+        QObject::connect(AWindow, &TfrmMain::InboxOpened, FInboxChecker.get(), &TInboxChecker::InboxOpened);
+    });
+    // A notification still on the desktop may be clicked while the app is locked: the lock window stays.
+    QObject::connect(FNotifier.get(), &TDesktopNotifier::Activated, FInboxChecker.get(), [this] {
+        if (FDispatcher->AppState() == TAppState::asLoggedIn && FLoginFlow->MainWindow())
+            FLoginFlow->MainWindow()->ShowInbox();
+    });
 }
 
 TQuenorModules::~TQuenorModules()
 {
     CloseWindows();
+    FNotifier.reset();
+    FInboxChecker.reset();
     FAddressBookSync.reset();
     FAutoLock.reset();
     FLoginFlow.reset();

@@ -7,6 +7,8 @@
 class QWidget;
 class TAddressBookSyncTimer;
 class TAutoLock;
+class TDesktopNotifier;
+class TInboxChecker;
 class TErrorDisplay;
 class TLoginFlow;
 class TSession;
@@ -37,6 +39,8 @@ public:
     [[nodiscard]] TErrorDisplay& ErrorDisplay() const { return *FErrorDisplay; }
     [[nodiscard]] TAutoLock& AutoLock() const { return *FAutoLock; }
     [[nodiscard]] TAddressBookSyncTimer& AddressBookSync() const { return *FAddressBookSync; }
+    [[nodiscard]] TInboxChecker& InboxChecker() const { return *FInboxChecker; }
+    [[nodiscard]] TDesktopNotifier& Notifier() const { return *FNotifier; }
 
     /// Closes every dialog and the windows of the login flow, the main window among them.
     void CloseWindows();
@@ -57,4 +61,9 @@ private:
     std::unique_ptr<TLoginFlow> FLoginFlow;
     std::unique_ptr<TAutoLock> FAutoLock;
     std::unique_ptr<TAddressBookSyncTimer> FAddressBookSync;
+    std::unique_ptr<TInboxChecker> FInboxChecker;
+    std::unique_ptr<TDesktopNotifier> FNotifier;
+
+    /// New work in the inbox: a desktop notification, a badge on the main window until the inbox is opened.
+    void WireInboxChecker();
 };

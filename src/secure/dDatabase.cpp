@@ -242,6 +242,8 @@ TSettings TMetaDB::LoadSettings()
     settings.SyncOnLogin = GetMetaFieldValueAsBool(QLatin1String(cTagSettingsSyncOnLogin), cDefaultSyncOnLogin);
     settings.SyncWithoutWifi =
         GetMetaFieldValueAsBool(QLatin1String(cTagSettingsSyncWithoutWifi), cDefaultSyncWithoutWifi);
+    settings.InboxCheckInterval =
+        GetMetaFieldValueAsInt(QLatin1String(cTagSettingsInboxCheckInterval), cDefaultInboxCheckInterval);
     return settings;
 }
 
@@ -255,6 +257,7 @@ void TMetaDB::SaveSettings(const TSettings& ASettings)
     SetMetaFieldValue(QLatin1String(cTagSettingsSyncInterval), ASettings.SyncInterval);
     SetMetaFieldValue(QLatin1String(cTagSettingsSyncOnLogin), ASettings.SyncOnLogin);
     SetMetaFieldValue(QLatin1String(cTagSettingsSyncWithoutWifi), ASettings.SyncWithoutWifi);
+    SetMetaFieldValue(QLatin1String(cTagSettingsInboxCheckInterval), ASettings.InboxCheckInterval);
 }
 
 // TDataDB

@@ -230,6 +230,7 @@ TEST_F(TDatabaseTest, NewMetaDatabaseLoadsTheSettingsDefaults)
     expected.SyncInterval = 10;
     expected.SyncOnLogin = true;
     expected.SyncWithoutWifi = false;
+    expected.InboxCheckInterval = 5;
     EXPECT_EQ(Meta().LoadSettings(), expected);
 }
 
@@ -248,6 +249,7 @@ TEST_F(TDatabaseTest, SettingsSurviveReopeningWithoutTheirUnstoredFields)
     settings.SyncInterval = 1440;
     settings.SyncOnLogin = false;
     settings.SyncWithoutWifi = true;
+    settings.InboxCheckInterval = 0;
     Meta().SaveSettings(settings);
     EXPECT_EQ(Meta().GetMetaFieldValue(QStringLiteral("settingsusestyle")), QStringLiteral("-1"));
     Meta().Disconnect();
@@ -257,7 +259,7 @@ TEST_F(TDatabaseTest, SettingsSurviveReopeningWithoutTheirUnstoredFields)
     expected.GlobalIDMode = TGlobalIDMode::gimDefaultOnlyTopID;
     expected.GlobalIDModeHeader.clear();
     EXPECT_EQ(Meta().LoadSettings(), expected);
-    EXPECT_EQ(CountRows(Meta()), QStringLiteral("9"));
+    EXPECT_EQ(CountRows(Meta()), QStringLiteral("10"));
 }
 
 TEST_F(TDatabaseTest, UndecodableStoredBooleanFailsTheLoad)

@@ -50,6 +50,7 @@ protected:
         FSettings.SyncIntervalEnabled = true;
         FSettings.SyncInterval = 15;
         FSettings.SyncOnLogin = true;
+        FSettings.InboxCheckInterval = 5;
         FSettings.LastBrowsingDir = QStringLiteral("/home/anwender/Dokumente");
         FConnection.Server = QStringLiteral("http://127.0.0.1");
         FConnection.Port = FServer.Port();
@@ -458,7 +459,16 @@ INSTANTIATE_TEST_SUITE_P(
                     TRangeCase{"PortZero", "tabSettingsInstances", "spinServerPort", QStringLiteral("0"),
                                [](const TdmMain& AMain) { return AMain.ConnectionSettings().Port; }, 1, 65535},
                     TRangeCase{"SyncIntervalZero", "tabSettingsGeneral", "spinSyncInterval", QStringLiteral("0"),
-                               [](const TdmMain& AMain) { return AMain.Settings().SyncInterval; }, 1, 1440}),
+                               [](const TdmMain& AMain) { return AMain.Settings().SyncInterval; }, 1, 1440},
+                    TRangeCase{"InboxIntervalZeroSwitchesOff", "tabSettingsGeneral", "spinInboxCheckInterval",
+                               QStringLiteral("0"),
+                               [](const TdmMain& AMain) { return AMain.Settings().InboxCheckInterval; }, 0, 0},
+                    TRangeCase{"InboxIntervalTyped", "tabSettingsGeneral", "spinInboxCheckInterval",
+                               QStringLiteral("12"),
+                               [](const TdmMain& AMain) { return AMain.Settings().InboxCheckInterval; }, 12, 12},
+                    TRangeCase{"InboxIntervalAboveTheLargest", "tabSettingsGeneral", "spinInboxCheckInterval",
+                               QStringLiteral("99999"),
+                               [](const TdmMain& AMain) { return AMain.Settings().InboxCheckInterval; }, 0, 1440}),
     [](const testing::TestParamInfo<TRangeCase>& AInfo) { return std::string(AInfo.param.Label); });
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -81,6 +81,13 @@ TDemoServerOptions ReadOptions(const QCommandLineParser& AParser)
             Fail(QStringLiteral("--delay needs COMMAND[/EXPRESSION]:MILLISECONDS"));
         options.Delays.insert(key, std::chrono::milliseconds(ms));
     }
+    if (AParser.isSet(QStringLiteral("new-inbox-every"))) {
+        bool ok = false;
+        const int seconds = AParser.value(QStringLiteral("new-inbox-every")).toInt(&ok);
+        if (!ok || seconds <= 0)
+            Fail(QStringLiteral("--new-inbox-every needs a positive number of seconds"));
+        options.NewInboxEvery = std::chrono::seconds(seconds);
+    }
     options.AnswerFolder = AParser.value(QStringLiteral("answers"));
     return options;
 }
@@ -126,6 +133,10 @@ int main(int argc, char** argv)
          QStringLiteral("Serves the files COMMAND-EXPRESSION or COMMAND of this folder instead of the demo data "
                         "(COMMAND.error: the error text), as a hostile server would."),
          QStringLiteral("FOLDER")},
+        {QStringLiteral("new-inbox-every"),
+         QStringLiteral("Puts a new workflow into the inbox every SECONDS, as if a colleague sent it (POST "
+                        "/demo/inbox with a name as body adds one at once)."),
+         QStringLiteral("SECONDS")},
     });
     parser.process(app);
 
@@ -191,6 +202,12 @@ int main(int argc, char** argv)
                 AResponse.set_header(header.Name.toStdString(), header.Value.toStdString());
         }
         AResponse.set_content(answer.Message.Body.toStdString(), contentType);
+    });
+    // For tests and demos: a colleague's workflow arrives now; the body is its name.
+    server->Post("/demo/inbox", [service](const httplib::Request& ARequest, httplib::Response& AResponse) {
+        const int id = service->AddInboxItem(QString::fromUtf8(QByteArray::fromStdString(ARequest.body)));
+        Log(QStringLiteral("inbox: workflow %1 arrived").arg(id));
+        AResponse.set_content(std::to_string(id) + "\n", "text/plain");
     });
     server->Get("/demo/stats", [service](const httplib::Request&, httplib::Response& AResponse) {
         AResponse.set_content(service->Statistics().toStdString(), "text/plain");

@@ -1,6 +1,7 @@
 #include "uDemoServer.h"
 
 #include "uDemoAnswers.h"
+#include "uDemoData.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -12,6 +13,9 @@
 namespace {
 constexpr auto cLostSession = "Fehler: Keine Session";
 constexpr auto cBadLogin = "Fehler: Benutzername oder Kennwort falsch";
+/// Bold IDs of the workflows that come in while the server runs; the sample world's stay below.
+constexpr int cFirstArrivedId = 9001;
+constexpr int cMaxNameLength = 255;
 
 QString Param(const TSoapBody& ABody, const QString& AName)
 {
@@ -198,8 +202,10 @@ TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString&
         if (delay != FOptions.Delays.cend())
             std::this_thread::sleep_for(*delay);
         try {
-            if (!AnswerFromFolder(FOptions.AnswerFolder, cmd, expr, dataSet.Content, result))
-                dataSet.Content = DemoServerAnswer(cmd, expr);
+            if (!AnswerFromFolder(FOptions.AnswerFolder, cmd, expr, dataSet.Content, result)) {
+                std::optional<QByteArray> arrived = ArrivedAnswer(cmd, expr);
+                dataSet.Content = arrived ? *std::move(arrived) : DemoServerAnswer(cmd, expr);
+            }
         } catch (const Exception& e) {
             result = QStringLiteral("Fehler: ") + e.Message();
         }
@@ -212,6 +218,58 @@ TDemoHttpAnswer TDemoSoapService::HandleRequest(const TSoapBody& ABody, QString&
                    {QStringLiteral("aDataSet"), TSoapValueKind::svkHref,
                     QStringLiteral("cid:") + QString::fromLatin1(dataSet.ContentId)}},
                   {dataSet});
+}
+
+int TDemoSoapService::AddInboxItem(const QString& AName)
+{
+    const std::lock_guard lock(FLock);
+    return AddInboxItemLocked(AName);
+}
+
+int TDemoSoapService::AddInboxItemLocked(const QString& AName)
+{
+    Demo::TWorkflow flow;
+    flow.Id = cFirstArrivedId + static_cast<int>(FArrived.size());
+    flow.List = 6;
+    flow.Name = AName.trimmed().left(cMaxNameLength);
+    if (flow.Name.isEmpty())
+        flow.Name = QStringLiteral("Neue Aufgabe %1").arg(FArrived.size() + 1);
+    flow.Sender = QStringLiteral("Demo-Server");
+    flow.Receiver = QStringLiteral("Max Müller");
+    flow.Subject = flow.Name;
+    flow.Type = QStringLiteral("Aufgabe");
+    const QDateTime now = QDateTime::currentDateTime();
+    flow.Received = now.addMSecs(-now.time().msec());
+    FArrived.append(flow);
+    return flow.Id;
+}
+
+QList<Demo::TWorkflow> TDemoSoapService::ArrivedInbox()
+{
+    const std::lock_guard lock(FLock);
+    if (FOptions.NewInboxEvery.count() > 0) {
+        const auto due = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - FStarted) /
+                         FOptions.NewInboxEvery;
+        for (; FPeriodicArrived < due; ++FPeriodicArrived)
+            AddInboxItemLocked(QString());
+    }
+    return FArrived;
+}
+
+std::optional<QByteArray> TDemoSoapService::ArrivedAnswer(int32_t ACmd, const QString& AExpr)
+{
+    if (ACmd == 6)
+        return DemoInboxAnswer(ArrivedInbox());
+    if (ACmd != 23)
+        return std::nullopt;
+    bool ok = false;
+    const int id = AExpr.trimmed().toInt(&ok);
+    if (!ok || id < cFirstArrivedId)
+        return std::nullopt;
+    for (const Demo::TWorkflow& flow : ArrivedInbox())
+        if (flow.Id == id)
+            return DemoWorkflowRecord(flow);
+    return std::nullopt;
 }
 
 QByteArray TDemoSoapService::Statistics() const

@@ -2,6 +2,8 @@
 
 #include "net/uSoapMessage.h"
 
+#include "uDemoWorld.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -31,6 +33,8 @@ struct TDemoServerOptions
     /// bytes are the answer instead of the demo data; a file of that name with ".error" added gives the
     /// answer's error text instead.
     QString AnswerFolder;
+    /// A new workflow comes into the inbox this often, as if colleagues sent them; 0 means never.
+    std::chrono::seconds NewInboxEvery{0};
 };
 
 /// An HTTP answer of the service.
@@ -56,6 +60,10 @@ public:
     /// unused ones), expired those a request found ended.
     [[nodiscard]] QByteArray Statistics() const;
 
+    /// Puts a workflow of the name into the inbox, as a colleague's would come; returns its Bold ID. A name
+    /// longer than the column is cut.
+    int AddInboxItem(const QString& AName);
+
 private:
     struct TSession
     {
@@ -72,11 +80,21 @@ private:
     /// Forgets the sessions that have ended or were left unused; at most once a second unless AAlways.
     /// Called with FLock held.
     void SweepSessions(std::chrono::steady_clock::time_point ANow, bool AAlways) const;
+    /// The workflows that came into the inbox since the start, those of NewInboxEvery that are due among them.
+    [[nodiscard]] QList<Demo::TWorkflow> ArrivedInbox();
+    /// Called with FLock held.
+    int AddInboxItemLocked(const QString& AName);
+    /// The answer of the inbox and of the records of the workflows that came in; nullopt for the others.
+    [[nodiscard]] std::optional<QByteArray> ArrivedAnswer(int32_t ACmd, const QString& AExpr);
 
     const TDemoServerOptions FOptions;
     mutable std::mutex FLock;
     mutable QHash<QString, TSession> FSessions;
     mutable std::chrono::steady_clock::time_point FLastSweep;
+    const std::chrono::steady_clock::time_point FStarted = std::chrono::steady_clock::now();
+    QList<Demo::TWorkflow> FArrived;
+    /// The workflows of NewInboxEvery added so far.
+    qint64 FPeriodicArrived = 0;
     std::atomic<int> FLogins{0};
     std::atomic<int> FRequests{0};
     std::atomic<int> FLogouts{0};

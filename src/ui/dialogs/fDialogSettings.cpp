@@ -127,6 +127,8 @@ void TfrmDialogSettings::CreateGeneralList()
     // At least a minute: an interval of 0 would sync without pause.
     FSpinSyncInterval = NewSettingsSpin(this, QStringLiteral("spinSyncInterval"), 1, 1440);
     FSwitchSyncWithoutWifi = NewSettingsSwitch(this, QStringLiteral("switchSyncWithoutWifi"));
+    // 0 switches the look into the inbox off.
+    FSpinInboxCheckInterval = NewSettingsSpin(this, QStringLiteral("spinInboxCheckInterval"), 0, 1440);
     FSpinLockAppTimeout = NewSettingsSpin(this, QStringLiteral("spinLockAppTimeout"), 1, 60);
     FSwitchUseTouchID = NewSettingsSwitch(this, QStringLiteral("switchUseTouchID"));
     FSwitchUseStyle = NewSettingsSwitch(this, QStringLiteral("SwitchUseStyle"));
@@ -144,6 +146,11 @@ void TfrmDialogSettings::CreateGeneralList()
         QStringLiteral("Herunterladen von Daten auch über Mobilfunkverbindungen"),
         QStringLiteral("Daten auch herunterladen, wenn kein WLAN verfügbar ist. Kann zusätzliche Kosten verursachen!"),
         {FSwitchSyncWithoutWifi});
+    AddSettingsHeader(list, QStringLiteral("Workflow"));
+    AddSettingsItem(list, QStringLiteral("lbiInboxCheckInterval"),
+                    QStringLiteral("Auf neue Aufgaben prüfen alle x Minuten"),
+                    QStringLiteral("Meldet neue Aufgaben im Posteingang auf dem Desktop; 0 schaltet die Prüfung ab"),
+                    {FSpinInboxCheckInterval});
     AddSettingsHeader(list, QStringLiteral("App-Verhalten"));
     AddSettingsItem(list, QStringLiteral("lbiLockAppTimeout"), QStringLiteral("Im Hintergrund nach x Minuten sperren"),
                     QStringLiteral("Sperrt die App nach der angegebenen Anzahl Minuten automatisch"),
@@ -300,6 +307,7 @@ void TfrmDialogSettings::LoadSettings()
     FSpinSyncInterval->setValue(settings.SyncInterval);
     FSwitchSyncOnLogin->setChecked(settings.SyncOnLogin);
     FSwitchSyncWithoutWifi->setChecked(settings.SyncWithoutWifi);
+    FSpinInboxCheckInterval->setValue(settings.InboxCheckInterval);
     FSettingsChanged = false;
 
     const TConnectionSettings connection = Services().Dispatcher.ConnectionSettings();
@@ -333,6 +341,7 @@ void TfrmDialogSettings::SaveSettings()
         settings.SyncInterval = FSpinSyncInterval->value();
         settings.SyncOnLogin = FSwitchSyncOnLogin->isChecked();
         settings.SyncWithoutWifi = FSwitchSyncWithoutWifi->isChecked();
+        settings.InboxCheckInterval = FSpinInboxCheckInterval->value();
         SaveLocally(std::make_unique<TFluxSettingsAction>(cActionSettings, settings));
         // Every open window applies the style setting.
         SaveLocally(std::make_unique<TFluxAction>(NewGuidString(), cActionStyleChanged, QString()));

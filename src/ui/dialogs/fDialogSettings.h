@@ -87,6 +87,7 @@ private:
     QCheckBox* FSwitchSyncOnLogin = nullptr;
     QCheckBox* FSwitchSyncIntervalEnabled = nullptr;
     QSpinBox* FSpinSyncInterval = nullptr;
+    QSpinBox* FSpinInboxCheckInterval = nullptr;
     QCheckBox* FSwitchSyncWithoutWifi = nullptr;
     QSpinBox* FSpinLockAppTimeout = nullptr;
     QCheckBox* FSwitchUseTouchID = nullptr;

@@ -4,6 +4,8 @@
 #include "ui/lists/eListFollowups.h"
 #include "ui/lists/eListWorkflows.h"
 
+#include <QListWidget>
+
 TfrmContextWorkflow::TfrmContextWorkflow(const TWindowServices& AServices, QWidget* AParent)
     : TfrmContextBase(AServices, AParent)
 {
@@ -14,7 +16,11 @@ TfrmContextWorkflow::TfrmContextWorkflow(const TWindowServices& AServices, QWidg
             DispatchForList(FListWorkflows, ACmd, {});
         };
     };
-    AddNavigationItem(QStringLiteral("lbiInbox"), QStringLiteral("Posteingang"), 22, workflows(cCmdWorkflowInbox));
+    AddNavigationItem(QStringLiteral("lbiInbox"), QStringLiteral("Posteingang"), 22,
+                      [this, inbox = workflows(cCmdWorkflowInbox)](QListWidgetItem* AItem) {
+                          inbox(AItem);
+                          emit InboxOpened();
+                      });
     AddNavigationItem(QStringLiteral("lbiWorkInProgress"), QStringLiteral("In Bearbeitung"), 70,
                       workflows(cCmdWorkflowInProgress));
     AddNavigationItem(QStringLiteral("lbiFollowups"), QStringLiteral("Offene Wiedervorlagen"), 31,
@@ -27,4 +33,11 @@ TfrmContextWorkflow::TfrmContextWorkflow(const TWindowServices& AServices, QWidg
     FListWorkflows = AddList<TfamListWorkflows>(QStringLiteral("famListWorkflows"));
     FListFollowups = AddList<TfamListFollowups>(QStringLiteral("famListFollowups"));
     ShowList(FListWorkflows);
+}
+
+void TfrmContextWorkflow::OpenInbox()
+{
+    QListWidgetItem* inbox = NavigationItem(QStringLiteral("lbiInbox"));
+    MenuListBox()->setCurrentItem(inbox);
+    RunItem(inbox);
 }

@@ -14,8 +14,15 @@ class TfrmContextWorkflow : public TfrmContextBase
 public:
     explicit TfrmContextWorkflow(const TWindowServices& AServices, QWidget* AParent = nullptr);
 
+    /// Selects "Posteingang", shows the inbox list and asks for it, as a click on the item does.
+    void OpenInbox();
+
     [[nodiscard]] TfamListWorkflows* ListWorkflows() const { return FListWorkflows; }
     [[nodiscard]] TfamListFollowups* ListFollowups() const { return FListFollowups; }
+
+signals:
+    /// The user asked for the inbox.
+    void InboxOpened();
 
 private:
     TfamListWorkflows* FListWorkflows = nullptr;

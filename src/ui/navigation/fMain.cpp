@@ -14,6 +14,7 @@
 #include "fContextWorkplace.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
+#include "widgets/uBadge.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uScreenshot.h"
@@ -32,6 +33,8 @@
 #include <QSwipeGesture>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <type_traits>
 
 namespace {
 constexpr int cPopupWidth = 250;
@@ -94,6 +97,8 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
         });
     }
     FUi->btnMainWorkplace->hide();
+    FInboxBadge = new TBadge(FUi->btnMainWorkflow);
+    FInboxBadge->setObjectName(QStringLiteral("lblWorkflowBadge"));
     FUi->btnMainMenu->setIcon(TdmResources::Icon(6));
     connect(FUi->btnMainMenu, &QToolButton::clicked, this, &TfrmMain::ShowMainMenu);
     connect(FUi->tabControlMain, &QStackedWidget::currentChanged, this, &TfrmMain::TabChange);
@@ -350,6 +355,8 @@ template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolBut
             button->setChecked(button == AButton);
     if (!AView) {
         AView = new TView(FServices, this);
+        if constexpr (std::is_same_v<TView, TfrmContextWorkflow>)
+            connect(AView, &TfrmContextWorkflow::InboxOpened, this, &TfrmMain::InboxOpened);
         AView->hide();
         AView->SetMultiViewMode(FMultiViewMode);
         AView->RestorePanelWidth();
@@ -435,6 +442,37 @@ void TfrmMain::ShowShortcuts()
 {
     FPopupMainMenu->hide();
     RunSyncTask([] { TMessageDialogs::Info(QString::fromUtf8(cShortcutHelp)); });
+}
+
+void TfrmMain::SetInboxBadge(int ACount)
+{
+    FInboxBadge->SetCount(ACount);
+    const QString name = FUi->btnMainWorkflow->text();
+    FUi->btnMainWorkflow->setAccessibleName(ACount <= 0 ? name
+                                            : ACount == 1
+                                                ? QStringLiteral("%1, 1 neue Aufgabe").arg(name)
+                                                : QStringLiteral("%1, %2 neue Aufgaben").arg(name).arg(ACount));
+}
+
+int TfrmMain::InboxBadge() const
+{
+    return FInboxBadge->Count();
+}
+
+void TfrmMain::ShowInbox()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    ActivateTab(FUi->tabWorkflow);
+    // The view comes into being when its tab is first shown, also when the window was never shown yet.
+    if (!FfrmWorkflow)
+        TabChange();
+    if (FfrmWorkflow)
+        FfrmWorkflow->OpenInbox();
 }
 
 void TfrmMain::LockApp()

@@ -14,6 +14,7 @@ class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
 class QToolButton;
+class TBadge;
 class TStoreStyleChangedEvent;
 class TfrmContextContact;
 class TfrmContextReference;
@@ -66,6 +67,16 @@ public:
     /// long a notice is shortened with "…" and stands whole in its tool tip.
     void ShowStatusNotice(const QString& AText);
     [[nodiscard]] QString StatusNotice() const { return FStatusNotice; }
+    /// The number of new items in the inbox, as a badge on the "Workflow" button until the inbox is opened;
+    /// 0 takes it away.
+    void SetInboxBadge(int ACount);
+    [[nodiscard]] int InboxBadge() const;
+    /// Brings the window forward on the workflow view's inbox, asked for anew.
+    void ShowInbox();
+
+signals:
+    /// The user asked for the inbox.
+    void InboxOpened();
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -91,6 +102,7 @@ private:
     QLabel* FLblStatusBarRight = nullptr;
     QProgressBar* FBusy = nullptr;
     QString FStatusNotice;
+    TBadge* FInboxBadge = nullptr;
 
     /// Keeps the geometry and the navigation pane widths for the next run.
     void SaveWindowState() const;

@@ -1,6 +1,7 @@
 // The app locks itself after the minutes of LockAppTimeout without an active window, and when the desktop
 // session locks (a private D-Bus session bus stands in for the desktop's).
 #include "TestLogin.h"
+#include "TestSessionBus.h"
 
 #include "app/uFluxActions.h"
 #include "core/uAppComServerCmdConsts.h"
@@ -10,41 +11,10 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QListWidget>
-#include <QProcess>
 
 #include <optional>
 
 namespace {
-
-/// A session bus of the test's own, in place before anything connects to the session bus.
-class TPrivateSessionBus : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        FDaemon.setProgram(QStringLiteral("dbus-daemon"));
-        FDaemon.setArguments(
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        FDaemon.start();
-        if (!FDaemon.waitForStarted(5000))
-            return;
-        while (!FDaemon.canReadLine() && FDaemon.waitForReadyRead(5000)) {
-        }
-        Address = QString::fromUtf8(FDaemon.readLine().trimmed());
-        if (!Address.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", Address.toUtf8());
-    }
-    void TearDown() override
-    {
-        FDaemon.terminate();
-        FDaemon.waitForFinished(5000);
-    }
-
-    static inline QString Address;
-
-private:
-    QProcess FDaemon;
-};
 
 [[maybe_unused]] testing::Environment* const cBus = testing::AddGlobalTestEnvironment(new TPrivateSessionBus);
 

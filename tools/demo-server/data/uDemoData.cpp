@@ -17,10 +17,10 @@ QDateTime At(int AYear, int AMonth, int ADay, int AHour = 0, int AMinute = 0)
     return QDateTime(QDate(AYear, AMonth, ADay), QTime(AHour, AMinute));
 }
 
-QByteArray Workflows(int AList)
+QByteArray Workflows(int AList, const QList<TWorkflow>& AArrived = {})
 {
     QList<QList<QVariant>> rows;
-    for (const TWorkflow& flow : DemoWorld().Workflows)
+    for (const TWorkflow& flow : DemoWorld().Workflows + AArrived)
         if (flow.List == AList)
             rows.append({flow.Id, flow.Name, flow.Sender, flow.Receiver, flow.Subject, flow.Type, flow.Received,
                          Nullable(flow.Due)});
@@ -39,10 +39,10 @@ QByteArray FollowUps()
     return Stream("Wiedervorlagen", {Int("Bold_ID"), Str("Name", 255), Dt("DueDate")}, rows);
 }
 
-QByteArray WorkflowRecord(int AId)
+QByteArray WorkflowRecord(int AId, const QList<TWorkflow>& AArrived = {})
 {
     QList<QList<QVariant>> rows;
-    for (const TWorkflow& flow : DemoWorld().Workflows)
+    for (const TWorkflow& flow : DemoWorld().Workflows + AArrived)
         if (flow.Id == AId)
             rows.append({flow.Id, flow.Name, flow.Description, Nullable(flow.Due), flow.Comments, flow.Sender,
                          flow.Type, flow.Receiver, flow.Received, flow.Name});
@@ -218,4 +218,14 @@ QByteArray MakeFolderObjectsStream(int ARowCount, int AVersion)
     TWriterOptions options;
     options.Version = AVersion;
     return WriteDatasetStream({table}, {}, options);
+}
+
+QByteArray DemoInboxAnswer(const QList<TWorkflow>& AArrived)
+{
+    return Workflows(6, AArrived);
+}
+
+QByteArray DemoWorkflowRecord(const TWorkflow& AFlow)
+{
+    return WorkflowRecord(AFlow.Id, {AFlow});
 }

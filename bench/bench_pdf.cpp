@@ -65,12 +65,11 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
     TPdfView* view = viewer.View();
     int painted = -1;
     QObject::connect(view, &TPdfView::PagePainted, view, [&painted](int APage) { painted = APage; });
-    double popplerSeconds = 0;
-    double readerSeconds = 0;
-    for (auto _ : AState) {
+    // One round: poppler alone, then the reader, each from memory to the first page; false if the reader failed.
+    auto round = [&](double& APopplerSeconds, double& AReaderSeconds) {
         // Both start with the reader at rest: the pages around the first one of the last round are done.
         if (!QTest::qWaitFor([&] { return view->Pages().Idle(); }, cWaitMs))
-            AState.SkipWithError("the reader did not come to rest");
+            return false;
         viewer.ShowFile(QStringLiteral(".txt"), {});
         QCoreApplication::processEvents();
         {
@@ -83,7 +82,7 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
             const double dpi =
                 72.0 * (view->viewport()->width() - 16) / page->pageSizeF().width() * view->devicePixelRatioF();
             benchmark::DoNotOptimize(page->renderToImage(dpi, dpi).constBits());
-            popplerSeconds += Seconds(start);
+            APopplerSeconds = Seconds(start);
         }
         painted = -1;
         // Waits on the signal itself: a polling wait would add its own sleeps to every step.
@@ -97,11 +96,26 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
         viewer.ShowFile(QStringLiteral(".pdf"), pdf);
         loop.exec();
         QObject::disconnect(done);
-        if (painted != 0)
+        AReaderSeconds = Seconds(start);
+        return painted == 0;
+    };
+    // A round before, for neither side: the first one in a process pays once for what every later one finds
+    // ready (fonts, the view's first show, the worker's fresh memory), and before the view was first shown
+    // poppler alone would be told a width the view does not have.
+    double popplerSeconds = 0;
+    double readerSeconds = 0;
+    if (!round(popplerSeconds, readerSeconds))
+        AState.SkipWithError("the first page was never painted");
+    popplerSeconds = 0;
+    readerSeconds = 0;
+    for (auto _ : AState) {
+        double poppler = 0;
+        double reader = 0;
+        if (!round(poppler, reader))
             AState.SkipWithError("the first page was never painted");
-        const double seconds = Seconds(start);
-        readerSeconds += seconds;
-        AState.SetIterationTime(seconds);
+        popplerSeconds += poppler;
+        readerSeconds += reader;
+        AState.SetIterationTime(reader);
     }
     const auto iterations = static_cast<double>(AState.iterations());
     AState.counters["poppler_ms"] = popplerSeconds / iterations * 1e3;

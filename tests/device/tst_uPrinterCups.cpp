@@ -134,6 +134,8 @@ class PrinterCupsSharePdf : public PrinterCups, public testing::WithParamInterfa
 {
 };
 
+// Copies without collation are left to the printer by CUPS, and cups-pdf writes one: what lp is told for them is
+// checked beside the other options in tst_uPrinterSupport.
 TEST_P(PrinterCupsSharePdf, ShareButtonHandsTheQueueThePdfItselfWithTheJobsOptions)
 {
     QStringList pages;
@@ -160,12 +162,13 @@ TEST_P(PrinterCupsSharePdf, ShareButtonHandsTheQueueThePdfItselfWithTheJobsOptio
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << TMessageDialogs::ShownMessages().join('|').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Jobs, PrinterCupsSharePdf,
-    testing::Values(TSharePdfCase{"Whole", 0, 0, 1, false, {1, 2, 3}},
-                    TSharePdfCase{"PagesTwoToThreeTwiceCollated", 2, 3, 2, true, {2, 3, 2, 3}},
-                    TSharePdfCase{"PagesTwoToThreeTwiceNotCollated", 2, 3, 2, false, {2, 2, 3, 3}}),
-    [](const testing::TestParamInfo<TSharePdfCase>& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Jobs, PrinterCupsSharePdf,
+                         testing::Values(TSharePdfCase{"Whole", 0, 0, 1, false, {1, 2, 3}},
+                                         TSharePdfCase{"PagesTwoToThreeTwiceCollated", 2, 3, 2, true, {2, 3, 2, 3}},
+                                         TSharePdfCase{"PageThreeOnly", 3, 3, 1, false, {3}}),
+                         [](const testing::TestParamInfo<TSharePdfCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
 
 TEST_F(PrinterCups, OtherTypesGoToTheChosenQueueThroughLp)
 {

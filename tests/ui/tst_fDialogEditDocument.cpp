@@ -355,6 +355,22 @@ TEST_F(DocumentDialog, ReaderShowsThePagesAndFollowsZoomAndPageJump)
     EXPECT_GT(view->verticalScrollBar()->value(), 0);
 }
 
+TEST_F(DocumentDialog, ReaderDrawsThePagesOnlyAtTheSizeTheyAreShownAt)
+{
+    TPdfViewer* viewer = OpenReader(cInvoice);
+    ASSERT_NE(viewer, nullptr);
+    TPdfView* view = Child<TPdfView>(viewer, "pdfView");
+    ASSERT_TRUE(WaitForPagesInView(view));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->Pages().Idle() && view->Pages().RenderedPictures() >= view->Pages().HeldPages(); },
+        cDialogWaitMs));
+    // Every picture drawn since the file arrived is one the reader holds: none was drawn while the view was
+    // hidden behind the message, at a size it was never shown at.
+    EXPECT_EQ(view->Pages().RenderedPictures(), view->Pages().HeldPages());
+    for (const int page : view->VisiblePages())
+        EXPECT_NEAR(view->Pages().Picture(page).width(), view->PageRect(page).width() * view->devicePixelRatioF(), 2);
+}
+
 TEST_F(DocumentDialog, ReaderFindsTextOnPageThreeAndCopiesThePage)
 {
     TPdfViewer* viewer = OpenReader(cInvoice);

@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 constexpr int cInvoice = 6001;
 constexpr int cContract = 6002;
@@ -95,11 +97,13 @@ protected:
     }
 
     /// Opens the dialog on the document and its "Dokument" tab, and waits for the file to be shown.
-    TPdfViewer* OpenReader(int32_t ABoldId)
+    TPdfViewer* OpenReader(int32_t ABoldId, const std::function<void(TPdfViewer*)>& ABeforeOpening = {})
     {
         TfrmDialogEditDocument* dialog = Open(ABoldId, {ABoldId});
         if (!dialog)
             return nullptr;
+        if (ABeforeOpening)
+            ABeforeOpening(dialog->findChild<TPdfViewer*>(QStringLiteral("pdfViewer")));
         dialog->resize(900, 700);
         // The reader's shortcuts work in the active window only.
         dialog->activateWindow();
@@ -357,10 +361,23 @@ TEST_F(DocumentDialog, ReaderShowsThePagesAndFollowsZoomAndPageJump)
 
 TEST_F(DocumentDialog, ReaderDrawsThePagesOnlyAtTheSizeTheyAreShownAt)
 {
-    TPdfViewer* viewer = OpenReader(cInvoice);
+    // What the reader had drawn when the first page reached the screen.
+    int heldAtFirstPaint = -1;
+    TPdfViewer* viewer = OpenReader(cInvoice, [&](TPdfViewer* AViewer) {
+        TPdfView* view = AViewer->View();
+        QObject::connect(view, &TPdfView::PagePainted, view, [&heldAtFirstPaint, view](int) {
+            if (heldAtFirstPaint < 0)
+                heldAtFirstPaint = view->Pages().HeldPages();
+        });
+    });
     ASSERT_NE(viewer, nullptr);
     TPdfView* view = Child<TPdfView>(viewer, "pdfView");
     ASSERT_TRUE(WaitForPagesInView(view));
+    // The pages around are drawn ahead only after those in view are shown, so as not to hold them up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldAtFirstPaint >= 0; }, cDialogWaitMs));
+    EXPECT_EQ(heldAtFirstPaint, view->VisiblePages().size());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->Pages().HeldPages() > view->VisiblePages().size(); }, cDialogWaitMs));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->Pages().Idle() && view->Pages().RenderedPictures() >= view->Pages().HeldPages(); },
         cDialogWaitMs));

@@ -2,11 +2,12 @@
 // - opening a 20-page PDF to its first page painted in the reader, as a ratio to loading the same bytes and
 //   rendering page 1 with poppler alone (both from memory: the download is the same for both);
 // - scrolling through a 200-page PDF page by page: the pictures the reader holds and the process's growth;
-// - printing a 20-page PDF to a PDF file as vectors, as a ratio in time and size to printing it as pictures.
+// - printing a 20-page PDF to a PDF file from the pages of the file itself, as a ratio in time to printing it as
+//   pictures (the raster fallback) and in size to the source; painting it as vectors is measured beside them.
 #include "device/uPdfPages.h"
-#include "widgets/uPrinterSupport.h"
 #include "ui/dialogs/uPdfView.h"
 #include "ui/dialogs/uPdfViewer.h"
+#include "widgets/uPrinterSupport.h"
 
 #include "BenchSupport.h"
 #include "uDemoFiles.h"
@@ -64,12 +65,11 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
     TPdfView* view = viewer.View();
     int painted = -1;
     QObject::connect(view, &TPdfView::PagePainted, view, [&painted](int APage) { painted = APage; });
-    double popplerSeconds = 0;
-    double readerSeconds = 0;
-    for (auto _ : AState) {
+    // One round: poppler alone, then the reader, each from memory to the first page; false if the reader failed.
+    auto round = [&](double& APopplerSeconds, double& AReaderSeconds) {
         // Both start with the reader at rest: the pages around the first one of the last round are done.
         if (!QTest::qWaitFor([&] { return view->Pages().Idle(); }, cWaitMs))
-            AState.SkipWithError("the reader did not come to rest");
+            return false;
         viewer.ShowFile(QStringLiteral(".txt"), {});
         QCoreApplication::processEvents();
         {
@@ -82,7 +82,7 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
             const double dpi =
                 72.0 * (view->viewport()->width() - 16) / page->pageSizeF().width() * view->devicePixelRatioF();
             benchmark::DoNotOptimize(page->renderToImage(dpi, dpi).constBits());
-            popplerSeconds += Seconds(start);
+            APopplerSeconds = Seconds(start);
         }
         painted = -1;
         // Waits on the signal itself: a polling wait would add its own sleeps to every step.
@@ -96,11 +96,26 @@ void BM_OpenToFirstPagePainted(benchmark::State& AState)
         viewer.ShowFile(QStringLiteral(".pdf"), pdf);
         loop.exec();
         QObject::disconnect(done);
-        if (painted != 0)
+        AReaderSeconds = Seconds(start);
+        return painted == 0;
+    };
+    // A round before, for neither side: the first one in a process pays once for what every later one finds
+    // ready (fonts, the view's first show, the worker's fresh memory), and before the view was first shown
+    // poppler alone would be told a width the view does not have.
+    double popplerSeconds = 0;
+    double readerSeconds = 0;
+    if (!round(popplerSeconds, readerSeconds))
+        AState.SkipWithError("the first page was never painted");
+    popplerSeconds = 0;
+    readerSeconds = 0;
+    for (auto _ : AState) {
+        double poppler = 0;
+        double reader = 0;
+        if (!round(poppler, reader))
             AState.SkipWithError("the first page was never painted");
-        const double seconds = Seconds(start);
-        readerSeconds += seconds;
-        AState.SetIterationTime(seconds);
+        popplerSeconds += poppler;
+        readerSeconds += reader;
+        AState.SetIterationTime(reader);
     }
     const auto iterations = static_cast<double>(AState.iterations());
     AState.counters["poppler_ms"] = popplerSeconds / iterations * 1e3;
@@ -158,22 +173,27 @@ void BM_PrintTwentyPagesToFile(benchmark::State& AState)
         TPrinterSupport::PrintPdf(printer, input, TPrintJob{1, 20, 1, false}, AMode);
         return Seconds(start);
     };
-    double vectorSeconds = 0;
+    double originalSeconds = 0;
     double pictureSeconds = 0;
+    double vectorSeconds = 0;
     for (auto _ : AState) {
         pictureSeconds += print(dir.filePath(QStringLiteral("bilder.pdf")), TPdfPrintMode::Pictures);
-        const double seconds = print(dir.filePath(QStringLiteral("vektoren.pdf")), TPdfPrintMode::Vectors);
-        vectorSeconds += seconds;
+        vectorSeconds += print(dir.filePath(QStringLiteral("vektoren.pdf")), TPdfPrintMode::Vectors);
+        const double seconds = print(dir.filePath(QStringLiteral("seiten.pdf")), TPdfPrintMode::Original);
+        originalSeconds += seconds;
         AState.SetIterationTime(seconds);
     }
     const auto iterations = static_cast<double>(AState.iterations());
-    const auto vectorBytes = static_cast<double>(QFileInfo(dir.filePath(QStringLiteral("vektoren.pdf"))).size());
+    const auto sourceBytes = static_cast<double>(QFileInfo(input).size());
     AState.counters["pictures_ms"] = pictureSeconds / iterations * 1e3;
     AState.counters["vectors_ms"] = vectorSeconds / iterations * 1e3;
-    AState.counters["speedup_over_pictures"] = pictureSeconds / vectorSeconds;
-    AState.counters["size_to_pictures"] =
-        vectorBytes / static_cast<double>(QFileInfo(dir.filePath(QStringLiteral("bilder.pdf"))).size());
-    AState.counters["size_to_source"] = vectorBytes / static_cast<double>(QFileInfo(input).size());
+    AState.counters["original_ms"] = originalSeconds / iterations * 1e3;
+    AState.counters["speedup_over_pictures"] = pictureSeconds / originalSeconds;
+    // All 20 pages are chosen: the source is what the chosen pages cost.
+    AState.counters["size_to_source"] =
+        static_cast<double>(QFileInfo(dir.filePath(QStringLiteral("seiten.pdf"))).size()) / sourceBytes;
+    AState.counters["vectors_size_to_source"] =
+        static_cast<double>(QFileInfo(dir.filePath(QStringLiteral("vektoren.pdf"))).size()) / sourceBytes;
 }
 BENCHMARK(BM_PrintTwentyPagesToFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 } // namespace

@@ -96,7 +96,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Linked libraries (Qt, poppler, libcurl, OpenSSL) come from dpkg-shlibdeps. The engine is loaded at run time
+# Linked libraries (Qt, poppler, qpdf, libcurl, OpenSSL) come from dpkg-shlibdeps. The engine is loaded at run time
 # (the client library and its embedded engine), as are Qt's platform plugins and its SVG icon engine.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, qt6-qpa-plugins, libqt6svg6")

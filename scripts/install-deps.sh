@@ -9,7 +9,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
     libcurl4-openssl-dev libssl-dev openssl
     firebird3.0-server-core libfbclient2 firebird-dev
-    libpoppler-qt6-dev
+    libpoppler-qt6-dev libqpdf-dev qpdf
     libcpp-httplib-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     cups-client xdg-utils

@@ -101,7 +101,7 @@ for size in 16 32 48 64 128 256; do
     file "$png" | grep -q "$size x $size" || fail "$png is not $size px wide and high"
 done
 depends=$(dpkg-query -W -f='${Depends}' quenor)
-for p in libfbclient2 firebird3.0-server-core qt6-qpa-plugins libqt6svg6 libqt6widgets6 libpoppler-qt6 libcurl \
+for p in libfbclient2 firebird3.0-server-core qt6-qpa-plugins libqt6svg6 libqt6widgets6 libpoppler-qt6 libqpdf libcurl \
     libssl3; do
     grep -q "$p" <<<"$depends" || fail "the package does not depend on $p: $depends"
 done

@@ -11,11 +11,32 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 // A picture is shown as if scanned at 96 dpi: at 100 % one pixel of it is one pixel of a usual screen.
 constexpr double cImagePointsPerPixel = 72.0 / 96.0;
+
+/// Pictures of pages are large (4 MB for an A4 page on a usual screen) and come and go all the time. glibc gives
+/// freed blocks of that size back to the system, above all when a new file drops several pictures at once, and
+/// each new picture was then faulted in page by page as poppler cleared it: that cost more than drawing the page.
+/// So blocks up to 32 MB come from the heap, and up to 64 MB of it stay with the process when freed.
+void KeepPictureMemory()
+{
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
 } // namespace
 
 /// The file and what the jobs must know of the GUI's wishes; shared by the jobs of one opened file.
@@ -41,6 +62,7 @@ TPdfPages::TPdfPages(QObject* AParent)
     : QObject(AParent)
     , FShared(std::make_shared<TShared>())
 {
+    KeepPictureMemory();
     // One document, one thread: poppler's documents are not made for use by several threads at once.
     FPool.setMaxThreadCount(1);
     FPool.setObjectName(QStringLiteral("PdfPages"));
@@ -53,7 +75,7 @@ TPdfPages::~TPdfPages()
     FPool.waitForDone();
 }
 
-void TPdfPages::Open(const QByteArray& AData, bool AIsImage)
+void TPdfPages::Open(const QByteArray& AData, bool AIsImage, TFirstScaleProc AFirstScale)
 {
     FShared->Cancelled = true;
     FPool.clear();
@@ -62,18 +84,33 @@ void TPdfPages::Open(const QByteArray& AData, bool AIsImage)
     FShared->IsImage = AIsImage;
     FFacts = TPdfFacts();
     FPictures.clear();
+    FRendered = 0;
     const std::shared_ptr<TShared> shared = FShared;
-    QtConcurrent::run(&FPool, [shared] {
-        return OpenFile(*shared);
-    }).then(this, [this, shared](const TPdfFacts& AFacts) {
+    QtConcurrent::run(&FPool, [shared, firstScale = std::move(AFirstScale)] {
+        TOpened opened{OpenFile(*shared), {}, 0};
+        if (opened.Facts.Error.isEmpty() && !opened.Facts.PageSizes.isEmpty() && firstScale) {
+            opened.Scale = firstScale(opened.Facts.PageSizes);
+            if (opened.Scale > 0 && !shared->Cancelled)
+                opened.First = RenderPage(*shared, 0, opened.Scale);
+        }
+        return opened;
+    }).then(this, [this, shared](const TOpened& AOpened) {
         if (shared != FShared)
             return;
-        FFacts = AFacts;
+        FFacts = AOpened.Facts;
+        if (!AOpened.First.isNull()) {
+            ++FRendered;
+            FPictures.insert(0, TPicture{AOpened.First, AOpened.Scale, 0});
+            const QMutexLocker locker(&FShared->Lock);
+            FShared->Wanted = {0};
+        }
         emit Opened();
+        if (!Picture(0).isNull())
+            emit PageReady(0);
     });
 }
 
-void TPdfPages::Want(const QList<int>& APages, double AScale)
+void TPdfPages::Want(const QList<int>& APages, double AScale, qsizetype ADrawn)
 {
     {
         const QMutexLocker locker(&FShared->Lock);
@@ -87,7 +124,8 @@ void TPdfPages::Want(const QList<int>& APages, double AScale)
     }
     if (!IsOpen())
         return;
-    for (const int page : APages)
+    const qsizetype drawn = ADrawn < 0 ? APages.size() : std::min(ADrawn, APages.size());
+    for (const int page : APages.first(drawn))
         if (page >= 0 && page < FFacts.PageSizes.size())
             Render(page, AScale);
 }
@@ -100,18 +138,12 @@ void TPdfPages::Render(int APage, double AScale)
     picture.Pending = AScale;
     const std::shared_ptr<TShared> shared = FShared;
     QtConcurrent::run(&FPool, [shared, APage, AScale] {
-        if (!shared->IsWanted(APage))
-            return QImage();
-        if (shared->IsImage) {
-            const QSize size =
-                (QSizeF(shared->Image.size()) * cImagePointsPerPixel * AScale).toSize().expandedTo(QSize(1, 1));
-            return shared->Image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-        const std::unique_ptr<Poppler::Page> page(shared->Document->page(APage));
-        return page ? page->renderToImage(72.0 * AScale, 72.0 * AScale) : QImage();
+        return shared->IsWanted(APage) ? RenderPage(*shared, APage, AScale) : QImage();
     }).then(this, [this, shared, APage, AScale](const QImage& AImage) {
         if (shared != FShared)
             return;
+        if (!AImage.isNull())
+            ++FRendered;
         const auto it = FPictures.find(APage);
         // Dropped meanwhile, or asked again at another scale.
         if (it == FPictures.end() || !qFuzzyCompare(it->Pending, AScale))
@@ -125,9 +157,26 @@ void TPdfPages::Render(int APage, double AScale)
     });
 }
 
+QImage TPdfPages::RenderPage(const TShared& AShared, int APage, double AScale)
+{
+    if (AShared.IsImage) {
+        const QSize size =
+            (QSizeF(AShared.Image.size()) * cImagePointsPerPixel * AScale).toSize().expandedTo(QSize(1, 1));
+        return AShared.Image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    const std::unique_ptr<Poppler::Page> page(AShared.Document->page(APage));
+    return page ? page->renderToImage(72.0 * AScale, 72.0 * AScale) : QImage();
+}
+
 QImage TPdfPages::Picture(int APage) const
 {
     return FPictures.value(APage).Image;
+}
+
+bool TPdfPages::HasPicture(int APage, double AScale) const
+{
+    const auto it = FPictures.constFind(APage);
+    return it != FPictures.cend() && !it->Image.isNull() && qFuzzyCompare(it->Scale, AScale);
 }
 
 qint64 TPdfPages::HeldBytes() const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 /// What the reader needs to lay out an opened file before any page is drawn.
@@ -45,19 +46,29 @@ public:
     explicit TPdfPages(QObject* AParent = nullptr);
     ~TPdfPages() override;
 
-    /// Forgets the file shown so far and opens the bytes; Opened follows. The bytes stay in memory only.
-    void Open(const QByteArray& AData, bool AIsImage);
+    /// Tells from the pages' sizes (points) the scale the first page will be shown at; 0: not known.
+    using TFirstScaleProc = std::function<double(const QList<QSizeF>& APageSizes)>;
+
+    /// Forgets the file shown so far and opens the bytes; Opened follows. The bytes stay in memory only. With
+    /// AFirstScale the first page is drawn in the same job right after the file is read, and PageReady(0)
+    /// follows Opened: it does not wait for the pages to be laid out and asked for first.
+    void Open(const QByteArray& AData, bool AIsImage, TFirstScaleProc AFirstScale = {});
     [[nodiscard]] const TPdfFacts& Facts() const { return FFacts; }
     [[nodiscard]] bool IsOpen() const { return FFacts.Error.isEmpty() && !FFacts.PageSizes.isEmpty(); }
 
     /// The pages to hold at the scale (device pixels per point). Pages not named are dropped, together with
-    /// their jobs that have not started; missing pictures are rendered and announced by PageReady.
-    void Want(const QList<int>& APages, double AScale);
+    /// their jobs that have not started; missing pictures of the first ADrawn pages (-1: all) are rendered and
+    /// announced by PageReady. The other pages keep what they have until they are asked for again.
+    void Want(const QList<int>& APages, double AScale, qsizetype ADrawn = -1);
     /// The picture of the page, possibly of an older scale; null when there is none.
     [[nodiscard]] QImage Picture(int APage) const;
+    /// The page's picture is there at the scale.
+    [[nodiscard]] bool HasPicture(int APage, double AScale) const;
     /// Bytes of all pictures held.
     [[nodiscard]] qint64 HeldBytes() const;
     [[nodiscard]] int HeldPages() const { return static_cast<int>(FPictures.size()); }
+    /// Pictures drawn for the file opened last, also those no longer wanted when they were done.
+    [[nodiscard]] int RenderedPictures() const { return FRendered; }
     /// No job is under way.
     [[nodiscard]] bool Idle() const { return FPool.activeThreadCount() == 0; }
 
@@ -83,12 +94,23 @@ private:
         double Pending = 0;
     };
 
+    /// What the job that opens a file hands back.
+    struct TOpened
+    {
+        TPdfFacts Facts;
+        QImage First;
+        double Scale = 0;
+    };
+
     void Render(int APage, double AScale);
     /// Runs on the worker: loads the file and reads its facts.
     static TPdfFacts OpenFile(TShared& AShared);
+    /// Runs on the worker: the page's picture at the scale.
+    static QImage RenderPage(const TShared& AShared, int APage, double AScale);
 
     std::shared_ptr<TShared> FShared;
     QThreadPool FPool;
     TPdfFacts FFacts;
     QHash<int, TPicture> FPictures;
+    int FRendered = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
+#include "device/uPdfAssembly.h"
 #include "uMessageDialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -83,12 +85,78 @@ bool PaintPageVectors(QPainter& APainter, Poppler::Document& ADocument, const Po
     return painted;
 }
 
-std::unique_ptr<Poppler::Document> LoadPdf(const QString& AFileName)
+std::unique_ptr<Poppler::Document> LoadPdf(const QByteArray& AData, const QString& AFileName)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(AFileName);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(AData);
     if (!document)
         throw Exception(QStringLiteral("Die Datei \"%1\" ist kein lesbares PDF.").arg(AFileName));
     return document;
+}
+
+/// The file's bytes; empty when it cannot be read, which then fails as no readable PDF.
+QByteArray ReadWholeFile(const QString& AFileName)
+{
+    QFile file(AFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Writes the chosen pages of the PDF itself into the printer's output file. False when the pages cannot be
+/// taken over, which the log tells.
+bool WriteOriginalPages(const QPrinter& APrinter, const QByteArray& AData, const QString& AFileName,
+                        const TPrintJob& AJob)
+{
+    QByteArray pages;
+    try {
+        pages = TPdfAssembly::Assemble(AData, PrintPageOrder(AJob), APrinter.docName());
+    } catch (const Exception& e) {
+        Log(QStringLiteral("TPrinterSupport.PrintPdf: the pages of \"%1\" cannot be taken over as they are (%2)")
+                .arg(QFileInfo(AFileName).fileName(), e.Message()));
+        return false;
+    }
+    QFile output(APrinter.outputFileName());
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate) || output.write(pages) != pages.size() ||
+        !output.flush())
+        throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden: %2")
+                           .arg(APrinter.outputFileName(), output.errorString()));
+    return true;
+}
+
+void StartLp(const char* ACaller, const QStringList& AArguments, const QByteArray& AData, const QString& AFileName,
+             const QObject* AContext, TPrinterSupport::TPrintDoneProc ADone)
+{
+    // Without a parent: closing the window that printed must not kill lp in the middle of the job.
+    auto* process = new QProcess();
+    process->setProgram(QStringLiteral("lp"));
+    process->setArguments(AArguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError AError) {
+        // A process that never started reports no end.
+        if (AError == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, AContext,
+                     [process, ADone, AFileName](QProcess::ProcessError AError) {
+                         if (AError == QProcess::FailedToStart)
+                             ADone(PrintError(ENOENT, process->errorString(), AFileName));
+                     });
+    QObject::connect(
+        process, &QProcess::finished, AContext,
+        [process, ADone, AFileName, ACaller](int AExitCode, QProcess::ExitStatus AStatus) {
+            const QString message = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+            if (AStatus != QProcess::NormalExit) {
+                ADone(PrintError(-1, message.isEmpty() ? process->errorString() : message, AFileName));
+                return;
+            }
+            Log(QStringLiteral("TPrinterSupport.%1: lp ended with %2").arg(QLatin1String(ACaller)).arg(AExitCode));
+            ADone(AExitCode == 0 ? QString() : PrintError(AExitCode, message, AFileName));
+        });
+    process->start();
+    if (process->state() == QProcess::NotRunning)
+        return;
+    // Written from the event loop as lp reads; the pipe is closed once everything is through.
+    process->write(AData);
+    process->closeWriteChannel();
 }
 } // namespace
 
@@ -176,7 +244,12 @@ TPrintJob TPrinterSupport::TakePrintJob(QPrinter& APrinter, int APageCount)
 
 TPdfInfo TPrinterSupport::ReadPdfInfo(const QString& AFileName)
 {
-    const std::unique_ptr<Poppler::Document> document = LoadPdf(AFileName);
+    return ReadPdfInfo(ReadWholeFile(AFileName), AFileName);
+}
+
+TPdfInfo TPrinterSupport::ReadPdfInfo(const QByteArray& AData, const QString& AFileName)
+{
+    const std::unique_ptr<Poppler::Document> document = LoadPdf(AData, AFileName);
     TPdfInfo info;
     info.Unrestricted = !document->isLocked() && document->okToPrint() && document->okToPrintHighRes() &&
                         document->okToChange() && document->okToCopy() && document->okToAddNotes() &&
@@ -191,7 +264,22 @@ TPdfInfo TPrinterSupport::ReadPdfInfo(const QString& AFileName)
 
 void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob, TPdfPrintMode AMode)
 {
-    const std::unique_ptr<Poppler::Document> document = LoadPdf(AFileName);
+    PrintPdf(APrinter, ReadWholeFile(AFileName), AFileName, AJob, AMode);
+}
+
+void TPrinterSupport::PrintPdf(QPrinter& APrinter, const QByteArray& AData, const QString& AFileName,
+                               const TPrintJob& AJob, TPdfPrintMode AMode)
+{
+    if (AMode == TPdfPrintMode::Original) {
+        if (APrinter.outputFormat() == QPrinter::PdfFormat && !APrinter.outputFileName().isEmpty() &&
+            WriteOriginalPages(APrinter, AData, AFileName, AJob))
+            return;
+        Log(QStringLiteral("TPrinterSupport.PrintPdf: the pages of \"%1\" are painted, the printer gets no copy of "
+                           "the file")
+                .arg(QFileInfo(AFileName).fileName()));
+        AMode = TPdfPrintMode::Vectors;
+    }
+    const std::unique_ptr<Poppler::Document> document = LoadPdf(AData, AFileName);
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     const QList<int> pages = PrintPageOrder(AJob);
@@ -246,37 +334,20 @@ void TPrinterSupport::PrintDataWithCups(const QString& APrinterName, const QByte
     const QString title = QFileInfo(AFileName).fileName();
     if (!title.isEmpty())
         arguments << QStringLiteral("-t") << title;
+    StartLp("PrintDataWithCups", arguments, AData, AFileName, AContext, std::move(ADone));
+}
 
-    // Without a parent: closing the window that printed must not kill lp in the middle of the job.
-    auto* process = new QProcess();
-    process->setProgram(QStringLiteral("lp"));
-    process->setArguments(arguments);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError AError) {
-        // A process that never started reports no end.
-        if (AError == QProcess::FailedToStart)
-            process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, AContext,
-                     [process, ADone, AFileName](QProcess::ProcessError AError) {
-                         if (AError == QProcess::FailedToStart)
-                             ADone(PrintError(ENOENT, process->errorString(), AFileName));
-                     });
-    QObject::connect(process, &QProcess::finished, AContext,
-                     [process, ADone, AFileName](int AExitCode, QProcess::ExitStatus AStatus) {
-                         const QString message = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-                         if (AStatus != QProcess::NormalExit) {
-                             ADone(PrintError(-1, message.isEmpty() ? process->errorString() : message, AFileName));
-                             return;
-                         }
-                         Log(QStringLiteral("TPrinterSupport.PrintDataWithCups: lp ended with %1").arg(AExitCode));
-                         ADone(AExitCode == 0 ? QString() : PrintError(AExitCode, message, AFileName));
-                     });
-    process->start();
-    if (process->state() == QProcess::NotRunning)
-        return;
-    // Written from the event loop as lp reads; the pipe is closed once everything is through.
-    process->write(AData);
-    process->closeWriteChannel();
+void TPrinterSupport::PrintPdfWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
+                                       const TPrintJob& AJob, const QObject* AContext, TPrintDoneProc ADone)
+{
+    QuenorAssert(AContext && ADone, "TPrinterSupport.PrintPdfWithCups", "no receiver for the outcome");
+    QStringList arguments{
+        QStringLiteral("-d"), APrinterName,
+        QStringLiteral("-P"), QStringLiteral("%1-%2").arg(AJob.FromPage).arg(AJob.ToPage),
+        QStringLiteral("-n"), QString::number(std::max(1, AJob.Copies)),
+        QStringLiteral("-o"), AJob.Collate ? QStringLiteral("collate=true") : QStringLiteral("collate=false")};
+    const QString title = QFileInfo(AFileName).fileName();
+    if (!title.isEmpty())
+        arguments << QStringLiteral("-t") << title;
+    StartLp("PrintPdfWithCups", arguments, AData, AFileName, AContext, std::move(ADone));
 }

@@ -35,6 +35,10 @@ struct TPdfInfo
 /// How PDF pages reach the printer.
 enum class TPdfPrintMode
 {
+    /// Never drawn anew: into a PDF file the chosen pages of the file itself are copied as they are, so the
+    /// printed file keeps the source's text, fonts and pictures. A printer that writes no PDF file gets the
+    /// pages as Vectors (a CUPS queue is better served by PrintPdfWithCups).
+    Original,
     /// Painted as the PDF draws them (lines, glyphs, images), with the page's text laid over invisibly so that
     /// a PDF printed to a file keeps it searchable; a page that cannot be painted so goes as a picture.
     Vectors,
@@ -70,10 +74,16 @@ public:
 
     /// Reads page count, title and permissions. Raises an Exception when the file is no readable PDF.
     [[nodiscard]] static TPdfInfo ReadPdfInfo(const QString& AFileName);
-    /// Puts the job's pages of the PDF onto the printer, one printer page each, fitted into the printable
-    /// area. The document is ended in every case.
+    /// The same for a PDF held in memory; AFileName names it in the message.
+    [[nodiscard]] static TPdfInfo ReadPdfInfo(const QByteArray& AData, const QString& AFileName);
+    /// Puts the job's pages of the PDF onto the printer in the given way. Painted pages go one printer page
+    /// each, fitted into the printable area; the document is ended in every case.
     static void PrintPdf(QPrinter& APrinter, const QString& AFileName, const TPrintJob& AJob,
-                         TPdfPrintMode AMode = TPdfPrintMode::Vectors);
+                         TPdfPrintMode AMode = TPdfPrintMode::Original);
+    /// The same for a PDF held in memory; nothing of it but the printer's output file is written to disk.
+    /// AFileName names it in messages.
+    static void PrintPdf(QPrinter& APrinter, const QByteArray& AData, const QString& AFileName, const TPrintJob& AJob,
+                         TPdfPrintMode AMode = TPdfPrintMode::Original);
     /// The end of a job handed to CUPS: AError is empty when lp took the job, else the message for the user.
     using TPrintDoneProc = std::function<void(const QString& AError)>;
     /// Hands the data to CUPS ("lp -d") for the named printer on lp's standard input and returns at once. lp
@@ -82,4 +92,8 @@ public:
     /// the job gives "Fehler beim Drucken: %d (%s), Datei: %s". AFileName names the job and that message.
     static void PrintDataWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
                                   int ACopies, bool ACollate, const QObject* AContext, TPrintDoneProc ADone);
+    /// Hands a PDF to CUPS as PrintDataWithCups does, with the job's page range, copies and collation as job
+    /// options ("lp -P from-to -n copies -o collate=…"): CUPS prints the file itself, nothing is drawn anew.
+    static void PrintPdfWithCups(const QString& APrinterName, const QByteArray& AData, const QString& AFileName,
+                                 const TPrintJob& AJob, const QObject* AContext, TPrintDoneProc ADone);
 };

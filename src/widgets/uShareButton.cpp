@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QStandardPaths>
 
 namespace {
 constexpr int cIconOpen = 47;
@@ -234,7 +235,9 @@ void TShareButton::SaveCopy()
 void TShareButton::PrintFile(const QString& AFileName)
 {
     if (FileExtension(AFileName).toLower() == QLatin1String(".pdf")) {
-        const TPdfInfo info = TPrinterSupport::ReadPdfInfo(AFileName);
+        QFile file(AFileName);
+        const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const TPdfInfo info = TPrinterSupport::ReadPdfInfo(data, AFileName);
         if (!info.Unrestricted) {
             TMessageDialogs::Error(QStringLiteral("Das PDF ist geschützt und kann nicht ausgedruckt werden."));
             return;
@@ -246,7 +249,17 @@ void TShareButton::PrintFile(const QString& AFileName)
             return;
         const TPrintJob job = TPrinterSupport::TakePrintJob(printer, info.PageCount);
         printer.setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
-        TPrinterSupport::PrintPdf(printer, AFileName, job);
+        // A CUPS queue prints the file itself; only without lp are its pages painted for Qt's own spooling.
+        if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty() &&
+            !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty()) {
+            TPrinterSupport::PrintPdfWithCups(printer.printerName(), data, AFileName, job, QCoreApplication::instance(),
+                                              [](const QString& AError) {
+                                                  if (!AError.isEmpty())
+                                                      TMessageDialogs::Error(AError);
+                                              });
+            return;
+        }
+        TPrinterSupport::PrintPdf(printer, data, AFileName, job);
         return;
     }
     QPrinter printer;

@@ -115,6 +115,61 @@ TEST_F(PrinterCups, PdfPagesTwoToThreeTwiceCollatedArriveInOrder)
     EXPECT_EQ(IdentifyPrintedPages(output, source), (QList<int>{2, 3, 2, 3}));
 }
 
+struct TSharePdfCase
+{
+    const char* Name;
+    int From;
+    int To;
+    int Copies;
+    bool Collate;
+    QList<int> Pages;
+};
+
+void PrintTo(const TSharePdfCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class PrinterCupsSharePdf : public PrinterCups, public testing::WithParamInterface<TSharePdfCase>
+{
+};
+
+// Copies without collation are left to the printer by CUPS, and cups-pdf writes one: what lp is told for them is
+// checked beside the other options in tst_uPrinterSupport.
+TEST_P(PrinterCupsSharePdf, ShareButtonHandsTheQueueThePdfItselfWithTheJobsOptions)
+{
+    QStringList pages;
+    for (int i = 1; i <= 3; ++i)
+        pages << QStringLiteral("Seite %1").arg(i);
+    const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), pages);
+    const QString file = WriteSource(QStringLiteral("rechnung.pdf"), source);
+    TFileShareButton button(&FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+        AName = file;
+        ADesc = QStringLiteral("Rechnung 2024-117");
+        ADelete = false;
+    });
+    const TSharePdfCase& job = GetParam();
+    button.SetPrintDialogProc(QueueChosenInDialog(job.From, job.To, job.Copies, job.Collate));
+    const QStringList known = FServer->Outputs();
+    ClearLoggedLines();
+    button.actPrint()->trigger();
+    const QString output = FServer->WaitForOutput(known);
+    ASSERT_FALSE(output.isEmpty()) << "the queue wrote no PDF";
+    EXPECT_EQ(IdentifyPrintedPages(output, source), job.Pages);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return LoggedLines().contains(QStringLiteral("TPrinterSupport.PrintPdfWithCups: lp ended with 0")); },
+        cWaitMs));
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << TMessageDialogs::ShownMessages().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrinterCupsSharePdf,
+                         testing::Values(TSharePdfCase{"Whole", 0, 0, 1, false, {1, 2, 3}},
+                                         TSharePdfCase{"PagesTwoToThreeTwiceCollated", 2, 3, 2, true, {2, 3, 2, 3}},
+                                         TSharePdfCase{"PageThreeOnly", 3, 3, 1, false, {3}}),
+                         [](const testing::TestParamInfo<TSharePdfCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
 TEST_F(PrinterCups, OtherTypesGoToTheChosenQueueThroughLp)
 {
     const QString file = WriteSource(QStringLiteral("notiz.txt"), QByteArrayLiteral("Telefonnotiz Herr Mueller\n"));

@@ -148,6 +148,24 @@ const auto cPrintCases = testing::Values(TPrintCase{"AllPages", {1, 4, 1, false}
                                          TPrintCase{"RangeTwoCopiesCollated", {2, 3, 2, true}, {2, 3, 2, 3}},
                                          TPrintCase{"LastPageOnly", {4, 4, 1, false}, {4}});
 
+std::string ModeName(TPdfPrintMode AMode)
+{
+    switch (AMode) {
+    case TPdfPrintMode::Original:
+        return "Original";
+    case TPdfPrintMode::Vectors:
+        return "Vectors";
+    case TPdfPrintMode::Pictures:
+        return "Pictures";
+    }
+    return "Unknown";
+}
+
+std::string JobAndModeName(const testing::TestParamInfo<std::tuple<TPrintCase, TPdfPrintMode>>& AInfo)
+{
+    return std::string(std::get<0>(AInfo.param).Name) + ModeName(std::get<1>(AInfo.param));
+}
+
 class PrintPdfTest : public PrinterSupport, public testing::WithParamInterface<std::tuple<TPrintCase, TPdfPrintMode>>
 {
 };
@@ -163,12 +181,9 @@ TEST_P(PrintPdfTest, PrintsTheChosenPagesInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfTest,
-                         testing::Combine(cPrintCases,
-                                          testing::Values(TPdfPrintMode::Vectors, TPdfPrintMode::Pictures)),
-                         [](const testing::TestParamInfo<std::tuple<TPrintCase, TPdfPrintMode>>& AInfo) {
-                             return std::string(std::get<0>(AInfo.param).Name) +
-                                    (std::get<1>(AInfo.param) == TPdfPrintMode::Vectors ? "Vectors" : "Pictures");
-                         });
+                         testing::Combine(cPrintCases, testing::Values(TPdfPrintMode::Original, TPdfPrintMode::Vectors,
+                                                                       TPdfPrintMode::Pictures)),
+                         JobAndModeName);
 
 /// The text pdftotext reads from one page (from 1), its white space made single.
 QString PageText(const QString& AFile, int APage)
@@ -181,19 +196,21 @@ QString PageText(const QString& AFile, int APage)
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
 }
 
-class PrintPdfTextTest : public PrinterSupport, public testing::WithParamInterface<TPrintCase>
+class PrintPdfTextTest : public PrinterSupport,
+                         public testing::WithParamInterface<std::tuple<TPrintCase, TPdfPrintMode>>
 {
 };
 
 TEST_P(PrintPdfTextTest, PrintedFileKeepsTheTextOfEachPage)
 {
+    const auto& [job, mode] = GetParam();
     const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), FourPages());
     const QString input = WriteFile(QStringLiteral("in.pdf"), source);
     const QString output = FDir.filePath(QStringLiteral("out.pdf"));
     const auto printer = PdfPrinter(output);
-    TPrinterSupport::PrintPdf(*printer, input, GetParam().Job);
-    const QList<int> order = PrintPageOrder(GetParam().Job);
-    ASSERT_EQ(order, GetParam().Pages);
+    TPrinterSupport::PrintPdf(*printer, input, job.Job, mode);
+    const QList<int> order = PrintPageOrder(job.Job);
+    ASSERT_EQ(order, job.Pages);
     for (qsizetype i = 0; i < order.size(); ++i) {
         const QString printed = PageText(output, static_cast<int>(i) + 1);
         EXPECT_FALSE(printed.isEmpty()) << "printed page " << i + 1;
@@ -202,8 +219,56 @@ TEST_P(PrintPdfTextTest, PrintedFileKeepsTheTextOfEachPage)
     EXPECT_EQ(PageText(output, static_cast<int>(order.size()) + 1), QStringLiteral("<pdftotext failed>"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfTextTest, cPrintCases,
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfTextTest,
+                         testing::Combine(cPrintCases,
+                                          testing::Values(TPdfPrintMode::Original, TPdfPrintMode::Vectors)),
+                         JobAndModeName);
+
+/// The chosen pages of the file alone, once each, as qpdf takes them out: what a printed file may cost.
+qint64 ChosenPagesSize(const QString& AInput, const TPrintJob& AJob, const QString& AOutput)
+{
+    QProcess process;
+    process.start(QStringLiteral("qpdf"),
+                  {QStringLiteral("--empty"), QStringLiteral("--pages"), AInput,
+                   QStringLiteral("%1-%2").arg(AJob.FromPage).arg(AJob.ToPage), QStringLiteral("--"), AOutput});
+    if (!process.waitForFinished(cLpWaitMs) || process.exitCode() != 0)
+        return 0;
+    return QFileInfo(AOutput).size();
+}
+
+class PrintPdfSizeTest : public PrinterSupport, public testing::WithParamInterface<TPrintCase>
+{
+};
+
+TEST_P(PrintPdfSizeTest, PrintedFileIsAboutAsLargeAsTheChosenPages)
+{
+    const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), FourPages());
+    const QString input = WriteFile(QStringLiteral("in.pdf"), source);
+    const QString output = FDir.filePath(QStringLiteral("out.pdf"));
+    const auto printer = PdfPrinter(output);
+    printer->setDocName(QStringLiteral("Rechnung 2024-117"));
+    TPrinterSupport::PrintPdf(*printer, input, GetParam().Job);
+    const qint64 chosen = ChosenPagesSize(input, GetParam().Job, FDir.filePath(QStringLiteral("chosen.pdf")));
+    ASSERT_GT(chosen, 0) << "qpdf could not take out the chosen pages";
+    EXPECT_LE(QFileInfo(output).size(), chosen * 3 / 2) << "chosen pages alone: " << chosen << " bytes";
+    EXPECT_EQ(IdentifyPrintedPages(output, source), GetParam().Pages);
+    const std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(output);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->title(), QStringLiteral("Rechnung 2024-117"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PrintPdfSizeTest, cPrintCases,
                          [](const testing::TestParamInfo<TPrintCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(PrinterSupport, PrintingWhatIsNoPdfIsRefusedAndWritesNothing)
+{
+    const QString input = WriteFile(QStringLiteral("kaputt.pdf"), QByteArrayLiteral("%PDF-1.4 kein PDF"));
+    const QString output = FDir.filePath(QStringLiteral("out.pdf"));
+    const auto printer = PdfPrinter(output);
+    EXPECT_THROW_MSG(TPrinterSupport::PrintPdf(*printer, input, TPrintJob{1, 1, 1, false}), Exception,
+                     QStringLiteral("Die Datei \"%1\" ist kein lesbares PDF.").arg(input));
+    EXPECT_FALSE(QFileInfo::exists(output));
+}
 
 TEST_F(PrinterSupport, TakesRangeCopiesAndCollationFromTheDialogAndResetsThem)
 {
@@ -298,6 +363,47 @@ INSTANTIATE_TEST_SUITE_P(
                             QStringLiteral("Fehler beim Drucken: 1 (lp: Fehler - Drucker Buero ist angehalten), "
                                            "Datei: %1")}),
     [](const testing::TestParamInfo<TLpCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+struct TPdfLpCase
+{
+    const char* Name;
+    TPrintJob Job;
+    QStringList Options;
+};
+
+void PrintTo(const TPdfLpCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+class CupsPdfHandOver : public PrinterSupport, public testing::WithParamInterface<TPdfLpCase>
+{
+};
+
+TEST_P(CupsPdfHandOver, LpGetsTheFileItselfWithRangeCopiesAndCollation)
+{
+    const TFakeLp lp;
+    const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), FourPages());
+    QObject context;
+    QStringList outcomes;
+    TPrinterSupport::PrintPdfWithCups(QStringLiteral("Buero"), source, QStringLiteral("/ohne/Datei/Rechnung.pdf"),
+                                      GetParam().Job, &context, [&](const QString& AError) { outcomes << AError; });
+    ASSERT_TRUE(lp.WaitForStart(cLpWaitMs));
+    lp.OpenGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.isEmpty(); }, cLpWaitMs));
+    EXPECT_EQ(outcomes, QStringList{QString()});
+    EXPECT_EQ(lp.Received(), source);
+    EXPECT_EQ(lp.Arguments(),
+              QStringList({"-d", "Buero"}) + GetParam().Options + QStringList({"-t", QStringLiteral("Rechnung.pdf")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, CupsPdfHandOver,
+    testing::Values(
+        TPdfLpCase{"AllPages", {1, 4, 1, false}, {"-P", "1-4", "-n", "1", "-o", "collate=false"}},
+        TPdfLpCase{"RangeTwoCopiesCollated", {2, 3, 2, true}, {"-P", "2-3", "-n", "2", "-o", "collate=true"}},
+        TPdfLpCase{"RangeThreeCopiesNotCollated", {2, 3, 3, false}, {"-P", "2-3", "-n", "3", "-o", "collate=false"}}),
+    [](const testing::TestParamInfo<TPdfLpCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(PrinterSupport, LpOutlivesTheWindowThatPrinted)
 {

@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+
 namespace {
 constexpr int cInvoice = 6001;
 constexpr int cContract = 6002;
@@ -95,11 +97,13 @@ protected:
     }
 
     /// Opens the dialog on the document and its "Dokument" tab, and waits for the file to be shown.
-    TPdfViewer* OpenReader(int32_t ABoldId)
+    TPdfViewer* OpenReader(int32_t ABoldId, const std::function<void(TPdfViewer*)>& ABeforeOpening = {})
     {
         TfrmDialogEditDocument* dialog = Open(ABoldId, {ABoldId});
         if (!dialog)
             return nullptr;
+        if (ABeforeOpening)
+            ABeforeOpening(dialog->findChild<TPdfViewer*>(QStringLiteral("pdfViewer")));
         dialog->resize(900, 700);
         // The reader's shortcuts work in the active window only.
         dialog->activateWindow();
@@ -353,6 +357,35 @@ TEST_F(DocumentDialog, ReaderShowsThePagesAndFollowsZoomAndPageJump)
     QTest::keyClick(view, Qt::Key_Home);
     QTest::keyClick(view, Qt::Key_Space);
     EXPECT_GT(view->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(DocumentDialog, ReaderDrawsThePagesOnlyAtTheSizeTheyAreShownAt)
+{
+    // What the reader had drawn when the first page reached the screen.
+    int heldAtFirstPaint = -1;
+    TPdfViewer* viewer = OpenReader(cInvoice, [&](TPdfViewer* AViewer) {
+        TPdfView* view = AViewer->View();
+        QObject::connect(view, &TPdfView::PagePainted, view, [&heldAtFirstPaint, view](int) {
+            if (heldAtFirstPaint < 0)
+                heldAtFirstPaint = view->Pages().HeldPages();
+        });
+    });
+    ASSERT_NE(viewer, nullptr);
+    TPdfView* view = Child<TPdfView>(viewer, "pdfView");
+    ASSERT_TRUE(WaitForPagesInView(view));
+    // The pages around are drawn ahead only after those in view are shown, so as not to hold them up.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldAtFirstPaint >= 0; }, cDialogWaitMs));
+    EXPECT_EQ(heldAtFirstPaint, view->VisiblePages().size());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->Pages().HeldPages() > view->VisiblePages().size(); }, cDialogWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->Pages().Idle() && view->Pages().RenderedPictures() >= view->Pages().HeldPages(); },
+        cDialogWaitMs));
+    // Every picture drawn since the file arrived is one the reader holds: none was drawn while the view was
+    // hidden behind the message, at a size it was never shown at.
+    EXPECT_EQ(view->Pages().RenderedPictures(), view->Pages().HeldPages());
+    for (const int page : view->VisiblePages())
+        EXPECT_NEAR(view->Pages().Picture(page).width(), view->PageRect(page).width() * view->devicePixelRatioF(), 2);
 }
 
 TEST_F(DocumentDialog, ReaderFindsTextOnPageThreeAndCopiesThePage)

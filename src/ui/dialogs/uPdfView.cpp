@@ -64,6 +64,7 @@ double TPdfView::PixelsPerPoint() const
 void TPdfView::Opened()
 {
     FLastCurrent = -1;
+    FAroundDue = false;
     ClearHits();
     FSelPage = -1;
     FSelArea = QRectF();
@@ -75,27 +76,45 @@ void TPdfView::Opened()
     NoteCurrentPage();
 }
 
+double TPdfView::FittedZoom(TPdfZoomMode AMode, double AZoom, const QSize& AViewport, const QList<QSizeF>& ASizes,
+                            int ADpiX)
+{
+    if (AMode == TPdfZoomMode::Free || ASizes.isEmpty())
+        return AZoom;
+    double widest = 0;
+    double tallest = 0;
+    for (const QSizeF& size : ASizes) {
+        widest = std::max(widest, size.width());
+        tallest = std::max(tallest, size.height());
+    }
+    const double width = AViewport.width() - 2 * cGap;
+    const double height = AViewport.height() - 2 * cGap;
+    double points = width / widest;
+    if (AMode == TPdfZoomMode::FitPage)
+        points = std::min(points, height / tallest);
+    return std::clamp(points * 72.0 / ADpiX, cZoomMin, cZoomMax);
+}
+
+TPdfPages::TFirstScaleProc TPdfView::FirstPageScale() const
+{
+    // Hidden behind the reader's message the view still has an old size; it will get its parent's room, less
+    // its frame and scroll bar.
+    const QSize viewportSize = isVisible() || !parentWidget()
+                                   ? viewport()->size()
+                                   : parentWidget()->contentsRect().size() - (size() - maximumViewportSize());
+    const double devicePixels = devicePixelRatioF();
+    return [mode = FMode, zoom = FZoom, viewportSize, dpiX = logicalDpiX(), devicePixels](const QList<QSizeF>& ASizes) {
+        return FittedZoom(mode, zoom, viewportSize, ASizes, dpiX) * dpiX / 72.0 * devicePixels;
+    };
+}
+
 void TPdfView::Relayout()
 {
     const QList<QSizeF>& sizes = FPages->Facts().PageSizes;
-    const int dpiX = logicalDpiX();
-    if (FMode != TPdfZoomMode::Free && !sizes.isEmpty()) {
-        double widest = 0;
-        double tallest = 0;
-        for (const QSizeF& size : sizes) {
-            widest = std::max(widest, size.width());
-            tallest = std::max(tallest, size.height());
-        }
-        const double width = viewport()->width() - 2 * cGap;
-        const double height = viewport()->height() - 2 * cGap;
-        double points = width / widest;
-        if (FMode == TPdfZoomMode::FitPage)
-            points = std::min(points, height / tallest);
-        const double zoom = std::clamp(points * 72.0 / dpiX, cZoomMin, cZoomMax);
-        if (!qFuzzyCompare(zoom, FZoom)) {
-            FZoom = zoom;
-            emit ZoomChanged(FZoom);
-        }
+    const double zoom = FittedZoom(FMode, FZoom, viewport()->size(), sizes, logicalDpiX());
+    if (!qFuzzyCompare(zoom, FZoom)) {
+        FZoom = zoom;
+        emit ZoomChanged(FZoom);
     }
     const double scale = PixelsPerPoint();
     FTops.clear();
@@ -165,7 +184,14 @@ void TPdfView::NoteCurrentPage()
 
 void TPdfView::RequestPictures()
 {
+    // Hidden, as while the reader shows its message, the view does not have the size its pages will be shown
+    // at: pictures at that scale would be drawn for nothing, before the ones that are shown.
+    if (!isVisible())
+        return;
     const QList<int> visible = VisiblePages();
+    const double scale = PixelsPerPoint() * devicePixelRatioF();
+    if (!std::all_of(visible.begin(), visible.end(), [&](int APage) { return FPages->HasPicture(APage, scale); }))
+        FAroundDue = false;
     QList<int> wanted;
     if (!visible.isEmpty()) {
         // In view first, then the neighbours below and above.
@@ -177,7 +203,8 @@ void TPdfView::RequestPictures()
                 wanted.append(visible.constFirst() - i);
         }
     }
-    FPages->Want(wanted, PixelsPerPoint() * devicePixelRatioF());
+    // The pages around are drawn once those in view are on the screen: before, they only hold up its paint.
+    FPages->Want(wanted, scale, FAroundDue ? wanted.size() : visible.size());
 }
 
 void TPdfView::SetZoomMode(TPdfZoomMode AMode)
@@ -287,6 +314,8 @@ void TPdfView::CopySelection()
 void TPdfView::paintEvent(QPaintEvent* AEvent)
 {
     Q_UNUSED(AEvent);
+    const double scale = PixelsPerPoint() * devicePixelRatioF();
+    bool allDrawn = true;
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), cBackground);
     painter.translate(-ScrollOffset());
@@ -294,6 +323,7 @@ void TPdfView::paintEvent(QPaintEvent* AEvent)
         const QRect rect = PageRect(page);
         painter.fillRect(rect, Qt::white);
         const QImage picture = FPages->Picture(page);
+        allDrawn = allDrawn && FPages->HasPicture(page, scale);
         if (picture.isNull()) {
             painter.setPen(Qt::darkGray);
             painter.drawText(rect, Qt::AlignCenter, QStringLiteral("Seite %1 wird geladen …").arg(page + 1));
@@ -306,6 +336,11 @@ void TPdfView::paintEvent(QPaintEvent* AEvent)
                 painter.fillRect(ToContent(page, FHitPlaces.at(i)), i == FHitIndex ? cCurrentHit : cHit);
         if (page == FSelPage && !FSelArea.isEmpty())
             painter.fillRect(ToContent(page, FSelArea), cSelection);
+    }
+    if (allDrawn && !FAroundDue && PageCount() > 0) {
+        FAroundDue = true;
+        // Once this paint has reached the screen.
+        QMetaObject::invokeMethod(this, &TPdfView::RequestPictures, Qt::QueuedConnection);
     }
 }
 
@@ -320,6 +355,14 @@ void TPdfView::resizeEvent(QResizeEvent* AEvent)
     Relayout();
     if (page < FTops.size())
         verticalScrollBar()->setValue(FTops.at(page) + static_cast<int>(within * PixelsPerPoint()));
+    RequestPictures();
+    NoteCurrentPage();
+}
+
+void TPdfView::showEvent(QShowEvent* AEvent)
+{
+    QAbstractScrollArea::showEvent(AEvent);
+    Relayout();
     RequestPictures();
     NoteCurrentPage();
 }

@@ -3,6 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
+
+#include <functional>
 
 class TPdfPages;
 struct TPdfHits;
@@ -27,6 +30,8 @@ public:
     explicit TPdfView(QWidget* AParent = nullptr);
 
     [[nodiscard]] TPdfPages& Pages() const { return *FPages; }
+    /// How the first page of a file about to be opened will be scaled, for TPdfPages::Open.
+    [[nodiscard]] std::function<double(const QList<QSizeF>& APageSizes)> FirstPageScale() const;
     [[nodiscard]] int PageCount() const { return static_cast<int>(FTops.size()); }
 
     /// 1.0 shows a page at its printed size.
@@ -68,6 +73,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
     void scrollContentsBy(int ADx, int ADy) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void wheelEvent(QWheelEvent* AEvent) override;
@@ -76,6 +82,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* AEvent) override;
 
 private:
+    /// The zoom the mode gives the pages in a viewport of the size; AZoom where the mode fits nothing.
+    [[nodiscard]] static double FittedZoom(TPdfZoomMode AMode, double AZoom, const QSize& AViewport,
+                                           const QList<QSizeF>& ASizes, int ADpiX);
     void Opened();
     void Relayout();
     void RequestPictures();
@@ -94,6 +103,8 @@ private:
     int FContentWidth = 0;
     int FContentHeight = 0;
     int FLastCurrent = -1;
+    /// The pages in view have been painted at the present scale: the pages around them may be drawn ahead.
+    bool FAroundDue = false;
 
     int FHitPage = -1;
     QList<QRectF> FHitPlaces;

@@ -136,7 +136,7 @@ void TPdfViewer::ShowFile(const QString& AFileExt, const QByteArray& AData)
         return;
     }
     ShowMessage(QStringLiteral("Das Dokument wird geöffnet …"));
-    FView->Pages().Open(AData, IsPicture(AFileExt));
+    FView->Pages().Open(AData, IsPicture(AFileExt), FView->FirstPageScale());
 }
 
 void TPdfViewer::ShowMessage(const QString& AText)

@@ -12,11 +12,12 @@
 #include "dResources.h"
 #include "uFormLayout.h"
 #include "uMessageDialogs.h"
+#include "uPdfPrintRunner.h"
+#include "uSaveFileDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
 
@@ -24,13 +25,6 @@ namespace {
 constexpr int cIconOpen = 47;
 constexpr int cIconSave = 22;
 constexpr int cIconPrint = 33;
-
-// The folder saved into last in this run, proposed where there is no documents folder.
-QString& LastSaveFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption, int AIcon)
 {
@@ -45,8 +39,9 @@ QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption,
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TShareButton::TShareButton(QWidget* AOwner)
+TShareButton::TShareButton(TdmMain& ADispatcher, QWidget* AOwner)
     : QToolButton(AOwner)
+    , FDispatcher(ADispatcher)
     , FActOpen(MakeAction(this, "actShareMenuOpen", QStringLiteral("Mit verknüpftem Programm öffnen"), cIconOpen))
     , FActSave(MakeAction(this, "actShareMenuSave", QStringLiteral("Im Dateisystem speichern"), cIconSave))
     , FActPrint(MakeAction(this, "actShareMenuPrint", QStringLiteral("Ausdrucken"), cIconPrint))
@@ -201,11 +196,11 @@ void TShareButton::SaveCopy()
     const QString ext = FileExtension(displayName);
     const QString filter =
         ext.isEmpty() ? QString() : QStringLiteral("%1 (*%2)").arg(ext.mid(1).toUpper(), ext.toLower());
-    const QString proposed = ProposedSaveFolder(LastSaveFolder()) + QLatin1Char('/') + displayName;
+    const QString proposed = ProposedSaveFolder(FDispatcher.LastSaveFolder()) + QLatin1Char('/') + displayName;
     const QString chosen =
-        SaveFileNameProc() ? SaveFileNameProc()(proposed, filter)
-                           : QFileDialog::getSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"),
-                                                          proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        SaveFileNameProc()
+            ? SaveFileNameProc()(proposed, filter)
+            : TSaveFileDialog::GetSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"), proposed, filter);
     if (chosen.isEmpty())
         return;
     // A file that appeared since the check is not overwritten either.
@@ -216,7 +211,7 @@ void TShareButton::SaveCopy()
             TMessageDialogs::Error(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(chosen));
         return;
     }
-    LastSaveFolder() = QFileInfo(chosen).absolutePath();
+    FDispatcher.SetLastSaveFolder(QFileInfo(chosen).absolutePath());
     bool saved = false;
     try {
         saved = SaveToFile(chosen);
@@ -241,12 +236,29 @@ void TShareButton::PrintFile(const QString& AFileName)
         }
         if (info.PageCount <= 0)
             throw Exception(QStringLiteral("Datei \"%1\" hat keine Seiten").arg(QFileInfo(AFileName).fileName()));
-        QPrinter printer(QPrinter::HighResolution);
-        if (!TPrinterSupport::ExecPrintDialog(window(), printer, info.PageCount, FPrintDialogProc))
+        auto printer = std::make_shared<TCountingPrinter>(QPrinter::HighResolution);
+        if (!TPrinterSupport::ExecPrintDialog(window(), *printer, info.PageCount, FPrintDialogProc))
             return;
-        const TPrintJob job = TPrinterSupport::TakePrintJob(printer, info.PageCount);
-        printer.setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
-        TPrinterSupport::PrintPdf(printer, AFileName, job);
+        const TPrintJob job = TPrinterSupport::TakePrintJob(*printer, info.PageCount);
+        printer->setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
+        // The pages are rendered on a worker while the windows go on; the job prints from a copy of its own, as the
+        // action's copy goes when the action ends.
+        QFile source(AFileName);
+        if (!source.open(QIODevice::ReadOnly))
+            throw EOSError(source.errorString());
+        const QString jobCopy = ReserveOwnerOnlyFile(GetTempDataPath(), QFileInfo(AFileName).fileName());
+        WriteFileData(jobCopy, source.readAll());
+        TdmMain& dispatcher = FDispatcher;
+        TPdfPrintRunner::Start(
+            printer, jobCopy, job, &dispatcher,
+            [&dispatcher](int ASheet, int ASheets) {
+                dispatcher.ShowStatusNotice(QStringLiteral("Wird gedruckt… Seite %1 von %2").arg(ASheet).arg(ASheets));
+            },
+            [&dispatcher](const QString& AError) {
+                dispatcher.ShowStatusNotice(AError.isEmpty() ? QStringLiteral("Gedruckt.") : QString());
+                if (!AError.isEmpty())
+                    TMessageDialogs::Error(AError);
+            });
         return;
     }
     QPrinter printer;
@@ -272,8 +284,8 @@ void TShareButton::PrintFile(const QString& AFileName)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TFileShareButton::TFileShareButton(QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
-    : TShareButton(AOwner)
+TFileShareButton::TFileShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
+    : TShareButton(ADispatcher, AOwner)
     , FOnRequestFileInfo(std::move(AOnRequestFileInfo))
 {}
 
@@ -333,7 +345,7 @@ void TFileShareButton::EndAction()
 // ---------------------------------------------------------------------------------------------------------------
 
 TFluxShareButton::TFluxShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestInfoProc AOnRequestInfo)
-    : TShareButton(AOwner)
+    : TShareButton(ADispatcher, AOwner)
     , FRequests(std::make_unique<TRequestTracker>(ADispatcher, this))
     , FOnRequestInfo(std::move(AOnRequestInfo))
 {}

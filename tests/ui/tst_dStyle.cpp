@@ -182,10 +182,13 @@ TEST_P(StyleFocus, TheControlWithTheKeyboardFocusIsMarked)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     before->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
-    const QImage unfocused = control->grab().toImage();
     QTest::keyClick(before, Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }));
     const QImage focused = control->grab().toImage();
+    // Back with Shift+Tab: the keyboard moved the focus both times, only where it stands differs.
+    QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
+    const QImage unfocused = control->grab().toImage();
     EXPECT_NE(focused, unfocused);
 }
 

@@ -105,7 +105,6 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     SetApplicationNames();
-    QApplication::setApplicationDisplayName(QStringLiteral("Quenor"));
     QApplication::setDesktopFileName(QStringLiteral("org.quenor.Quenor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quenor.svg")));
     InstallGermanTranslations(app);

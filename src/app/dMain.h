@@ -96,6 +96,11 @@ public:
     /// login. Never touches the network.
     [[nodiscard]] int32_t CachedClientVersion() const;
     [[nodiscard]] TCipherData& Cipher() const { return *FCipher; }
+    /// A notice of work that goes on by itself (printing), for the main window's status bar; empty clears it.
+    void ShowStatusNotice(const QString& AText) { emit StatusNotice(AText); }
+    /// The folder the user saved a file into last in this run; the next save dialog starts there.
+    [[nodiscard]] const QString& LastSaveFolder() const { return FLastSaveFolder; }
+    void SetLastSaveFolder(const QString& AFolder) { FLastSaveFolder = AFolder; }
 
     /// Replaces the transport service; the next request uses the new one. Used by the login flow and tests.
     void SetTransportService(ITransportServicePtr AService);
@@ -115,6 +120,8 @@ signals:
     void LoggedIn();
     /// An error that no window shows itself, for the program's error display.
     void ErrorReported(const QString& AMessage);
+    /// See ShowStatusNotice.
+    void StatusNotice(const QString& AText);
     /// New app settings (action 1000) were adopted.
     void SettingsChanged();
     /// A request has ended and its asker, if still there, has had its outcome; for log views and tests.
@@ -169,4 +176,5 @@ private:
     std::shared_ptr<TJobContext> FJobs;
     QHash<QString, TPendingRequest> FPending;
     int FRequestsUnderWay = 0;
+    QString FLastSaveFolder;
 };

@@ -48,6 +48,10 @@ void TDbUiStateStore::SetRememberedEntries(int AGroup, const QStringList& AEntri
         return;
     for (int i = 0; i < AEntries.size(); ++i)
         FDatabase->DataDB().SetMetaFieldValue(cRememberedEntryTag.arg(AGroup).arg(i), AEntries[i]);
+    // A group that lost an entry ends at the gap; what stood behind it is not read again.
+    const QString next = cRememberedEntryTag.arg(AGroup).arg(AEntries.size());
+    if (!FDatabase->DataDB().GetMetaFieldValue(next).isEmpty())
+        FDatabase->DataDB().SetMetaFieldValue(next, QString());
 }
 
 QString TDbUiStateStore::SortOrder(const QString& AFrameName)

@@ -22,7 +22,8 @@ public:
     /// The stored entries of the navigation group, top first, at most AMaximum; empty while the store cannot be
     /// read.
     [[nodiscard]] virtual QStringList RememberedEntries(int AGroup, int AMaximum) = 0;
-    /// Stores the entries of the group, top first; does nothing when the store cannot be written now.
+    /// Stores the entries of the group, top first, in place of all it held (fewer entries drop the rest); does
+    /// nothing when the store cannot be written now.
     virtual void SetRememberedEntries(int AGroup, const QStringList& AEntries) = 0;
 };
 

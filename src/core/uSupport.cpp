@@ -321,6 +321,12 @@ QStringList& LogMemory()
     return lines;
 }
 
+QList<QTime>& LogTimes()
+{
+    static QList<QTime> times;
+    return times;
+}
+
 std::vector<std::pair<int, TLogObserver>>& LogObservers()
 {
     static std::vector<std::pair<int, TLogObserver>> observers;
@@ -335,9 +341,13 @@ void Log(const QString& ALine)
     QFile* sink = LogSink();
     const QMutexLocker lock(&gLogMutex);
     QStringList& memory = LogMemory();
-    if (memory.size() >= cLogMemoryLines)
+    QList<QTime>& times = LogTimes();
+    if (memory.size() >= cLogMemoryLines) {
         memory.remove(0, memory.size() - cLogMemoryLines + 1);
+        times.remove(0, times.size() - cLogMemoryLines + 1);
+    }
     memory.append(ALine);
+    times.append(QTime::currentTime());
     for (const auto& [handle, observer] : LogObservers())
         observer(ALine);
     if (sink) {
@@ -361,10 +371,21 @@ QStringList LoggedLines()
     return LogMemory();
 }
 
+QList<TLoggedLine> LoggedLinesWithTimes()
+{
+    const QMutexLocker lock(&gLogMutex);
+    QList<TLoggedLine> lines;
+    lines.reserve(LogMemory().size());
+    for (qsizetype i = 0; i < LogMemory().size(); ++i)
+        lines.append({LogTimes().at(i), LogMemory().at(i)});
+    return lines;
+}
+
 void ClearLoggedLines()
 {
     const QMutexLocker lock(&gLogMutex);
     LogMemory().clear();
+    LogTimes().clear();
 }
 
 int AddLogObserver(TLogObserver AObserver)

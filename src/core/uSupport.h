@@ -95,6 +95,14 @@ void LogFmt(const char* AFormat, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
 inline constexpr int cLogMemoryLines = 1000;
 /// The lines logged in this run that the memory still holds, oldest first.
 [[nodiscard]] QStringList LoggedLines();
+/// A line of the memory of the log with the wall-clock time it was logged at.
+struct TLoggedLine
+{
+    QTime Time;
+    QString Text;
+};
+/// As LoggedLines, each with its time.
+[[nodiscard]] QList<TLoggedLine> LoggedLinesWithTimes();
 /// Empties the memory of the log; the file is left as it is.
 void ClearLoggedLines();
 /// Receives each new line on the thread that logged it, while the log's lock is held: it must not log

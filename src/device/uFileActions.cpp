@@ -176,11 +176,11 @@ bool IsOpenableFileType(const QString& AFileExt)
 
 QString ProposedSaveFolder(const QString& ALastFolder)
 {
+    if (IsExistingFolder(ALastFolder))
+        return ALastFolder;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (IsExistingFolder(documents))
         return documents;
-    if (IsExistingFolder(ALastFolder))
-        return ALastFolder;
     return QDir::homePath();
 }
 

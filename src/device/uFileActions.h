@@ -29,9 +29,9 @@
 /// disk images, ...) is only offered for saving.
 [[nodiscard]] bool IsOpenableFileType(const QString& AFileExt);
 
-/// The folder a save dialog proposes: the user's documents folder where it exists, else the folder saved
-/// into last in this session (ALastFolder) where it still exists, else the home folder. Never a folder
-/// that is missing, for which the dialog would fall back to the working folder.
+/// The folder a save dialog proposes: the folder saved into last in this session (ALastFolder) where it still
+/// exists, else the user's documents folder where it exists, else the home folder. Never a folder that is
+/// missing, for which the dialog would fall back to the working folder.
 [[nodiscard]] QString ProposedSaveFolder(const QString& ALastFolder);
 
 /// Creates the empty file a save writes into: owner-only (0600, or less where the umask asks for less),

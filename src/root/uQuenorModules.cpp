@@ -52,6 +52,10 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
                          QObject::connect(FAddressBookSync.get(), &TAddressBookSyncTimer::StatusNotice, AWindow,
                                           &TfrmMain::ShowStatusNotice);
                      });
+    // So do those of printing.
+    QObject::connect(FLoginFlow.get(), &TLoginFlow::MainWindowCreated, FDispatcher.get(), [this](TfrmMain* AWindow) {
+        QObject::connect(FDispatcher.get(), &TdmMain::StatusNotice, AWindow, &TfrmMain::ShowStatusNotice);
+    });
     WireInboxChecker();
 }
 

@@ -12,11 +12,12 @@
 #include "dResources.h"
 #include "uFormLayout.h"
 #include "uMessageDialogs.h"
+#include "uPdfPrintRunner.h"
+#include "uSaveFileDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -25,13 +26,6 @@ namespace {
 constexpr int cIconOpen = 47;
 constexpr int cIconSave = 22;
 constexpr int cIconPrint = 33;
-
-// The folder saved into last in this run, proposed where there is no documents folder.
-QString& LastSaveFolder()
-{
-    static QString folder;
-    return folder;
-}
 
 QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption, int AIcon)
 {
@@ -46,8 +40,9 @@ QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption,
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TShareButton::TShareButton(QWidget* AOwner)
+TShareButton::TShareButton(TdmMain& ADispatcher, QWidget* AOwner)
     : QToolButton(AOwner)
+    , FDispatcher(ADispatcher)
     , FActOpen(MakeAction(this, "actShareMenuOpen", QStringLiteral("Mit verknüpftem Programm öffnen"), cIconOpen))
     , FActSave(MakeAction(this, "actShareMenuSave", QStringLiteral("Im Dateisystem speichern"), cIconSave))
     , FActPrint(MakeAction(this, "actShareMenuPrint", QStringLiteral("Ausdrucken"), cIconPrint))
@@ -202,11 +197,11 @@ void TShareButton::SaveCopy()
     const QString ext = FileExtension(displayName);
     const QString filter =
         ext.isEmpty() ? QString() : QStringLiteral("%1 (*%2)").arg(ext.mid(1).toUpper(), ext.toLower());
-    const QString proposed = ProposedSaveFolder(LastSaveFolder()) + QLatin1Char('/') + displayName;
+    const QString proposed = ProposedSaveFolder(FDispatcher.LastSaveFolder()) + QLatin1Char('/') + displayName;
     const QString chosen =
-        SaveFileNameProc() ? SaveFileNameProc()(proposed, filter)
-                           : QFileDialog::getSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"),
-                                                          proposed, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+        SaveFileNameProc()
+            ? SaveFileNameProc()(proposed, filter)
+            : TSaveFileDialog::GetSaveFileName(window(), QStringLiteral("Im Dateisystem speichern"), proposed, filter);
     if (chosen.isEmpty())
         return;
     // A file that appeared since the check is not overwritten either.
@@ -217,7 +212,7 @@ void TShareButton::SaveCopy()
             TMessageDialogs::Error(QStringLiteral("Die Datei \"%1\" konnte nicht angelegt werden.").arg(chosen));
         return;
     }
-    LastSaveFolder() = QFileInfo(chosen).absolutePath();
+    FDispatcher.SetLastSaveFolder(QFileInfo(chosen).absolutePath());
     bool saved = false;
     try {
         saved = SaveToFile(chosen);
@@ -244,22 +239,31 @@ void TShareButton::PrintFile(const QString& AFileName)
         }
         if (info.PageCount <= 0)
             throw Exception(QStringLiteral("Datei \"%1\" hat keine Seiten").arg(QFileInfo(AFileName).fileName()));
-        QPrinter printer(QPrinter::HighResolution);
-        if (!TPrinterSupport::ExecPrintDialog(window(), printer, info.PageCount, FPrintDialogProc))
+        auto printer = std::make_shared<TCountingPrinter>(QPrinter::HighResolution);
+        if (!TPrinterSupport::ExecPrintDialog(window(), *printer, info.PageCount, FPrintDialogProc))
             return;
-        const TPrintJob job = TPrinterSupport::TakePrintJob(printer, info.PageCount);
-        printer.setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
+        const TPrintJob job = TPrinterSupport::TakePrintJob(*printer, info.PageCount);
+        printer->setDocName(info.Title.isEmpty() ? GetDocumentTitle() : info.Title);
+        TdmMain& dispatcher = FDispatcher;
+        const auto done = [&dispatcher](const QString& AError) {
+            dispatcher.ShowStatusNotice(AError.isEmpty() ? QStringLiteral("Gedruckt.") : QString());
+            if (!AError.isEmpty())
+                TMessageDialogs::Error(AError);
+        };
         // A CUPS queue prints the file itself; only without lp are its pages painted for Qt's own spooling.
-        if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty() &&
+        if (printer->outputFormat() == QPrinter::NativeFormat && !printer->printerName().isEmpty() &&
             !QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty()) {
-            TPrinterSupport::PrintPdfWithCups(printer.printerName(), data, AFileName, job, QCoreApplication::instance(),
-                                              [](const QString& AError) {
-                                                  if (!AError.isEmpty())
-                                                      TMessageDialogs::Error(AError);
-                                              });
+            dispatcher.ShowStatusNotice(QStringLiteral("Wird gedruckt…"));
+            TPrinterSupport::PrintPdfWithCups(printer->printerName(), data, AFileName, job, &dispatcher, done);
             return;
         }
-        TPrinterSupport::PrintPdf(printer, data, AFileName, job);
+        // Pages that have to be painted are rendered on a worker while the windows go on.
+        TPdfPrintRunner::Start(
+            printer, data, AFileName, job, &dispatcher,
+            [&dispatcher](int ASheet, int ASheets) {
+                dispatcher.ShowStatusNotice(QStringLiteral("Wird gedruckt… Seite %1 von %2").arg(ASheet).arg(ASheets));
+            },
+            done);
         return;
     }
     QPrinter printer;
@@ -285,8 +289,8 @@ void TShareButton::PrintFile(const QString& AFileName)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TFileShareButton::TFileShareButton(QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
-    : TShareButton(AOwner)
+TFileShareButton::TFileShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
+    : TShareButton(ADispatcher, AOwner)
     , FOnRequestFileInfo(std::move(AOnRequestFileInfo))
 {}
 
@@ -346,7 +350,7 @@ void TFileShareButton::EndAction()
 // ---------------------------------------------------------------------------------------------------------------
 
 TFluxShareButton::TFluxShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestInfoProc AOnRequestInfo)
-    : TShareButton(AOwner)
+    : TShareButton(ADispatcher, AOwner)
     , FRequests(std::make_unique<TRequestTracker>(ADispatcher, this))
     , FOnRequestInfo(std::move(AOnRequestInfo))
 {}

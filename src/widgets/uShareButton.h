@@ -26,7 +26,9 @@ class TShareButton : public QToolButton
     Q_OBJECT
 
 public:
-    explicit TShareButton(QWidget* AOwner);
+    /// The save dialog starts in the folder the dispatcher remembers for this run (the documents folder at
+    /// first) and leaves there the folder saved into.
+    TShareButton(TdmMain& ADispatcher, QWidget* AOwner);
     ~TShareButton() override;
 
     /// Closes the menu when it is open and wipes the temporary copy.
@@ -76,6 +78,7 @@ protected:
 private:
     [[nodiscard]] const TSaveFileNameProc& SaveFileNameProc() const { return FSaveFileNameProc; }
 
+    TdmMain& FDispatcher;
     TSaveFileNameProc FSaveFileNameProc;
     TPrinterSupport::TPrintDialogProc FPrintDialogProc;
     void ShowShareMenu();
@@ -100,7 +103,7 @@ public:
     using TRequestFileInfoProc =
         std::function<void(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction)>;
 
-    TFileShareButton(QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo);
+    TFileShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo);
 
 protected:
     bool SaveToFile(const QString& APath) override;

@@ -54,6 +54,18 @@ TEST_F(UiStateStore, AGroupIsReadUpToItsMaximumAndItsFirstGap)
     EXPECT_EQ(FStore->RememberedEntries(3, 3), QStringList{QStringLiteral("x=x")});
 }
 
+TEST_F(UiStateStore, FewerEntriesReplaceTheWholeGroup)
+{
+    FStore->SetRememberedEntries(2, {QStringLiteral("1=Eins"), QStringLiteral("2=Zwei"), QStringLiteral("3=Drei")});
+    FStore->SetRememberedEntries(2, {QStringLiteral("2=Zwei")});
+    EXPECT_EQ(FStore->RememberedEntries(2, 3), QStringList{QStringLiteral("2=Zwei")});
+    FStore->SetRememberedEntries(2, {});
+    EXPECT_TRUE(FStore->RememberedEntries(2, 3).isEmpty());
+    FStore->SetRememberedEntries(2, {QStringLiteral("4=Vier"), QStringLiteral("2=Zwei")});
+    EXPECT_EQ(TDbUiStateStore(FDatabase.get()).RememberedEntries(2, 3),
+              (QStringList{QStringLiteral("4=Vier"), QStringLiteral("2=Zwei")}));
+}
+
 TEST_F(UiStateStore, NothingIsReadOrStoredWhileTheDataDatabaseIsClosed)
 {
     FStore->SetRememberedEntries(1, {QStringLiteral("alt=alt")});

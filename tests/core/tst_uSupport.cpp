@@ -377,8 +377,16 @@ TEST(Support, TheLogKeepsTheLastLinesOfThisRunAndTellsItsObservers)
     EXPECT_EQ(lines.back(), QStringLiteral("nach dem Abmelden"));
     EXPECT_EQ(observed.size(), cLogMemoryLines + 50);
     EXPECT_FALSE(observed.contains(QStringLiteral("nach dem Abmelden")));
+    // Each line kept has the time it was logged at, oldest first, beside it.
+    const QList<TLoggedLine> timed = LoggedLinesWithTimes();
+    ASSERT_EQ(timed.size(), lines.size());
+    for (qsizetype i = 0; i < timed.size(); ++i) {
+        EXPECT_EQ(timed[i].Text, lines[i]);
+        EXPECT_TRUE(timed[i].Time.isValid());
+    }
     ClearLoggedLines();
     EXPECT_TRUE(LoggedLines().isEmpty());
+    EXPECT_TRUE(LoggedLinesWithTimes().isEmpty());
 }
 
 /// A stand-in `lp` on the PATH: a real process whose run time and exit code the test chooses.

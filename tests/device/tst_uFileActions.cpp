@@ -258,7 +258,8 @@ TEST_P(ProposedSaveFolderTest, IsAlwaysAnExistingFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ProposedSaveFolderTest,
-    testing::Values(TFolderCase{"DocumentsFolder", true, true, QStringLiteral("Documents")},
+    testing::Values(TFolderCase{"DocumentsFolderAtFirst", true, false, QStringLiteral("Documents")},
+                    TFolderCase{"LastFolderOfTheSessionBeforeDocuments", true, true, QStringLiteral("zuletzt")},
                     TFolderCase{"LastFolderWithoutDocuments", false, true, QStringLiteral("zuletzt")},
                     TFolderCase{"HomeWhenLastIsGone", false, false, QString()}),
     [](const testing::TestParamInfo<TFolderCase>& AInfo) { return std::string(AInfo.param.Name); });

@@ -5,6 +5,7 @@
 #include "TestFakeLp.h"
 #include "TestSupport.h"
 
+#include "app/dMain.h"
 #include "core/uSupport.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uPrinterSupport.h"
@@ -88,6 +89,7 @@ protected:
 
     TCupsPdfServer* const FServer = TCupsEnvironment::Server;
     QTemporaryDir FDir;
+    TdmMain FMain;
     QWidget FOwner;
 };
 
@@ -222,7 +224,7 @@ TEST_P(PrinterCupsSlowLp, ShareButtonHandsLpTheBytesAndReportsHowItEnded)
     // As the log tab prints: a file of its own that goes when the action ends.
     const QByteArray content = QStringLiteral("Protokoll der Sitzung\nZeile 2: Rückfrage bei Herrn Müller\n").toUtf8();
     const QString source = WriteSource(QStringLiteral("Protokoll.txt"), content);
-    TFileShareButton button(&FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = source;
         ADesc = QStringLiteral("Protokoll");
         ADelete = true;

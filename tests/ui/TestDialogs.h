@@ -131,6 +131,17 @@ protected:
         QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, AView->visualRect(index).center());
     }
 
+    /// Double-clicks the row's item, which opens it: a click, then the second press that the system reports as
+    /// a double click (QTest's double click on a widget sends that one alone).
+    static void OpenRow(QAbstractItemView* AView, int ARow)
+    {
+        const QModelIndex index = AView->model()->index(ARow, 0);
+        AView->scrollTo(index);
+        const QPoint position = AView->visualRect(index).center();
+        QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, position);
+        QTest::mouseDClick(AView->viewport(), Qt::LeftButton, {}, position);
+    }
+
     [[nodiscard]] const TWindowServices& Services() const { return FModules->Services(); }
     [[nodiscard]] IUIListener& Openers() const { return FModules->Openers(); }
     [[nodiscard]] TdmStyle& Style() const { return FModules->Style(); }

@@ -5,11 +5,17 @@
 #include "widgets/uScreenshot.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 QColor CentrePixel(QWidget& AWidget)
@@ -95,6 +101,115 @@ INSTANTIATE_TEST_SUITE_P(
                     TLookCase{"SegmentPressed", "toolbuttonmiddle", true, QColor(0xFF, 0xFF, 0xFF)},
                     TLookCase{"AddButton", "addtoolbutton", false, QColor(0xE4, 0xE9, 0xEF)}),
     [](const testing::TestParamInfo<TLookCase>& AInfo) { return AInfo.param.Label; });
+
+enum class TControl
+{
+    ToolButton,
+    SegmentButton,
+    PushButton,
+    CheckBox,
+    Switch,
+    List,
+    LineEdit,
+    ComboBox,
+};
+
+struct TFocusCase
+{
+    const char* Label;
+    TControl Control;
+    bool Sterling;
+};
+
+QWidget* MakeControl(TControl AControl, QWidget* AParent)
+{
+    switch (AControl) {
+    case TControl::ToolButton:
+    case TControl::SegmentButton: {
+        auto* button = new QToolButton(AParent);
+        button->setText(QStringLiteral("Suchen"));
+        button->setAutoRaise(AControl == TControl::ToolButton);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFocusPolicy(Qt::StrongFocus);
+        TdmStyle::SetStyleLookup(button, AControl == TControl::ToolButton ? QStringLiteral("detailstoolbutton")
+                                                                          : QStringLiteral("toolbuttonleft"));
+        return button;
+    }
+    case TControl::PushButton:
+        return new QPushButton(QStringLiteral("Verbindung testen"), AParent);
+    case TControl::CheckBox:
+        return new QCheckBox(QStringLiteral("Absteigend"), AParent);
+    case TControl::Switch: {
+        auto* box = new QCheckBox(AParent);
+        TdmStyle::SetStyleLookup(box, QStringLiteral("switchstyle"));
+        return box;
+    }
+    case TControl::List: {
+        auto* list = new QListWidget(AParent);
+        list->addItems({QStringLiteral("Posteingang"), QStringLiteral("In Bearbeitung")});
+        list->setCurrentRow(0);
+        return list;
+    }
+    case TControl::LineEdit:
+        return new QLineEdit(QStringLiteral("Rechnung"), AParent);
+    case TControl::ComboBox: {
+        auto* box = new QComboBox(AParent);
+        box->addItems({QStringLiteral("Unsortiert"), QStringLiteral("Name")});
+        return box;
+    }
+    }
+    return nullptr;
+}
+
+class StyleFocus : public Style, public testing::WithParamInterface<TFocusCase>
+{
+};
+
+// After a Tab the control with the keyboard focus looks different from how it looks without it, in both styles.
+TEST_P(StyleFocus, TheControlWithTheKeyboardFocusIsMarked)
+{
+    const TFocusCase& c = GetParam();
+    QWidget form;
+    FStyle.SetStyle(&form, c.Sterling);
+    auto* layout = new QVBoxLayout(&form);
+    auto* before = new QLineEdit(&form);
+    QWidget* control = MakeControl(c.Control, &form);
+    layout->addWidget(before);
+    layout->addWidget(control);
+    form.resize(300, 200);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    before->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }));
+    const QImage focused = control->grab().toImage();
+    // Back with Shift+Tab: the keyboard moved the focus both times, only where it stands differs.
+    QTest::keyClick(control, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
+    const QImage unfocused = control->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, StyleFocus,
+                         testing::Values(TFocusCase{"ToolButtonDefault", TControl::ToolButton, false},
+                                         TFocusCase{"ToolButtonSterling", TControl::ToolButton, true},
+                                         TFocusCase{"SegmentButtonDefault", TControl::SegmentButton, false},
+                                         TFocusCase{"SegmentButtonSterling", TControl::SegmentButton, true},
+                                         TFocusCase{"PushButtonDefault", TControl::PushButton, false},
+                                         TFocusCase{"PushButtonSterling", TControl::PushButton, true},
+                                         TFocusCase{"CheckBoxDefault", TControl::CheckBox, false},
+                                         TFocusCase{"CheckBoxSterling", TControl::CheckBox, true},
+                                         TFocusCase{"SwitchDefault", TControl::Switch, false},
+                                         TFocusCase{"SwitchSterling", TControl::Switch, true},
+                                         TFocusCase{"ListDefault", TControl::List, false},
+                                         TFocusCase{"ListSterling", TControl::List, true},
+                                         TFocusCase{"LineEditDefault", TControl::LineEdit, false},
+                                         TFocusCase{"LineEditSterling", TControl::LineEdit, true},
+                                         TFocusCase{"ComboBoxDefault", TControl::ComboBox, false},
+                                         TFocusCase{"ComboBoxSterling", TControl::ComboBox, true}),
+                         [](const testing::TestParamInfo<TFocusCase>& AInfo) { return AInfo.param.Label; });
 
 TEST_F(Style, ChangingTheLookRepolishesAtOnce)
 {

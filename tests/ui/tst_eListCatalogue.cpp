@@ -82,7 +82,7 @@ TEST_P(ListFrameItems, ShowTheAnswerAsTheCatalogueSays)
     SaveScreenshot(*frame);
 }
 
-// Sample rows as the demo data holds them; dates in German short date plus long time.
+// Sample rows as the demo data holds them; dates in German with four-digit years, times without seconds.
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, ListFrameItems,
     testing::Values(
@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {{"Name", "Angebot Stadtwerke"},
                    {"Detail", "01.002 - Stadtwerke Überlingen"},
-                   {"Detail2", "Sachbearbeiter: Max Müller, Erstellt am: 29.04.24 15:55:00, Geändert am: 02.05.24 "
-                               "09:12:00, Geändert von: mmueller"}},
+                   {"Detail2", "Sachbearbeiter: Max Müller, Erstellt am: 29.04.2024 15:55, Geändert am: 02.05.2024 "
+                               "09:12, Geändert von: mmueller"}},
                   78,
                   100},
         TItemCase{"EmailTelephonePrivate",
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {{"Name", "Rechnung 2024-117"},
                    {"Detail", "02.001 - Maschinenbau Nord"},
-                   {"Detail2", "Sachbearbeiter: Anna Schäfer, Erstellt am: 12.05.24 14:03:00, Geändert am: 13.05.24 "
-                               "08:10:00, Geändert von: mmueller"}},
+                   {"Detail2", "Sachbearbeiter: Anna Schäfer, Erstellt am: 12.05.2024 14:03, Geändert am: 13.05.2024 "
+                               "08:10, Geändert von: mmueller"}},
                   78,
                   100},
         TItemCase{"FolderObjectsBriefcase",
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                   cCmdFollowUpsOpen,
                   "",
                   0,
-                  {{"Name", "Rückruf Frau Schäfer"}, {"Detail", "Fälligkeit: 21.05.24 09:00:00"}},
+                  {{"Name", "Rückruf Frau Schäfer"}, {"Detail", "Fälligkeit: 21.05.2024 09:00"}},
                   81,
                   75},
         TItemCase{"FollowupsAtMidnight",
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                   cCmdFollowUpsOpen,
                   "",
                   2,
-                  {{"Name", "Wartungsvertrag verlängern"}, {"Detail", "Fälligkeit: 01.07.24"}},
+                  {{"Name", "Wartungsvertrag verlängern"}, {"Detail", "Fälligkeit: 01.07.2024"}},
                   81,
                   75},
         TItemCase{"LocalContactsOrganisation",
@@ -251,12 +251,12 @@ INSTANTIATE_TEST_SUITE_P(
                   cCmdDocumentContacts,
                   "6001",
                   1,
-                  {{"Name", "Maschinenbau Nord AG Buchhaltung "},
+                  {{"Name", "Maschinenbau Nord AG Buchhaltung"},
                    {"Detail", "OK"},
                    {"Address", "Am Hafen 7 20457 Hamburg"},
                    {"Phone", "Telefon: +49 40 555000; +49 40 555010"},
-                   {"Mobile", "Mobil: ; "},
-                   {"Emails", "E-Mail: buchhaltung@mbnord.de; "}},
+                   {"Mobile", ""},
+                   {"Emails", "E-Mail: buchhaltung@mbnord.de"}},
                   77,
                   175},
         TItemCase{"LocalContactsPerson",
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                   cCmdDocumentContacts,
                   "6001",
                   0,
-                  {{"Name", "Schäfer Anna "}, {"Detail", "IK"}},
+                  {{"Name", "Schäfer Anna"}, {"Detail", "IK"}},
                   80,
                   175},
         TItemCase{"Workflows",
@@ -278,10 +278,105 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Detail", "Rechnung Maschinenbau Nord AG über 12.480,00 €"},
                    {"Absender", "Absender: Anna Schäfer"},
                    {"Empfaenger", "Empfänger: Max Müller; Buchhaltung"},
-                   {"Detail2", "Empfangen: 13.05.24 08:15:00, Fälligkeit: 17.05.24 12:00:00, Workflow-Typ: Freigabe"}},
+                   {"Detail2", "Empfangen: 13.05.2024 08:15, Fälligkeit: 17.05.2024 12:00, Workflow-Typ: Freigabe"}},
                   85,
                   150}),
     [](const testing::TestParamInfo<TItemCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+struct TGapCase
+{
+    const char* Label;
+    TFrameFactory Make;
+    QList<TWriterColumn> Columns;
+    QList<QVariant> Row;
+    std::vector<std::pair<const char*, const char*>> Texts;
+};
+
+void PrintTo(const TGapCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Label;
+}
+
+class ListFrameItemGaps : public testing::TestWithParam<TGapCase>
+{
+protected:
+    TGermanLocale FLocale;
+    TTestWindowServices FServices;
+};
+
+// A value the server leaves empty takes its label and its separator with it; what is there keeps its place.
+TEST_P(ListFrameItemGaps, LeaveOutEmptyPartsAndTheirLabels)
+{
+    const TGapCase& c = GetParam();
+    std::unique_ptr<TfamListBase> frame = c.Make(FServices.Services);
+    frame->Render(MakeStream(c.Columns, {c.Row}), {});
+    ASSERT_EQ(frame->MemTable()->RecordCount(), 1);
+    for (const auto& [object, text] : c.Texts)
+        EXPECT_EQ(ItemText(*frame, 0, QString::fromUtf8(object)), QString::fromUtf8(text)) << object;
+}
+
+const QDateTime cDue(QDate(2024, 5, 21), QTime(9, 30));
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, ListFrameItemGaps,
+    testing::Values(
+        TGapCase{"FollowupWithoutDueDate",
+                 Factory<TfamListFollowups>(),
+                 {StrColumn("Name"), DateTimeColumn("DueDate")},
+                 {QStringLiteral("Rückruf"), QVariant()},
+                 {{"Name", "Rückruf"}, {"Detail", ""}}},
+        TGapCase{"WorkflowWithoutDueDateAndSender",
+                 Factory<TfamListWorkflows>(),
+                 {StrColumn("Workflowname"), StrColumn("Absender"), StrColumn("Empfaenger"),
+                  DateTimeColumn("Empfangen"), DateTimeColumn("Faelligkeit"), StrColumn("WorkflowTyp")},
+                 {QStringLiteral("Freigabe"), QString(), QStringLiteral("Max Müller"), cDue, QVariant(),
+                  QStringLiteral("Prüfung")},
+                 {{"Absender", ""},
+                  {"Empfaenger", "Empfänger: Max Müller"},
+                  {"Detail2", "Empfangen: 21.05.2024 09:30, Workflow-Typ: Prüfung"}}},
+        TGapCase{"DocumentWithEditorAndDateOnly",
+                 Factory<TfamListDocuments>(),
+                 {StrColumn("Name"), StrColumn("FolderReference"), StrColumn("FolderReferenceName"),
+                  StrColumn("Editor"), DateTimeColumn("CreationDate"), DateTimeColumn("LastChangeDate"),
+                  StrColumn("LastChangeUser")},
+                 {QStringLiteral("Angebot"), QStringLiteral("01.002"), QString(), QStringLiteral("Max Müller"), cDue,
+                  QVariant(), QString()},
+                 {{"Detail", "01.002"}, {"Detail2", "Sachbearbeiter: Max Müller, Erstellt am: 21.05.2024 09:30"}}},
+        TGapCase{"FolderObjectWithoutReference",
+                 Factory<TfamListFolderObjects>(),
+                 {StrColumn("Name"), StrColumn("FolderReference"), StrColumn("FolderReferenceName"),
+                  StrColumn("LastChangeUser")},
+                 {QStringLiteral("Notiz"), QString(), QStringLiteral("Stadtwerke"), QStringLiteral("mmueller")},
+                 {{"Detail", "Stadtwerke"}, {"Detail2", "Geändert von: mmueller"}}},
+        TGapCase{"LocalContactWithOneNumber",
+                 Factory<TfamListLocalContacts>(),
+                 {StrColumn("Name1"), StrColumn("Name2"), StrColumn("Name3"), IntColumn("GenuineKind"),
+                  StrColumn("Street"), StrColumn("Zip"), StrColumn("City"), StrColumn("Phone1"), StrColumn("Phone2"),
+                  StrColumn("Mobile1"), StrColumn("Mobile2"), StrColumn("Email1"), StrColumn("Email2")},
+                 {QString(), QStringLiteral("Anna"), QString(), 1, QString(), QStringLiteral("20457"),
+                  QStringLiteral("Hamburg"), QString(), QStringLiteral("+49 40 1"), QStringLiteral("0170 2"),
+                  QStringLiteral("0170 3"), QString(), QString()},
+                 {{"Name", "Anna"},
+                  {"Address", "20457 Hamburg"},
+                  {"Phone", "Telefon: +49 40 1"},
+                  {"Mobile", "Mobil: 0170 2; 0170 3"},
+                  {"Emails", ""}}},
+        TGapCase{"AddressWithoutStreet",
+                 Factory<TfamListAddresses>(),
+                 {StrColumn("Name"), StrColumn("Street"), StrColumn("Zip"), StrColumn("City")},
+                 {QStringLiteral("Lager"), QString(), QString(), QStringLiteral("Ottobrunn")},
+                 {{"Name", "Lager, Ottobrunn"}}},
+        TGapCase{"ContactsSyncWithoutSyncId",
+                 Factory<TfamListContactsSync>(),
+                 {IntColumn("Typ"), StrColumn("DisplayName"), StrColumn("BoldSync_ID")},
+                 {0, QStringLiteral("Müller, Max"), QString()},
+                 {{"Detail", "IK"}}},
+        TGapCase{"FolderWithoutName",
+                 Factory<TfamListFolders>(),
+                 {StrColumn("Reference"), StrColumn("Name")},
+                 {QStringLiteral("01"), QString()},
+                 {{"Name", "01"}}}),
+    [](const testing::TestParamInfo<TGapCase>& AInfo) { return std::string(AInfo.param.Label); });
 
 struct TToolbarCase
 {

@@ -36,12 +36,12 @@ protected:
                          [this](const QString& AMessage) { FErrors << AMessage; });
     }
 
-    /// Selects the row and clicks its item, as the user does.
-    static void ClickRow(TfamListBase& AFrame, int ARow)
+    /// Selects the row and opens its item, as a double click does.
+    static void OpenRow(TfamListBase& AFrame, int ARow)
     {
         const QModelIndex index = AFrame.MemTable()->index(ARow, 0);
         AFrame.ListView()->setCurrentIndex(index);
-        emit AFrame.ListView()->clicked(index);
+        emit AFrame.ListView()->doubleClicked(index);
     }
 
     QList<TOpening>& FOpened = FServices.Openers.Openings;
@@ -63,7 +63,7 @@ TEST_F(ListFrameOpening, FolderObjectBriefcasePassesOnlyBriefcasesInListOrder)
     TfamListFolderObjects frame(Services());
     frame.Render(MixedFolderObjects(), {});
     frame.MemTable()->SetIndexFieldNames(QStringLiteral("Name:DN"));
-    ClickRow(frame, 0); // Mappe D
+    OpenRow(frame, 0); // Mappe D
     ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Briefcase);
     EXPECT_EQ(FOpened[0].BoldId, 4);
@@ -74,12 +74,87 @@ TEST_F(ListFrameOpening, FolderObjectDocumentPassesOnlyDocuments)
 {
     TfamListFolderObjects frame(Services());
     frame.Render(MixedFolderObjects(), {});
-    ClickRow(frame, 2);
+    OpenRow(frame, 2);
     ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Document);
     EXPECT_EQ(FOpened[0].BoldId, 3);
     EXPECT_EQ(FOpened[0].BoldIdList, (QList<int32_t>{1, 3}));
 }
+
+enum class TGesture
+{
+    Click,
+    RightClick,
+    DoubleClick,
+    ClickThenEnter,
+    ArrowDown,
+};
+
+struct TGestureCase
+{
+    const char* Label;
+    TGesture Gesture;
+    /// The row current afterwards.
+    int CurrentRow;
+    bool Opens;
+};
+
+class ListFrameGestures : public ListFrameOpening, public testing::WithParamInterface<TGestureCase>
+{
+};
+
+// A click chooses a row, as in every desktop list; only a double click or Enter opens it.
+TEST_P(ListFrameGestures, AClickSelectsADoubleClickOrEnterOpens)
+{
+    const TGestureCase& c = GetParam();
+    TfamListWorkflows frame(Services());
+    frame.resize(600, 600);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.Render(DemoDataAnswer(cCmdWorkflowInbox, {}), {});
+    ASSERT_GE(frame.MemTable()->RecordCount(), 2);
+    QAbstractItemView* view = frame.ListView();
+    view->setFocus();
+    const QPoint second = view->visualRect(frame.MemTable()->index(1, 0)).center();
+    switch (c.Gesture) {
+    case TGesture::Click:
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+        break;
+    case TGesture::RightClick:
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, second);
+        break;
+    case TGesture::DoubleClick:
+        // As the system reports it: a click, then the second press as a double click.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second);
+        break;
+    case TGesture::ClickThenEnter:
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+        QTest::keyClick(view, Qt::Key_Return);
+        break;
+    case TGesture::ArrowDown:
+        QTest::keyClick(view, Qt::Key_Down);
+        break;
+    }
+    EXPECT_EQ(view->currentIndex().row(), c.CurrentRow);
+    EXPECT_EQ(frame.MemTable()->RecNo(), c.CurrentRow);
+    if (c.Opens) {
+        ASSERT_EQ(FOpened.size(), 1);
+        EXPECT_EQ(FOpened[0].BoldId, frame.MemTable()->AsInteger(1, 0));
+    } else {
+        EXPECT_TRUE(FOpened.isEmpty()) << "opened " << FOpened.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, ListFrameGestures,
+                         testing::Values(TGestureCase{"Click", TGesture::Click, 1, false},
+                                         TGestureCase{"RightClick", TGesture::RightClick, 0, false},
+                                         TGestureCase{"DoubleClick", TGesture::DoubleClick, 1, true},
+                                         TGestureCase{"ClickThenEnter", TGesture::ClickThenEnter, 1, true},
+                                         TGestureCase{"ArrowDown", TGesture::ArrowDown, 1, false}),
+                         [](const testing::TestParamInfo<TGestureCase>& AInfo) {
+                             return std::string(AInfo.param.Label);
+                         });
 
 TEST_F(ListFrameOpening, EditActionOpensLikeAClick)
 {
@@ -131,7 +206,7 @@ TEST_P(ListFrameOpeningFollowupObjects, OpensTheDialogOfTheKindOrWarns)
                              {51, QStringLiteral("dieses"), c.Typ},
                              {52, QStringLiteral("gleiche Art"), c.Typ}}),
                  {});
-    ClickRow(frame, 1);
+    OpenRow(frame, 1);
     if (c.Kind) {
         ASSERT_EQ(FOpened.size(), 1);
         EXPECT_EQ(FOpened[0].Kind, *c.Kind);
@@ -161,9 +236,9 @@ TEST_F(ListFrameOpening, ContactKindTwoOpensNothing)
             {IntColumn("Bold_ID"), IntColumn("Typ"), StrColumn("DisplayName")},
             {{1, 0, QStringLiteral("Person")}, {2, 2, QStringLiteral("Sonstiges")}, {3, 1, QStringLiteral("Firma")}}),
         {});
-    ClickRow(frame, 1);
+    OpenRow(frame, 1);
     EXPECT_TRUE(FOpened.isEmpty());
-    ClickRow(frame, 2);
+    OpenRow(frame, 2);
     ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Company);
     EXPECT_EQ(FOpened[0].BoldIdList, QList<int32_t>{3});
@@ -178,7 +253,7 @@ TEST_F(ListFrameOpening, LinkedTabsPassEachBriefcaseOnce)
                              {72, QStringLiteral("Verträge"), 700, QStringLiteral("Projekt")},
                              {73, QStringLiteral("Rechnungen"), 800, QStringLiteral("Wartung")}}),
                  {});
-    ClickRow(frame, 2);
+    OpenRow(frame, 2);
     ASSERT_EQ(FOpened.size(), 1);
     EXPECT_EQ(FOpened[0].Kind, TEditDialogKind::Briefcase);
     EXPECT_EQ(FOpened[0].BoldId, 800);
@@ -191,7 +266,7 @@ TEST_F(ListFrameOpening, OwnClickHandlerReplacesTheOpening)
     frame.Render(DemoDataAnswer(cCmdBriefcaseTabDocuments, QStringLiteral("7101")), {});
     int clicks = 0;
     frame.SetItemClickHandler([&clicks] { ++clicks; });
-    ClickRow(frame, 0);
+    OpenRow(frame, 0);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(FOpened.isEmpty());
 }
@@ -215,7 +290,7 @@ TEST_F(ListFrameOpening, LocalContactActionsOpenTheSelectionForTheCurrentRow)
     EXPECT_EQ(shown[1].Title, QStringLiteral("Telefonnummer wählen"));
     EXPECT_EQ(shown[1].Type, TEmailTelephoneType::LocalContactTelephone);
     // Rows do not open anything in this list.
-    ClickRow(frame, 0);
+    OpenRow(frame, 0);
     EXPECT_TRUE(FOpened.isEmpty());
 }
 
@@ -254,7 +329,7 @@ TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
     for (int i = 0; i < frame.SortOrderBox()->count(); ++i)
         offered << frame.SortOrderBox()->itemText(i);
     if (old) {
-        EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")), QStringLiteral("Müller Max "));
+        EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")), QStringLiteral("Müller Max"));
         EXPECT_EQ(ItemText(frame, 1, QStringLiteral("Name")), QStringLiteral("Bäckerei Sonnenschein GmbH"));
         EXPECT_EQ(offered, (QStringList{"Unsortiert", "Typ", "Name1", "Name2", "Name3"}));
     } else {
@@ -268,7 +343,7 @@ TEST_P(ContactListServerVersion, OlderServersShowTheThreeNameParts)
     EXPECT_EQ(frame.NamePartsShown(), old);
     EXPECT_EQ(frame.SortOrderBox()->count(), offered.size());
     EXPECT_EQ(ItemText(frame, 0, QStringLiteral("Name")),
-              old ? QStringLiteral("Müller Max ") : QStringLiteral("Müller, Max"));
+              old ? QStringLiteral("Müller Max") : QStringLiteral("Müller, Max"));
 }
 
 TEST_P(ContactListServerVersion, WhileTheVersionIsUnknownTheListNeitherAsksTheServerNorAdapts)

@@ -9,8 +9,12 @@
 #include "ui/lists/uBoldObjects.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fContextReference.h"
+#include "ui/navigation/fContextWorkflow.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSplitter>
 
 namespace {
@@ -244,6 +248,183 @@ TEST_F(Contexts, ACategoryChoiceListsItsContacts)
     EXPECT_EQ(window.ContextContacts()->ListContacts()->MemTable()->RecordCount(), 0);
     EXPECT_EQ(window.ContextContacts()->ListContactsSync()->MemTable()->RecordCount(), 0);
     EXPECT_TRUE(Menu(QStringLiteral("tabContacts"))->selectedItems().isEmpty());
+}
+
+struct TPaneKeyCase
+{
+    const char* Label;
+    const char* Start;
+    Qt::Key Key;
+    const char* Current;
+    const char* List;
+};
+
+class ContextsPaneKeys : public Contexts, public testing::WithParamInterface<TPaneKeyCase>
+{
+};
+
+// The arrow keys move through the navigation as clicks do: the entry moved to shows its list at once, so the
+// highlighted entry and the list shown never disagree.
+TEST_P(ContextsPaneKeys, MovingWithTheKeysLoadsTheEntrysList)
+{
+    const TPaneKeyCase& c = GetParam();
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), "tabWorkflow");
+    TfrmMain& window = ShowWindow();
+    QListWidget* menu = Menu(QStringLiteral("tabWorkflow"));
+    ClickItem(menu, MenuItem(menu, QString::fromLatin1(c.Start)));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
+    menu->setFocus();
+    QTest::keyClick(menu, c.Key);
+    ASSERT_NE(menu->currentItem(), nullptr);
+    EXPECT_EQ(menu->currentItem()->data(cNavigationNameRole).toString(), QString::fromLatin1(c.Current));
+    EXPECT_TRUE(menu->currentItem()->isSelected());
+    TfamListBase* list = nullptr;
+    for (TfamListBase* candidate : window.ContextWorkflow()->Lists())
+        if (candidate->objectName() == QLatin1String(c.List))
+            list = candidate;
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(WaitForRows(list));
+    for (TfamListBase* other : window.ContextWorkflow()->Lists())
+        EXPECT_EQ(other->isVisible(), other == list) << other->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ContextsPaneKeys,
+    testing::Values(TPaneKeyCase{"Down", "lbiWorkInProgress", Qt::Key_Down, "lbiFollowups", "famListFollowups"},
+                    TPaneKeyCase{"Up", "lbiRunningWorkflows", Qt::Key_Up, "lbiFollowups", "famListFollowups"},
+                    TPaneKeyCase{"Home", "lbiFollowups", Qt::Key_Home, "lbiInbox", "famListWorkflows"},
+                    TPaneKeyCase{"End", "lbiFollowups", Qt::Key_End, "lbiRunningWorkflows", "famListWorkflows"}),
+    [](const testing::TestParamInfo<TPaneKeyCase>& AInfo) { return AInfo.param.Label; });
+
+TEST_F(Contexts, ARightClickLeavesTheHighlightWithTheListShown)
+{
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), "tabWorkflow");
+    TfrmMain& window = ShowWindow();
+    QListWidget* menu = Menu(QStringLiteral("tabWorkflow"));
+    ClickItem(menu, MenuItem(menu, QStringLiteral("lbiInbox")));
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
+    const QRect followups = menu->visualItemRect(MenuItem(menu, QStringLiteral("lbiFollowups")));
+    QTest::mouseClick(menu->viewport(), Qt::RightButton, {}, QPoint(followups.left() + 30, followups.center().y()));
+    QTest::mouseDClick(menu->viewport(), Qt::RightButton, {}, QPoint(followups.left() + 30, followups.center().y()));
+    EXPECT_EQ(menu->currentItem(), MenuItem(menu, QStringLiteral("lbiInbox")));
+    EXPECT_EQ(menu->selectedItems(), QList<QListWidgetItem*>{MenuItem(menu, QStringLiteral("lbiInbox"))});
+    EXPECT_TRUE(window.ContextWorkflow()->Lists().front()->isVisible());
+}
+
+enum class TRemoveWay
+{
+    DeleteKey,
+    ContextMenu,
+};
+
+struct TRemoveCase
+{
+    const char* Label;
+    int Group;
+    const char* Tab;
+    QStringList Stored;
+    const char* Removed;
+    TRemoveWay Way;
+    QStringList Remaining;
+};
+
+class ContextsRemoveEntry : public Contexts, public testing::WithParamInterface<TRemoveCase>
+{
+protected:
+    /// Opens the entry's context menu as a right click does and chooses "Entfernen".
+    static void RemoveByMenu(QListWidget* AMenu, QListWidgetItem* AItem)
+    {
+        const QPoint position = AMenu->visualItemRect(AItem).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position, AMenu->viewport()->mapToGlobal(position));
+        QCoreApplication::sendEvent(AMenu->viewport(), &event);
+        QMenu* popup = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("mnuNavigationEntry") && window->isVisible())
+                popup = qobject_cast<QMenu*>(window);
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->actions().size(), 1);
+        QAction* remove = popup->actions().front();
+        EXPECT_EQ(remove->text(), QStringLiteral("Entfernen"));
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(remove).center());
+    }
+};
+
+// Remembered searches, chosen reference numbers and categories go again by Delete or the entry's menu, also
+// from the store: the next start does not bring them back.
+TEST_P(ContextsRemoveEntry, DeleteOrEntfernenDropsTheEntryForGood)
+{
+    const TRemoveCase& c = GetParam();
+    for (int i = 0; i < c.Stored.size(); ++i)
+        Data().SetMetaFieldValue(QStringLiteral("SUBMENUITEM_%1_%2").arg(c.Group).arg(i), c.Stored[i]);
+    Meta().SetMetaFieldValue(QStringLiteral("LASTTAB"), c.Tab);
+    ShowWindow();
+    const QString tab = QString::fromLatin1(c.Tab);
+    QListWidget* menu = Menu(tab);
+    QListWidgetItem* entry = nullptr;
+    for (int i = 0; i < menu->count(); ++i)
+        if (menu->item(i)->data(cSubMenuGroupRole).toInt() == c.Group &&
+            menu->item(i)->text() == QString::fromUtf8(c.Removed))
+            entry = menu->item(i);
+    ASSERT_NE(entry, nullptr);
+    if (c.Way == TRemoveWay::DeleteKey) {
+        ClickItem(menu, entry);
+        menu->setFocus();
+        QTest::keyClick(menu, Qt::Key_Delete);
+        EXPECT_EQ(menu->currentItem(), nullptr) << "no other entry stands highlighted over the list shown";
+    } else {
+        RemoveByMenu(menu, entry);
+    }
+    EXPECT_EQ(Captions(c.Group, tab), c.Remaining);
+    ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
+
+    ShowWindow();
+    EXPECT_EQ(Captions(c.Group, tab), c.Remaining);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ContextsRemoveEntry,
+    testing::Values(
+        TRemoveCase{
+            "SearchByDelete", 1, "tabReferences", {"eins=eins", "zwei=zwei"}, "eins", TRemoveWay::DeleteKey, {"zwei"}},
+        TRemoveCase{
+            "SearchByMenu", 1, "tabReferences", {"eins=eins", "zwei=zwei"}, "zwei", TRemoveWay::ContextMenu, {"eins"}},
+        TRemoveCase{"ReferenceByDelete",
+                    2,
+                    "tabReferences",
+                    {"12=AZ-1 - Akte", "13=AZ-2 - Akte"},
+                    "AZ-2 - Akte",
+                    TRemoveWay::DeleteKey,
+                    {"AZ-1 - Akte"}},
+        TRemoveCase{"ReferenceByMenu",
+                    2,
+                    "tabReferences",
+                    {"12=AZ-1 - Akte", "13=AZ-2 - Akte"},
+                    "AZ-1 - Akte",
+                    TRemoveWay::ContextMenu,
+                    {"AZ-2 - Akte"}},
+        TRemoveCase{"CategoryByMenu", 4, "tabContacts", {"7=Kunden"}, "Kunden", TRemoveWay::ContextMenu, {}},
+        TRemoveCase{"ContactSearchByDelete",
+                    3,
+                    "tabContacts",
+                    {"Meier=Meier", "Max=Max"},
+                    "Max",
+                    TRemoveWay::DeleteKey,
+                    {"Meier"}}),
+    [](const testing::TestParamInfo<TRemoveCase>& AInfo) { return AInfo.param.Label; });
+
+TEST_F(Contexts, DeleteOnAFixedItemRemovesNothing)
+{
+    Data().SetMetaFieldValue(QStringLiteral("SUBMENUITEM_1_0"), QStringLiteral("eins=eins"));
+    ShowWindow();
+    QListWidget* menu = Menu(QStringLiteral("tabReferences"));
+    const int count = menu->count();
+    ClickItem(menu, MenuItem(menu, QStringLiteral("lbiFavorites")));
+    menu->setFocus();
+    QTest::keyClick(menu, Qt::Key_Delete);
+    EXPECT_EQ(menu->count(), count);
+    EXPECT_EQ(Captions(1, QStringLiteral("tabReferences")), QStringList{QStringLiteral("eins")});
+    EXPECT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
 }
 
 TEST_F(Contexts, ANarrowPaneHidesTheControlsInsideItsItems)

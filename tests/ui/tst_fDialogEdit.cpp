@@ -18,13 +18,18 @@
 #include "ui/lists/eListFollowups.h"
 #include "ui/lists/eListWorkflows.h"
 
+#include "widgets/uWindowPlacement.h"
+#include "widgets/uWindowState.h"
+
 #include "uDemoData.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -151,7 +156,7 @@ protected:
         : DialogTest(AServerArguments)
     {}
 
-    /// Opens the case's object from its list as the user does and waits for its meta data.
+    /// Opens the case's object from its list by a double click, as the user does, and waits for its meta data.
     TfrmDialogEditBase* OpenFromList(const TEditCase& ACase)
     {
         FList.reset(ACase.MakeList(Services()));
@@ -160,7 +165,7 @@ protected:
         FList->Render(DemoDataAnswer(ACase.ListCommand, QString::fromLatin1(ACase.ListExpr)), {});
         const int row = RowOfBoldId(*FList->MemTable(), ACase.BoldId);
         EXPECT_GE(row, 0);
-        ClickRow(FList->ListView(), row);
+        OpenRow(FList->ListView(), row);
         auto* dialog = WaitForDialog<TfrmDialogEditBase>();
         EXPECT_NE(dialog, nullptr);
         return dialog;
@@ -374,6 +379,89 @@ TEST_F(EditDialogs, TwoDialogsEachKeepTheirOwnObject)
     EXPECT_TRUE(second->isVisible());
     QTest::keyClick(second, Qt::Key_PageDown);
     EXPECT_TRUE(QTest::qWaitFor([&] { return second->windowTitle() == QStringLiteral("Müller"); }, cDialogWaitMs));
+}
+
+struct TPlacementCase
+{
+    const char* Label;
+    QRect Owner;
+    /// The size the dialogs were last left in; empty keeps their designed 1000 x 600.
+    QSize Stored;
+    int Dialogs;
+};
+
+class EditDialogPlacement : public DialogTest, public testing::WithParamInterface<TPlacementCase>
+{
+};
+
+// However narrow or wherever the window they open from, object dialogs stand wholly on the screen, "Schließen"
+// with them, and each further one a step right and down from the one before.
+TEST_P(EditDialogPlacement, DialogsCascadeWhollyOnTheScreen)
+{
+    const TPlacementCase& c = GetParam();
+    TMemoryUiStateStore uiState;
+    const TWindowServices services{FMain, uiState, Style(), Openers()};
+    if (!c.Stored.isEmpty()) {
+        QWidget sized;
+        sized.resize(c.Stored);
+        SaveWindowSize(uiState, &sized, QStringLiteral("frmDialogEditWorkflow"));
+    }
+    QWidget owner;
+    owner.setGeometry(c.Owner);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect screen = owner.screen()->availableGeometry();
+    QList<TfrmDialogBase*> dialogs;
+    for (int i = 0; i < c.Dialogs; ++i) {
+        TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(services, &owner, 3001 + i, {3001, 3002, 3003});
+        ASSERT_EQ(OpenDialogs().size(), i + 1);
+        for (TfrmDialogBase* dialog : OpenDialogs())
+            if (!dialogs.contains(dialog))
+                dialogs << dialog;
+    }
+    for (int i = 0; i < dialogs.size(); ++i) {
+        const QRect frame = dialogs[i]->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame))
+            << i << ": " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        const QToolButton* close = dialogs[i]->ButtonCancel();
+        EXPECT_TRUE(screen.contains(QRect(close->mapToGlobal(QPoint()), close->size()))) << i;
+        if (i > 0) {
+            EXPECT_EQ(frame.topLeft(), dialogs[i - 1]->frameGeometry().topLeft() + QPoint(cCascadeStep, cCascadeStep))
+                << i;
+        }
+    }
+    // The dialogs keep their size in the test's store, which goes with this test.
+    CloseAllDialogs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, EditDialogPlacement,
+    testing::Values(TPlacementCase{"NarrowWindowAtTheLeftEdge", QRect(0, 0, 500, 400), {}, 1},
+                    TPlacementCase{"WindowHalfOffTheRightEdge", QRect(600, 300, 500, 400), {}, 1},
+                    TPlacementCase{"StoredSizeLargerThanTheScreen", QRect(0, 0, 500, 400), QSize(3000, 2000), 1},
+                    TPlacementCase{"ThreeFromANarrowWindow", QRect(0, 0, 500, 400), QSize(400, 300), 3}),
+    [](const testing::TestParamInfo<TPlacementCase>& AInfo) { return std::string(AInfo.param.Label); });
+
+TEST_F(EditDialogs, OpeningAnOpenObjectAgainBringsItsDialogForward)
+{
+    Openers().OpenWorkflowDialog(nullptr, 3001, {3001, 3002});
+    auto* first = WaitForDialog<TfrmDialogEditWorkflow>();
+    ASSERT_NE(first, nullptr);
+    Openers().OpenWorkflowDialog(nullptr, 3002, {3001, 3002});
+    ASSERT_EQ(OpenDialogs().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() != first; }, cDialogWaitMs));
+
+    Openers().OpenWorkflowDialog(nullptr, 3001, {3001, 3002});
+    EXPECT_EQ(OpenDialogs().size(), 2) << "no copy stacked over the open dialog";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, cDialogWaitMs));
+
+    // Another kind of object with the same number is another object.
+    Openers().OpenFollowupDialog(nullptr, 3001, {3001});
+    EXPECT_EQ(OpenDialogs().size(), 3);
+    // A dialog stepped on to another object no longer stands for the first one.
+    first->Navigate(TNavigationStep::Next);
+    Openers().OpenWorkflowDialog(nullptr, 3001, {3001, 3002});
+    EXPECT_EQ(OpenDialogs().size(), 4);
 }
 
 /// The documents of the briefcase's first tab answer late.

@@ -19,6 +19,7 @@
 #include "uDemoWorld.h"
 
 #include <QClipboard>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -188,6 +189,31 @@ TEST_F(DocumentDialog, OpensOnThePreviewAndShowsEachTab)
     EXPECT_EQ(FListener.Seen.constLast(), (TSeenRequest{cCmdDocumentPreview, id, {}}));
 }
 
+// Each value is named once ("Aktenzeichen", not "Aktenzeichen" over "Aktenzeichen"), and dates show their year
+// in four digits.
+TEST_F(DocumentDialog, MetaItemsNameEachValueOnceAndDatesHaveFullYears)
+{
+    TGermanLocale locale;
+    TfrmDialogEditDocument* dialog = Open(cInvoice, {cInvoice});
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitForAnswer({cCmdDocumentMeta, QString::number(cInvoice), {}}));
+    QStringList texts;
+    for (int row = 0; row < dialog->MetaListBox()->count(); ++row)
+        texts << dialog->MetaListBox()->item(row)->text();
+    for (const QString& text : std::as_const(texts)) {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_FALSE(lines.size() == 2 && lines[0] == lines[1]) << text.toStdString();
+    }
+    for (const char* expected :
+         {"Aktenzeichen", "Laufende Nummer", "Bemerkung", "Erstellt\nErstellt von / am",
+          "Letzte Änderung\nLetzte Änderung von / am", "Letzte Änderung (Inhalt)\nLetzte Änderung (Inhalt) von / am"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    auto* created = dialog->findChild<QDateEdit*>(QStringLiteral("DateEditCreationDate"));
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return created->date().year() > 1000; }, cDialogWaitMs));
+    EXPECT_EQ(created->text(), created->date().toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 TEST_F(DocumentDialog, PreviewLoadsNothingFromNetworkOrFiles)
 {
     TfrmDialogEditDocument* dialog = Open(cInvoice, {cInvoice});
@@ -283,9 +309,14 @@ TEST_F(DocumentDialog, FromOpeningToSavedAndPrintedPdf)
         APrinter.setCollateCopies(true);
         return true;
     });
+    QStringList notices;
+    QObject::connect(&Services().Dispatcher, &TdmMain::StatusNotice, dialog,
+                     [&notices](const QString& AText) { notices << AText; });
     ClickShareEntry(dialog, QStringLiteral("Ausdrucken"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QFileInfo(printed).size() > 0 && dialog->ShareButton()->BoldID().isEmpty(); }, cDialogWaitMs));
+        [&] { return notices.contains(QStringLiteral("Gedruckt.")) && dialog->ShareButton()->BoldID().isEmpty(); },
+        cDialogWaitMs));
+    EXPECT_EQ(notices.first(), QStringLiteral("Wird gedruckt… Seite 1 von 4"));
     EXPECT_EQ(IdentifyPrintedPages(printed, DemoFile(cInvoice)), (QList<int>{2, 3, 2, 3}));
     // The printed file can be searched: each page carries the text of the page it shows.
     const std::unique_ptr<Poppler::Document> source = Poppler::Document::loadFromData(DemoFile(cInvoice));

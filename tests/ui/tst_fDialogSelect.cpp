@@ -52,13 +52,13 @@ protected:
         });
     }
 
-    /// Waits for the level's answer to fill the list and clicks the row of the Bold_ID.
+    /// Waits for the level's answer to fill the list and double-clicks the row of the Bold_ID, which enters it.
     void Enter(TfrmDialogSelectTree* ADialog, int32_t AParent, int32_t ABoldId)
     {
         ASSERT_TRUE(WaitForAnswer({GetParam().Command, QString::number(AParent), {}}));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return RowOfBoldId(*ADialog->List()->MemTable(), ABoldId) >= 0; }, cDialogWaitMs));
-        ClickRow(ADialog->List()->ListView(), RowOfBoldId(*ADialog->List()->MemTable(), ABoldId));
+        OpenRow(ADialog->List()->ListView(), RowOfBoldId(*ADialog->List()->MemTable(), ABoldId));
     }
 
     std::vector<TClosed> FClosed;

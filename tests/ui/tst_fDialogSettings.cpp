@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyleOptionButton>
@@ -118,6 +119,18 @@ public:
         QStringList texts;
         for (int row = 0; row < AList->count(); ++row)
             texts << AList->item(row)->text();
+        return texts;
+    }
+
+    /// The lines of the log tab without their times; a line without a time stays whole and so matches nothing.
+    static QStringList LogTexts(const QListWidget* AList)
+    {
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  "));
+        QStringList texts;
+        for (const QString& text : Texts(AList)) {
+            const QRegularExpressionMatch match = time.match(text);
+            texts << (match.hasMatch() ? text.mid(match.capturedLength()) : text);
+        }
         return texts;
     }
 
@@ -654,11 +667,14 @@ TEST_F(SettingsDialog, TheLogTabShowsWhatThisRunLogged)
     TfrmDialogSettings* dialog = Open();
     ShowTab(dialog, "tabSettingsLog");
     auto* log = Find<QListWidget>(dialog, "lvSettingsLog");
-    EXPECT_TRUE(Texts(log).contains(QStringLiteral("Zeile vor dem Öffnen")));
+    EXPECT_TRUE(LogTexts(log).contains(QStringLiteral("Zeile vor dem Öffnen"))) << Texts(log).join('|').toStdString();
     std::thread worker([] { Log(QStringLiteral("Zeile aus einem anderen Thread")); });
     worker.join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(log).contains(QStringLiteral("Zeile aus einem anderen Thread")); },
-                                cDialogWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return LogTexts(log).contains(QStringLiteral("Zeile aus einem anderen Thread")); }, cDialogWaitMs));
+    // Every line says when it was logged, those from before the dialog opened and those after.
+    EXPECT_EQ(LogTexts(log).size(), Texts(log).size());
+    EXPECT_EQ(Texts(log).filter(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  \\S"))).size(), log->count());
 }
 
 struct TLogClearCase
@@ -687,7 +703,7 @@ TEST_P(SettingsDialogLogClear, ClearingAsksFirst)
     EXPECT_EQ(log->count() == 0, c.Cleared) << Texts(log).join('|').toStdString();
     EXPECT_EQ(LoggedLines().contains(QStringLiteral("Alte Zeile")), !c.Cleared);
     Log(QStringLiteral("Neue Zeile"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Texts(log).contains(QStringLiteral("Neue Zeile")); }, cDialogWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return LogTexts(log).contains(QStringLiteral("Neue Zeile")); }, cDialogWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SettingsDialogLogClear,

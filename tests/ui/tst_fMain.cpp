@@ -3,6 +3,7 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
+#include "ui/dialogs/fDialogBase.h"
 #include "ui/lists/eListContacts.h"
 #include "ui/lists/eListWorkflows.h"
 #include "ui/navigation/fContextContact.h"
@@ -313,6 +314,42 @@ TEST_F(MainWindow, MenuItemsOpenTheirWindowsAfterThePopupHasClosed)
               (QStringList{QStringLiteral("settings:frmMain"), QStringLiteral("password"), QStringLiteral("lock")}));
 }
 
+enum class TQuitWay
+{
+    MenuEntry,
+    CtrlQ,
+};
+
+class MainWindowQuit : public MainWindow, public testing::WithParamInterface<TQuitWay>
+{
+};
+
+// The program ends the way desktop programs end: "Beenden" in the menu or Ctrl+Q, taking its dialogs along.
+TEST_P(MainWindowQuit, BeendenClosesTheWindowAndItsDialogs)
+{
+    TfrmMain& window = ShowWindow();
+    Services().Openers.OpenWorkflowDialog(&window, 3001, {3001});
+    ASSERT_EQ(OpenDialogs().size(), 1);
+    if (GetParam() == TQuitWay::MenuEntry) {
+        ClickButton(QStringLiteral("btnMainMenu"));
+        QListWidgetItem* entry = window.MainMenuItem(QStringLiteral("lbiMainMenuQuit"));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->text(), QStringLiteral("Beenden"));
+        EXPECT_FALSE(entry->isHidden());
+        ClickItem(window.findChild<QListWidget*>(QStringLiteral("ListBoxMainMenu")), entry);
+    } else {
+        window.activateWindow();
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.isVisible(); }, cWaitMs));
+    EXPECT_TRUE(OpenDialogs().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainWindowQuit, testing::Values(TQuitWay::MenuEntry, TQuitWay::CtrlQ),
+                         [](const testing::TestParamInfo<TQuitWay>& AInfo) {
+                             return AInfo.param == TQuitWay::MenuEntry ? "MenuEntry" : "CtrlQ";
+                         });
+
 class MainWindowErrors : public MainWindow, public testing::WithParamInterface<bool>
 {
 };
@@ -492,7 +529,8 @@ TEST_P(MainWindowShortcutList, NamesTheKeysOfTheProgram)
     ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
     EXPECT_FALSE(window.PopupMainMenu()->isVisible());
     const QString text = TMessageDialogs::ShownMessages().constFirst();
-    for (const char* key : {"F1", "Strg+1", "Strg+Bild auf", "Alt+M", "Alt+Links", "Bild ab", "Esc", "Eingabe"})
+    for (const char* key :
+         {"F1", "Strg+1", "Strg+Bild auf", "Alt+M", "Strg+Q", "Alt+Links", "Bild ab", "Esc", "Eingabe"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(key))) << key;
 }
 

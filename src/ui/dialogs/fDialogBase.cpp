@@ -11,6 +11,7 @@
 #include "widgets/dStyle.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
+#include "widgets/uWindowPlacement.h"
 #include "widgets/uWindowState.h"
 
 #include "ui_fDialogBase.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
 
 namespace {
 constexpr int cIconDone = 64;
@@ -154,20 +154,18 @@ void TfrmDialogBase::ShowModalDialog()
 void TfrmDialogBase::CenterOverOwner()
 {
     const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    QRect area;
-    if (owner && owner != this && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isEmpty())
-        return;
-    QSize size = this->size();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    resize(size);
-    QRect frame(QPoint(), size);
-    frame.moveCenter(area.center());
-    move(frame.topLeft());
+    QList<const QWidget*> others;
+    for (const TfrmDialogBase* dialog : OpenDialogs())
+        others << dialog;
+    PlaceOverOwner(this, owner, others);
+}
+
+void TfrmDialogBase::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void TfrmDialogBase::keyPressEvent(QKeyEvent* AEvent)

@@ -47,6 +47,8 @@ public:
     virtual void CancelDialog();
 
     void SetOnCloseDialogProc(TCloseDialogProc AProc) { FOnCloseDialogProc = std::move(AProc); }
+    /// Shows the open dialog in front of the others and gives it the focus.
+    void BringToFront();
 
     [[nodiscard]] QWidget* Toolbar() const;
     [[nodiscard]] QAction* ActionDone() const;
@@ -67,7 +69,8 @@ protected:
     /// Puts the text into the window caption and the toolbar's title.
     void SetDialogTitle(const QString& ATitle);
     void ShowModalDialog();
-    /// Centres the dialog over its owner's window, or over the active window when it has no owner.
+    /// Centres the dialog over its owner's window, or over the active window when it has no owner, a cascade
+    /// step away from every other open dialog, sized to fit the screen and wholly on it.
     void CenterOverOwner();
     void keyPressEvent(QKeyEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;

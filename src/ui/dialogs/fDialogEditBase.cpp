@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -213,7 +214,9 @@ void TfrmDialogEditBase::AddMetaHeader(const QString& AText)
 QListWidgetItem* TfrmDialogEditBase::AddMetaItem(const QString& AText, const QString& ADetail,
                                                  const QList<QWidget*>& AControls)
 {
-    auto* item = new QListWidgetItem(ADetail.isEmpty() ? AText : AText + QLatin1Char('\n') + ADetail, FUi->lbMeta);
+    // A detail line that only repeats the item's text would read as a doubled label.
+    const bool ownDetail = !ADetail.isEmpty() && ADetail != AText;
+    auto* item = new QListWidgetItem(ownDetail ? AText + QLatin1Char('\n') + ADetail : AText, FUi->lbMeta);
     item->setFlags(Qt::ItemIsEnabled);
     item->setSizeHint(QSize(0, cMetaItemHeight));
     auto* holder = new QWidget(FUi->lbMeta);
@@ -269,6 +272,7 @@ QDateEdit* TfrmDialogEditBase::MetaDate(const QString& AName, const QString& ACo
     date->setButtonSymbols(QAbstractSpinBox::NoButtons);
     date->setMinimumDate(cEmptyDate);
     date->setSpecialValueText(QStringLiteral(" "));
+    date->setDisplayFormat(FullYearDateFormat(QLocale()));
     date->setDate(cEmptyDate);
     date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     date->setFixedWidth(150);

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <typeinfo>
 
 class QListWidget;
 class QListWidgetItem;
@@ -49,9 +50,25 @@ public:
     static TDialog* Show(const TWindowServices& AServices, QWidget* AOwner, int32_t ABoldId,
                          const QList<int32_t>& ABoldIdList, TCloseDialogProc ACallback = {})
     {
+        // The object is open already: that dialog comes forward instead of a copy stacked over it.
+        if (auto* open = OpenDialogOf<TDialog>(ABoldId)) {
+            open->BringToFront();
+            return open;
+        }
         auto* dialog = new TDialog(AServices, AOwner);
         dialog->Open(ABoldId, ABoldIdList, std::move(ACallback));
         return dialog;
+    }
+
+    /// The shown dialog of exactly this class that shows the object now; nullptr when there is none.
+    template <typename TDialog> [[nodiscard]] static TDialog* OpenDialogOf(int32_t ABoldId)
+    {
+        for (TfrmDialogBase* dialog : OpenDialogs()) {
+            auto* typed = dynamic_cast<TDialog*>(dialog);
+            if (typed && typeid(*dialog) == typeid(TDialog) && typed->isVisible() && typed->ContextBoldId() == ABoldId)
+                return typed;
+        }
+        return nullptr;
     }
 
     [[nodiscard]] int32_t ContextBoldId() const { return FContextBoldId; }

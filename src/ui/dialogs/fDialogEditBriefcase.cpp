@@ -51,7 +51,9 @@ TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(const TWindowServices& AService
     auto* box1 = new QVBoxLayout(layout1);
     box1->setContentsMargins(0, 0, 0, 0);
     box1->addWidget(FListTabs);
+    // The tabs are the documents' navigation: choosing one shows its documents, as the navigation pane does.
     FListTabs->SetItemClickHandler([this] { RequestDocuments(); });
+    connect(FListTabs, &TfamListBase::CurrentRowChosen, this, [this] { RequestDocuments(); });
     FListDocuments = new TfamListDocuments(Services(), layout2);
     FListDocuments->setObjectName(QStringLiteral("FListDocuments"));
     auto* box2 = new QVBoxLayout(layout2);

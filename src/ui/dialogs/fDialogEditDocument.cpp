@@ -66,7 +66,7 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices,
     AddMetaItem(QStringLiteral("Letzte Änderung"), QStringLiteral("Letzte Änderung von / am"),
                 {MetaEdit(QStringLiteral("editLastChangeUser"), QStringLiteral("LastChangeUser")),
                  MetaDate(QStringLiteral("DateEditLastChangeDate"), QStringLiteral("LastChangeDate"))});
-    AddMetaItem(QStringLiteral("Letzte Änderung (Inhalt)"), QStringLiteral("Letzter Änderung (Inhalt) von / am"),
+    AddMetaItem(QStringLiteral("Letzte Änderung (Inhalt)"), QStringLiteral("Letzte Änderung (Inhalt) von / am"),
                 {MetaEdit(QStringLiteral("editLastChangeUserData"), QStringLiteral("DataLastChangeUser")),
                  MetaDate(QStringLiteral("DateEditLastChangeDateData"), QStringLiteral("DataLastChangeDate"))});
 

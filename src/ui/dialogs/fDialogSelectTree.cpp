@@ -71,6 +71,10 @@ void TfrmDialogSelectTree::SetList(TfamListBase* AList)
     FList = AList;
     ContentArea()->layout()->addWidget(FList);
     FList->SetItemClickHandler([this] { Descend(); });
+    connect(FList, &TfamListBase::CurrentRowChosen, this, [this] {
+        FRowChosen = true;
+        UpdateActions();
+    });
     UpdateActions();
 }
 
@@ -100,6 +104,13 @@ void TfrmDialogSelectTree::Descend()
     RequestLevel();
 }
 
+void TfrmDialogSelectTree::DoneDialog()
+{
+    if (FRowChosen && FList->MemTable()->RecNo() >= 0)
+        TfamListBase::GetSelectedObject(*FList->MemTable(), SelectedObject());
+    TfrmDialogSelectBase::DoneDialog();
+}
+
 void TfrmDialogSelectTree::GotoParent()
 {
     if (FParentList.size() <= 1) {
@@ -121,6 +132,7 @@ void TfrmDialogSelectTree::ShowSelection(const QString& AText)
 void TfrmDialogSelectTree::RequestLevel()
 {
     // The rows of the level left must not be entered any more; the new level's answer fills the list.
+    FRowChosen = false;
     FList->Render(QByteArray(), QString());
     UpdateActions();
     // Only the answer for the level entered now is rendered; one for a level left is dropped.
@@ -130,6 +142,6 @@ void TfrmDialogSelectTree::RequestLevel()
 
 void TfrmDialogSelectTree::UpdateActions()
 {
-    ActionDone()->setEnabled(!FParentList.isEmpty());
+    ActionDone()->setEnabled(!FParentList.isEmpty() || FRowChosen);
     FActParent->setEnabled(SelectedObject() && SelectedObject()->Bold_ID() > 0);
 }

@@ -20,9 +20,9 @@ struct TSelectTreeDef
     QString ParentActionName;
 };
 
-/// Walks a tree level by level from the root: a click on a row enters it, "Nach oben" goes back one level,
-/// "Fertig" returns the level entered. A level's answer is shown only while that level is the one entered,
-/// so a late answer for a level left cannot fill the list.
+/// Walks a tree level by level from the root: a double click on a row (or Enter) enters it, "Nach oben" goes
+/// back one level, "Fertig" returns the row the user clicked in the level shown, or else the level entered. A level's
+/// answer is shown only while that level is the one entered, so a late answer for a level left cannot fill the list.
 class TfrmDialogSelectTree : public TfrmDialogSelectBase
 {
     Q_OBJECT
@@ -44,6 +44,7 @@ public:
     void Descend();
     /// Goes back one level; from the first level to the root.
     void GotoParent();
+    void DoneDialog() override;
 
 protected:
     /// Makes the list of children inside the parent; called once by the constructor of the subclass.
@@ -70,4 +71,6 @@ private:
     QWidget* FToolBarSelection = nullptr;
     QLabel* FLabelSelection = nullptr;
     QList<TParentEntry> FParentList;
+    /// The user clicked a row of the level shown; "Fertig" takes that row.
+    bool FRowChosen = false;
 };

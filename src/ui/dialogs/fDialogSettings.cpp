@@ -78,7 +78,7 @@ TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget
     FControlMover = new TControlMover(this);
     FControlMover->SetShowNextControl(true);
 
-    FLogView = std::make_unique<TSettingsLogView>(*FUi);
+    FLogView = std::make_unique<TSettingsLogView>(*FUi, Services().Dispatcher);
 
     QTabWidget* tabs = FUi->tcSettings;
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsGeneral),

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QListWidget>
+#include <QTime>
 #include <QToolButton>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ constexpr int cLogItemHeight = 30;
 constexpr int cLogTextSize = 13;
 } // namespace
 
-TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
+TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADispatcher)
     : FList(AForm.lvSettingsLog)
 {
     connect(AForm.actSettingsLogClear, &QAction::triggered, this, &TSettingsLogView::actSettingsLogClearExecute);
@@ -38,7 +39,7 @@ TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
     AForm.btnSettingsLogToEnd->setArrowType(Qt::DownArrow);
     AForm.btnSettingsLogClear->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogClear->width()));
     AForm.btnSettingsLogToEnd->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogToEnd->width()));
-    FShareButton = new TFileShareButton(AForm.toolbarSettingsLog,
+    FShareButton = new TFileShareButton(ADispatcher, AForm.toolbarSettingsLog,
                                         [this](QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction) {
                                             RequestLogFile(AFullName, AFileDesc, ADeleteSourceAfterAction);
                                         });
@@ -48,17 +49,19 @@ TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
     font.setPixelSize(cLogTextSize);
     FList->setFont(font);
     FList->setUniformItemSizes(false);
-    const QStringList lines = LoggedLines();
-    for (const QString& line : lines)
-        AddLogLine(line);
+    const QList<TLoggedLine> lines = LoggedLinesWithTimes();
+    for (const TLoggedLine& line : lines)
+        AddLogLine(line.Time, line.Text);
     // Lines logged on other threads arrive here on the GUI thread; those from before a clear are dropped.
     FLogObserver = AddLogObserver([this](const QString& ALine) {
         const int generation = FLogGeneration.load();
+        // The observer runs as the line is logged; the line reaches the list a moment later.
+        const QTime time = QTime::currentTime();
         QMetaObject::invokeMethod(
             this,
-            [this, ALine, generation] {
+            [this, time, ALine, generation] {
                 if (generation == FLogGeneration.load())
-                    AddLogLine(ALine);
+                    AddLogLine(time, ALine);
             },
             Qt::QueuedConnection);
     });
@@ -104,13 +107,14 @@ void TSettingsLogView::actSettingsLogToEndExecute()
     FList->scrollToBottom();
 }
 
-void TSettingsLogView::AddLogLine(const QString& ALine)
+void TSettingsLogView::AddLogLine(const QTime& ATime, const QString& ALine)
 {
     if (FList->count() >= cLogMemoryLines)
         delete FList->takeItem(0);
-    auto* item = new QListWidgetItem(LogIcon(), ALine, FList);
+    const QString text = ATime.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("  ") + ALine;
+    auto* item = new QListWidgetItem(LogIcon(), text, FList);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setSizeHint(QSize(0, LogItemHeight(ALine)));
+    item->setSizeHint(QSize(0, LogItemHeight(text)));
 }
 
 int TSettingsLogView::LogItemHeight(const QString& AText) const

@@ -9,21 +9,23 @@
 
 class QIcon;
 class QListWidget;
+class QTime;
+class TdmMain;
 
 namespace Ui {
 class TfrmDialogSettings;
 }
 
-/// The log tab of the settings dialog. Its list shows the lines this run has logged and takes those logged
-/// later, from any thread; "Log löschen" empties list and log after asking, "Ans Ende des Logs" shows the
-/// last line, and the share button hands the lines out as a text file.
+/// The log tab of the settings dialog. Its list shows the lines this run has logged, each after the time it
+/// was logged at, and takes those logged later, from any thread; "Log löschen" empties list and log after asking, "Ans
+/// Ende des Logs" shows the last line, and the share button hands the lines out as a text file.
 class TSettingsLogView : public QObject
 {
     Q_OBJECT
 
 public:
     /// Takes over the log tab of the form: its list, its toolbar and the two actions of the toolbar.
-    explicit TSettingsLogView(Ui::TfrmDialogSettings& AForm);
+    TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADispatcher);
     ~TSettingsLogView() override;
 
     /// The image of the log, on its tab and on each line.
@@ -39,7 +41,7 @@ protected:
 private:
     void actSettingsLogClearExecute();
     void actSettingsLogToEndExecute();
-    void AddLogLine(const QString& ALine);
+    void AddLogLine(const QTime& ATime, const QString& ALine);
     [[nodiscard]] int LogItemHeight(const QString& AText) const;
     void RequestLogFile(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction);
 

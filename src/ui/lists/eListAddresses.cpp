@@ -35,10 +35,12 @@ TfamListAddresses::TfamListAddresses(const TWindowServices& AServices, QWidget* 
 
 void TfamListAddresses::FillItem(int ARow, TListItemContent& AContent) const
 {
-    SetText(AContent, QStringLiteral("Name"),
-            FieldText(ARow, QStringLiteral("Name")) + QLatin1Char(' ') + FieldText(ARow, QStringLiteral("Street")) +
-                QStringLiteral(", ") + FieldText(ARow, QStringLiteral("Zip")) + QLatin1Char(' ') +
-                FieldText(ARow, QStringLiteral("City")));
+    const QString space(QLatin1Char(' '));
+    const QString street =
+        JoinFilled({FieldText(ARow, QStringLiteral("Name")), FieldText(ARow, QStringLiteral("Street"))}, space);
+    const QString city =
+        JoinFilled({FieldText(ARow, QStringLiteral("Zip")), FieldText(ARow, QStringLiteral("City"))}, space);
+    SetText(AContent, QStringLiteral("Name"), JoinFilled({street, city}, QStringLiteral(", ")));
     AContent.Icon = 0;
 }
 

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,14 +37,43 @@ void SetupToolButton(QToolButton* AButton, const QString& AName, const QString& 
 const QString cDescending = QStringLiteral(":DN");
 const QString cAscending = QStringLiteral(":N");
 
-QString LongTimeFormat()
+bool IsRightButtonPress(const QEvent* AEvent)
 {
-    // The locale's long time format names the time zone on some systems; the lists show wall-clock times.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    return (AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonDblClick) &&
+           static_cast<const QMouseEvent*>(AEvent)->button() == Qt::RightButton;
+}
+
+QString ShortTimeFormat(const QLocale& ALocale)
+{
+    // The short format names the time zone on some systems; the lists show wall-clock times.
+    QString format = ALocale.timeFormat(QLocale::ShortFormat);
     format.remove(QLatin1Char('t'));
     return format.trimmed();
 }
 } // namespace
+
+QString FullYearDateFormat(const QLocale& ALocale)
+{
+    QString format = ALocale.dateFormat(QLocale::ShortFormat);
+    // Two-digit years are ambiguous in a document archive that reaches back decades.
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
+QString JoinFilled(const QStringList& AParts, const QString& ASeparator)
+{
+    QStringList filled;
+    for (const QString& part : AParts)
+        if (!part.trimmed().isEmpty())
+            filled << part;
+    return filled.join(ASeparator);
+}
+
+QString Labelled(const QString& ALabel, const QString& AValue)
+{
+    return AValue.trimmed().isEmpty() ? QString() : ALabel + AValue;
+}
 
 TListItemLayout BaseItemLayout()
 {
@@ -85,13 +115,13 @@ QString ItemDisplayText(const QVariant& AValue)
     switch (AValue.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime value = AValue.toDateTime();
-        const QString date = locale.toString(value.date(), QLocale::ShortFormat);
+        const QString date = locale.toString(value.date(), FullYearDateFormat(locale));
         if (value.time() == QTime(0, 0))
             return date;
-        return date + QLatin1Char(' ') + locale.toString(value.time(), LongTimeFormat());
+        return date + QLatin1Char(' ') + locale.toString(value.time(), ShortTimeFormat(locale));
     }
     case QMetaType::QDate:
-        return locale.toString(AValue.toDate(), QLocale::ShortFormat);
+        return locale.toString(AValue.toDate(), FullYearDateFormat(locale));
     default:
         return VariantToDisplayText(AValue);
     }
@@ -135,8 +165,10 @@ TfamListBase::TfamListBase(const TWindowServices& AServices, QWidget* AParent, T
     connect(FMemTable, &QAbstractItemModel::layoutChanged, this, &TfamListBase::SyncSelectionFromTable);
     connect(FListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& ACurrent) { CurrentItemChanged(ACurrent); });
-    connect(FListView, &QAbstractItemView::clicked, this, &TfamListBase::ItemClicked);
+    // A click only selects; opening is a double click or Enter, so a row can be chosen without a window opening.
+    connect(FListView, &QAbstractItemView::doubleClicked, this, &TfamListBase::ItemClicked);
     FListView->installEventFilter(this);
+    FListView->viewport()->installEventFilter(this);
 
     ApplyDeclaredColumns();
     FLayoutFilters->hide();
@@ -349,6 +381,7 @@ void TfamListBase::CurrentItemChanged(const QModelIndex& ACurrent)
     if (FSyncingSelection || !ACurrent.isValid())
         return;
     FMemTable->SetRecNo(ACurrent.row());
+    emit CurrentRowChosen();
 }
 
 void TfamListBase::ItemClicked()
@@ -363,6 +396,9 @@ void TfamListBase::ItemClicked()
 
 bool TfamListBase::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    // A right click leaves the chosen row where it is.
+    if (AWatched == FListView->viewport() && IsRightButtonPress(AEvent))
+        return true;
     if (AWatched == FListView && AEvent->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(AEvent)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FListView->currentIndex().isValid()) {

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QLocale;
 class QToolButton;
 class TBoldObject;
 
@@ -48,7 +50,8 @@ struct TListFrameDef
 
 /// The panel that shows the rows of one server answer as a list of items with icon, bold name and detail
 /// lines, with a sort selector whose choice is stored per frame kind. The owner hands it answers (Render);
-/// the frame never asks the server itself. Selection and the table's current row are kept as one.
+/// the frame never asks the server itself. Selection and the table's current row are kept as one. A click
+/// selects a row; a double click or Enter opens it, as desktop lists do.
 class TfamListBase : public QFrame
 {
     Q_OBJECT
@@ -85,11 +88,15 @@ public:
     void ShowFilterButton(bool AValue);
     void ShowToolbar(bool AValue);
 
-    /// Replaces what a click on an item does (the default runs EditCurrentObject).
+    /// Replaces what opening an item (double click or Enter) does; the default runs EditCurrentObject.
     void SetItemClickHandler(std::function<void()> AHandler);
 
     /// The texts and icon of the item of a row in visible order.
     void GetItemContent(int ARow, TListItemContent& AContent) const;
+
+signals:
+    /// The user made another row current (click or arrow keys); a new answer's first row does not count.
+    void CurrentRowChosen();
 
 protected:
     /// The windows' collaborators: the sort orders are read from and stored in its UI state, kept by frame kind
@@ -115,7 +122,7 @@ protected:
     /// Runs the work of a user action; a failure is shown in an error box instead of leaving the event loop.
     /// A programming error (EAssertionFailed) is not shown: it passes on as the assertion it is.
     void RunUserAction(const std::function<void()>& AProc) const;
-    /// Enter in the list opens the current row, as a click on it does.
+    /// Enter in the list opens the current row, as a double click on it does.
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
@@ -147,6 +154,13 @@ private:
     bool FSyncingSelection = false;
 };
 
-/// Display text of a value in an item: a date-time as the locale's short date followed by its long time,
-/// the time left out at exactly midnight; null as empty; other values as the table shows them.
+/// Display text of a value in an item: a date-time as the locale's short date with a four-digit year followed
+/// by its short time (hours and minutes), the time left out at exactly midnight; null as empty; other values
+/// as the table shows them.
 [[nodiscard]] QString ItemDisplayText(const QVariant& AValue);
+/// The locale's short date format with the year written in four digits.
+[[nodiscard]] QString FullYearDateFormat(const QLocale& ALocale);
+/// Joins the parts that are not empty with the separator; empty parts leave no separator behind.
+[[nodiscard]] QString JoinFilled(const QStringList& AParts, const QString& ASeparator);
+/// The label followed by the value, or nothing when the value is empty: an item never shows a bare label.
+[[nodiscard]] QString Labelled(const QString& ALabel, const QString& AValue);

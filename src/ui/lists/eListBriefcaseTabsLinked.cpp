@@ -24,8 +24,8 @@ TfamListBriefcaseTabsLinked::TfamListBriefcaseTabsLinked(const TWindowServices& 
 void TfamListBriefcaseTabsLinked::FillItem(int ARow, TListItemContent& AContent) const
 {
     SetText(AContent, QStringLiteral("Name"),
-            FieldText(ARow, QStringLiteral("BriefcaseName")) + QStringLiteral(" - ") +
-                FieldText(ARow, QStringLiteral("Name")));
+            JoinFilled({FieldText(ARow, QStringLiteral("BriefcaseName")), FieldText(ARow, QStringLiteral("Name"))},
+                       QStringLiteral(" - ")));
     AContent.Icon = 75;
 }
 

@@ -68,8 +68,9 @@ void TfamListContacts::FillItem(int ARow, TListItemContent& AContent) const
 {
     if (FNameParts)
         SetText(AContent, QStringLiteral("Name"),
-                FieldText(ARow, QStringLiteral("Name1")) + QLatin1Char(' ') + FieldText(ARow, QStringLiteral("Name2")) +
-                    QLatin1Char(' ') + FieldText(ARow, QStringLiteral("Name3")));
+                JoinFilled({FieldText(ARow, QStringLiteral("Name1")), FieldText(ARow, QStringLiteral("Name2")),
+                            FieldText(ARow, QStringLiteral("Name3"))},
+                           QString(QLatin1Char(' '))));
     else
         SetText(AContent, QStringLiteral("Name"), FieldText(ARow, QStringLiteral("DisplayName")));
     SetText(AContent, QStringLiteral("Detail"), KindText(ARow));

@@ -111,5 +111,7 @@ void TfamListContactsSync::FillItem(int ARow, TListItemContent& AContent) const
 {
     TfamListContacts::FillItem(ARow, AContent);
     SetText(AContent, QStringLiteral("Detail"),
-            KindText(ARow) + QStringLiteral(", Sync-ID: ") + FieldText(ARow, QStringLiteral("BoldSync_ID")));
+            JoinFilled(
+                {KindText(ARow), Labelled(QStringLiteral("Sync-ID: "), FieldText(ARow, QStringLiteral("BoldSync_ID")))},
+                QStringLiteral(", ")));
 }

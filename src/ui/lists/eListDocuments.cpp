@@ -34,13 +34,15 @@ void TfamListDocuments::FillItem(int ARow, TListItemContent& AContent) const
 {
     SetText(AContent, QStringLiteral("Name"), FieldText(ARow, QStringLiteral("Name")));
     SetText(AContent, QStringLiteral("Detail"),
-            FieldText(ARow, QStringLiteral("FolderReference")) + QStringLiteral(" - ") +
-                FieldText(ARow, QStringLiteral("FolderReferenceName")));
+            JoinFilled({FieldText(ARow, QStringLiteral("FolderReference")),
+                        FieldText(ARow, QStringLiteral("FolderReferenceName"))},
+                       QStringLiteral(" - ")));
     SetText(AContent, QStringLiteral("Detail2"),
-            QStringLiteral("Sachbearbeiter: ") + FieldText(ARow, QStringLiteral("Editor")) +
-                QStringLiteral(", Erstellt am: ") + FieldText(ARow, QStringLiteral("CreationDate")) +
-                QStringLiteral(", Geändert am: ") + FieldText(ARow, QStringLiteral("LastChangeDate")) +
-                QStringLiteral(", Geändert von: ") + FieldText(ARow, QStringLiteral("LastChangeUser")));
+            JoinFilled({Labelled(QStringLiteral("Sachbearbeiter: "), FieldText(ARow, QStringLiteral("Editor"))),
+                        Labelled(QStringLiteral("Erstellt am: "), FieldText(ARow, QStringLiteral("CreationDate"))),
+                        Labelled(QStringLiteral("Geändert am: "), FieldText(ARow, QStringLiteral("LastChangeDate"))),
+                        Labelled(QStringLiteral("Geändert von: "), FieldText(ARow, QStringLiteral("LastChangeUser")))},
+                       QStringLiteral(", ")));
     AContent.Icon = 78;
 }
 

@@ -25,8 +25,8 @@ TfamListFolders::TfamListFolders(const TWindowServices& AServices, QWidget* APar
 void TfamListFolders::FillItem(int ARow, TListItemContent& AContent) const
 {
     SetText(AContent, QStringLiteral("Name"),
-            FieldText(ARow, QStringLiteral("Reference")) + QStringLiteral(" - ") +
-                FieldText(ARow, QStringLiteral("Name")));
+            JoinFilled({FieldText(ARow, QStringLiteral("Reference")), FieldText(ARow, QStringLiteral("Name"))},
+                       QStringLiteral(" - ")));
     SetText(AContent, QStringLiteral("Detail"), FieldText(ARow, QStringLiteral("Description")));
     AContent.Icon = 79;
 }

@@ -24,7 +24,7 @@ void TfamListFollowups::FillItem(int ARow, TListItemContent& AContent) const
 {
     SetText(AContent, QStringLiteral("Name"), FieldText(ARow, QStringLiteral("Name")));
     SetText(AContent, QStringLiteral("Detail"),
-            QStringLiteral("Fälligkeit: ") + FieldText(ARow, QStringLiteral("DueDate")));
+            Labelled(QStringLiteral("Fälligkeit: "), FieldText(ARow, QStringLiteral("DueDate"))));
     AContent.Icon = 81;
 }
 

@@ -76,8 +76,9 @@ void TfamListLocalContacts::UpdateContactActions()
 void TfamListLocalContacts::FillItem(int ARow, TListItemContent& AContent) const
 {
     const auto field = [&](const char* AColumn) { return FieldText(ARow, QLatin1String(AColumn)); };
-    SetText(AContent, QStringLiteral("Name"),
-            field("Name1") + QLatin1Char(' ') + field("Name2") + QLatin1Char(' ') + field("Name3"));
+    const QString space(QLatin1Char(' '));
+    const QString semicolon(QStringLiteral("; "));
+    SetText(AContent, QStringLiteral("Name"), JoinFilled({field("Name1"), field("Name2"), field("Name3")}, space));
     const int32_t kind = FieldInteger(ARow, QStringLiteral("GenuineKind"));
     AContent.Icon = kind == 1 ? 80 : 77;
     QString detail;
@@ -96,12 +97,11 @@ void TfamListLocalContacts::FillItem(int ARow, TListItemContent& AContent) const
         break;
     }
     SetText(AContent, QStringLiteral("Detail"), detail);
-    SetText(AContent, QStringLiteral("Address"),
-            field("Street") + QLatin1Char(' ') + field("Zip") + QLatin1Char(' ') + field("City"));
+    SetText(AContent, QStringLiteral("Address"), JoinFilled({field("Street"), field("Zip"), field("City")}, space));
     SetText(AContent, QStringLiteral("Emails"),
-            QStringLiteral("E-Mail: ") + field("Email1") + QStringLiteral("; ") + field("Email2"));
+            Labelled(QStringLiteral("E-Mail: "), JoinFilled({field("Email1"), field("Email2")}, semicolon)));
     SetText(AContent, QStringLiteral("Phone"),
-            QStringLiteral("Telefon: ") + field("Phone1") + QStringLiteral("; ") + field("Phone2"));
+            Labelled(QStringLiteral("Telefon: "), JoinFilled({field("Phone1"), field("Phone2")}, semicolon)));
     SetText(AContent, QStringLiteral("Mobile"),
-            QStringLiteral("Mobil: ") + field("Mobile1") + QStringLiteral("; ") + field("Mobile2"));
+            Labelled(QStringLiteral("Mobil: "), JoinFilled({field("Mobile1"), field("Mobile2")}, semicolon)));
 }

@@ -34,13 +34,14 @@ void TfamListWorkflows::FillItem(int ARow, TListItemContent& AContent) const
     SetText(AContent, QStringLiteral("Name"), FieldText(ARow, QStringLiteral("Workflowname")));
     SetText(AContent, QStringLiteral("Detail"), FieldText(ARow, QStringLiteral("Betreff")));
     SetText(AContent, QStringLiteral("Absender"),
-            QStringLiteral("Absender: ") + FieldText(ARow, QStringLiteral("Absender")));
+            Labelled(QStringLiteral("Absender: "), FieldText(ARow, QStringLiteral("Absender"))));
     SetText(AContent, QStringLiteral("Empfaenger"),
-            QStringLiteral("Empfänger: ") + FieldText(ARow, QStringLiteral("Empfaenger")));
+            Labelled(QStringLiteral("Empfänger: "), FieldText(ARow, QStringLiteral("Empfaenger"))));
     SetText(AContent, QStringLiteral("Detail2"),
-            QStringLiteral("Empfangen: ") + FieldText(ARow, QStringLiteral("Empfangen")) +
-                QStringLiteral(", Fälligkeit: ") + FieldText(ARow, QStringLiteral("Faelligkeit")) +
-                QStringLiteral(", Workflow-Typ: ") + FieldText(ARow, QStringLiteral("WorkflowTyp")));
+            JoinFilled({Labelled(QStringLiteral("Empfangen: "), FieldText(ARow, QStringLiteral("Empfangen"))),
+                        Labelled(QStringLiteral("Fälligkeit: "), FieldText(ARow, QStringLiteral("Faelligkeit"))),
+                        Labelled(QStringLiteral("Workflow-Typ: "), FieldText(ARow, QStringLiteral("WorkflowTyp")))},
+                       QStringLiteral(", ")));
     AContent.Icon = 85;
 }
 

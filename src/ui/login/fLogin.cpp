@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -41,6 +42,13 @@ TfrmLogin::TfrmLogin(TSession& ASession, const TWindowServices& AServices, QWidg
     FServices.Style.SetStyle(this, FServices.Dispatcher.Settings().UseStyle);
     ui->lblWelcomeMessage->setText(ui->lblWelcomeMessage->text() +
                                    QStringLiteral(" bitte melden Sie sich mit dem App-Passwort an."));
+    FLblNotice = new QLabel(ui->layoutTop);
+    FLblNotice->setObjectName(QStringLiteral("lblLoginNotice"));
+    FLblNotice->setTextFormat(Qt::PlainText);
+    FLblNotice->setAlignment(Qt::AlignCenter);
+    FLblNotice->setWordWrap(true);
+    FLblNotice->hide();
+    ui->layoutTop->layout()->addWidget(FLblNotice);
     ui->btnTouchID->hide();
     // The fixed-height panel keeps its rows together; its spacers take what is left.
     ui->lblLoginInput->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -88,11 +96,24 @@ void TfrmLogin::FocusPassword()
     ui->edtLogin->setFocus();
 }
 
+void TfrmLogin::ShowNotice(const QString& AText)
+{
+    FLblNotice->setText(AText);
+    FLblNotice->setAccessibleName(AText);
+    FLblNotice->setVisible(!AText.isEmpty());
+}
+
+QString TfrmLogin::Notice() const
+{
+    return FLblNotice->isHidden() ? QString() : FLblNotice->text();
+}
+
 void TfrmLogin::PrepareForLock()
 {
     FOkClicked = false;
     ui->edtLogin->clear();
     ui->btnLogin->setEnabled(true);
+    ShowNotice(QString());
 }
 
 void TfrmLogin::CheckPasswordThenClose(int AResult)

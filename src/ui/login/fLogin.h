@@ -10,6 +10,7 @@
 namespace Ui {
 class TfrmLogin;
 }
+class QLabel;
 class TSession;
 class TStoreStyleChangedEvent;
 
@@ -39,6 +40,10 @@ public:
     void PrepareForLock();
     /// Puts the cursor into the password edit.
     void FocusPassword();
+    /// A sentence above the password that says why the window asks again (after a change or a reset of the
+    /// app password); empty hides it. The next lock clears it.
+    void ShowNotice(const QString& AText);
+    [[nodiscard]] QString Notice() const;
 
 signals:
     /// The typed password unlocked the app; the window closes right after.
@@ -67,4 +72,5 @@ private:
     bool FOkClicked = false;
     QString FInputCaption;
     bool FChecking = false;
+    QLabel* FLblNotice = nullptr;
 };

@@ -37,6 +37,20 @@ void ShowHiddenWindows(const QWidget* AMainWindow)
     }
 }
 
+QString PasswordDoneNotice(TLoginResetMode AMode)
+{
+    switch (AMode) {
+    case TLoginResetMode::CreatePassword:
+        return QStringLiteral("Das App-Kennwort wurde vergeben. Bitte melden Sie sich damit an.");
+    case TLoginResetMode::ChangePassword:
+        return QStringLiteral("Das App-Kennwort wurde geändert. Bitte melden Sie sich mit dem neuen Kennwort an.");
+    case TLoginResetMode::ResetPassword:
+        return QStringLiteral("Das App-Kennwort wurde zurückgesetzt, die bisherigen Daten sind gelöscht. Bitte "
+                              "melden Sie sich mit dem neuen Kennwort an.");
+    }
+    return {};
+}
+
 void BringForward(QWidget* AWindow)
 {
     AWindow->show();
@@ -135,9 +149,11 @@ TfrmPasswordChangeReset* TLoginFlow::NewPasswordWindow(TLoginResetMode AMode)
     auto* window = new TfrmPasswordChangeReset(FSession, FServices);
     FPassword = window;
     window->SetMode(AMode);
-    // Once the session has taken the passwords, the user logs in again, with the new password.
-    window->SetOnDone([this, window] {
+    // Once the session has taken the passwords, the user logs in again, with the new password, and is told why.
+    window->SetOnDone([this, window, AMode] {
         ShowLockDialog();
+        if (FLogin)
+            FLogin->ShowNotice(PasswordDoneNotice(AMode));
         if (FPassword == window)
             FPassword = nullptr;
     });

@@ -16,11 +16,15 @@
 #include "widgets/uWindowState.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -93,6 +97,20 @@ TfrmContextBase::TfrmContextBase(const TWindowServices& AServices, QWidget* APar
             FPanelWidth = FUi->splitterMultiview->sizes().value(0, FPanelWidth);
     });
     connect(FUi->lbMenu, &QListWidget::itemClicked, this, &TfrmContextBase::RunItem);
+    FUi->lbMenu->viewport()->installEventFilter(this);
+    FUi->lbMenu->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FUi->lbMenu, &QWidget::customContextMenuRequested, this, &TfrmContextBase::ShowEntryMenu);
+    FEntryMenu = new QMenu(this);
+    FEntryMenu->setObjectName(QStringLiteral("mnuNavigationEntry"));
+    QAction* remove = FEntryMenu->addAction(QStringLiteral("Entfernen"));
+    remove->setObjectName(QStringLiteral("actRemoveEntry"));
+    connect(remove, &QAction::triggered, this, [this] {
+        // The entry may have gone while the menu was open (a reset, a fourth search).
+        for (int i = 0; i < FUi->lbMenu->count(); ++i)
+            if (FUi->lbMenu->item(i) == FEntryMenuItem)
+                RemoveSubMenuItem(FEntryMenuItem);
+        FEntryMenuItem = nullptr;
+    });
     connect(FUi->btnMultiViewShow, &QToolButton::clicked, this, [this] { ShowPane(!PaneShown()); });
     SetMultiViewMode(TMultiViewMode::Panel);
     FServices.Dispatcher.FluxSubscribe(this, &TfrmContextBase::OnStoreChange);
@@ -351,6 +369,53 @@ void TfrmContextBase::RunItem(QListWidgetItem* AItem)
     run(AItem);
 }
 
+void TfrmContextBase::RemoveSubMenuItem(QListWidgetItem* AItem)
+{
+    if (!AItem || !AItem->data(cSubMenuGroupRole).isValid())
+        return;
+    const int group = AItem->data(cSubMenuGroupRole).toInt();
+    QListWidget* menu = FUi->lbMenu;
+    const bool wasCurrent = menu->currentItem() == AItem;
+    FHandlers.remove(AItem);
+    if (FEntryMenuItem == AItem)
+        FEntryMenuItem = nullptr;
+    delete AItem;
+    // The list box would make the next entry current, which would then stand highlighted over another list.
+    if (wasCurrent) {
+        menu->clearSelection();
+        menu->setCurrentItem(nullptr);
+    }
+    SaveSubMenuItems(group);
+}
+
+void TfrmContextBase::ShowEntryMenu(const QPoint& APosition)
+{
+    QListWidgetItem* item = FUi->lbMenu->itemAt(APosition);
+    if (!item || !item->data(cSubMenuGroupRole).isValid())
+        return;
+    FEntryMenuItem = item;
+    FEntryMenu->popup(FUi->lbMenu->viewport()->mapToGlobal(APosition));
+}
+
+void TfrmContextBase::MoveByKey(QEvent* AEvent)
+{
+    QListWidget* menu = FUi->lbMenu;
+    QListWidgetItem* before = menu->currentItem();
+    // The list box moves as it always does; only what follows the move is added here.
+    FForwardingKey = true;
+    QCoreApplication::sendEvent(menu, AEvent);
+    FForwardingKey = false;
+    QListWidgetItem* after = menu->currentItem();
+    if (!after || after == before)
+        return;
+    const auto handler = FHandlers.constFind(after);
+    if (handler == FHandlers.cend() || !*handler)
+        return;
+    // The pane stays open over the data area while the user walks through it; Enter or a click closes it.
+    const TClickHandler run = *handler;
+    run(after);
+}
+
 QListWidgetItem* TfrmContextBase::AddSubMenuItem(QListWidgetItem* AParentItem, const QString& ACaption,
                                                  const TClickHandler& AHandler, int AMaximum, const QString& AKey,
                                                  int AGroup)
@@ -429,11 +494,35 @@ bool TfrmContextBase::eventFilter(QObject* AWatched, QEvent* AEvent)
     } else if (AWatched == FUi->panelMain && AEvent->type() == QEvent::Resize) {
         if (PaneShown())
             PlaceOverlay();
-    } else if (AWatched == FUi->lbMenu && AEvent->type() == QEvent::KeyPress) {
+    } else if (AWatched == FUi->lbMenu->viewport() &&
+               (AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonDblClick) &&
+               static_cast<QMouseEvent*>(AEvent)->button() == Qt::RightButton) {
+        // A right click opens the entry's menu; the highlight stays with the list shown.
+        return true;
+    } else if (AWatched == FUi->lbMenu && AEvent->type() == QEvent::KeyPress && !FForwardingKey) {
         const auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             RunItem(FUi->lbMenu->currentItem());
             return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            RemoveSubMenuItem(FUi->lbMenu->currentItem());
+            return true;
+        }
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                MoveByKey(AEvent);
+                return true;
+            }
+            break;
+        default:
+            break;
         }
         if (key->key() == Qt::Key_Escape && PaneShown()) {
             ShowPane(false);

@@ -17,6 +17,7 @@ class QIcon;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class TStoreChangedEvent;
 class IUiStateStore;
 class TRequestTracker;
@@ -45,8 +46,10 @@ inline constexpr int cSubMenuKeyRole = Qt::UserRole + 3;
 inline constexpr int cMaxSearchLength = 255;
 
 /// A view of one context of the main window: a navigation pane with the items of the context on the left,
-/// the context's lists on the right. Clicks on the items ask for the lists' rows; each list renders only the
-/// answer to the last request it made.
+/// the context's lists on the right. A click on an item, or moving to it with the arrow keys, asks for the
+/// lists' rows, so the highlighted item and the list shown always belong together; each list renders only the
+/// answer to the last request it made. A right click opens the menu of a remembered entry without moving the
+/// highlight; Delete or its "Entfernen" removes the entry.
 class TfrmContextBase : public QWidget
 {
     Q_OBJECT
@@ -123,6 +126,9 @@ protected:
 
     /// Runs the click handler of the item, as a click on it does.
     void RunItem(QListWidgetItem* AItem);
+    /// Drops the remembered entry (a search, a chosen reference number or category) and stores its group
+    /// without it; a fixed item stays. The list it showed stays as it is, with nothing highlighted.
+    void RemoveSubMenuItem(QListWidgetItem* AItem);
 
     [[nodiscard]] QWidget* DataArea() const;
     [[nodiscard]] QWidget* PaneWidget() const;
@@ -147,4 +153,11 @@ private:
                                        const TClickHandler& AHandler, const QString& AKey, int AGroup);
     void UpdatePaneControls();
     void PlaceOverlay();
+    /// Lets the list box move its current item by the key, then loads the item moved to.
+    void MoveByKey(QEvent* AEvent);
+    void ShowEntryMenu(const QPoint& APosition);
+
+    QMenu* FEntryMenu = nullptr;
+    QListWidgetItem* FEntryMenuItem = nullptr;
+    bool FForwardingKey = false;
 };

@@ -48,6 +48,7 @@ const char* const cShortcutHelp =
     "<tr><td>Strg+1 bis Strg+4</td><td>Arbeitsplatz, Workflow, Aktenplan, Kontakte</td></tr>"
     "<tr><td>Strg+Bild auf / Strg+Bild ab</td><td>Vorheriger / nächster Bereich</td></tr>"
     "<tr><td>Alt+M</td><td>Menü öffnen</td></tr>"
+    "<tr><td>Strg+Q</td><td>Beenden</td></tr>"
     "<tr><td>Tab / Umschalt+Tab</td><td>Nächstes / vorheriges Bedienelement</td></tr>"
     "<tr><td>Pfeiltasten</td><td>In der Navigation und in Listen wählen</td></tr>"
     "<tr><td>Eingabe</td><td>Gewählten Eintrag der Navigation oder Liste öffnen</td></tr>"
@@ -174,6 +175,7 @@ void TfrmMain::CreatePopupMainMenu()
                  {"lbiMainMenuLockApp", "App sperren", 10},
                  {"lbiMainMenuSwitchNavigationPane", "Navigationsleiste ein/aus", 27},
                  {"lbiMainMenuShortcuts", "Tastenkürzel", 5},
+                 {"lbiMainMenuQuit", "Beenden", 65},
                  {"lbiMainMenuDebugDialog", "Debug-Dialog", 5}};
     for (const auto& entry : items) {
         auto* item =
@@ -193,6 +195,9 @@ void TfrmMain::CreateShortcuts()
     auto* right = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
     right->setObjectName(QStringLiteral("actChangeTabRight"));
     connect(right, &QShortcut::activated, this, &TfrmMain::ChangeTabRight);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setObjectName(QStringLiteral("actQuit"));
+    connect(quit, &QShortcut::activated, this, &TfrmMain::close);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setObjectName(QStringLiteral("actShowShortcuts"));
     connect(help, &QShortcut::activated, this, &TfrmMain::ShowShortcuts);
@@ -430,6 +435,8 @@ void TfrmMain::MainMenuClick(QListWidgetItem* AItem)
         LockApp();
     } else if (name == QLatin1String("lbiMainMenuShortcuts")) {
         ShowShortcuts();
+    } else if (name == QLatin1String("lbiMainMenuQuit")) {
+        close();
     } else if (name == QLatin1String("lbiMainMenuSwitchNavigationPane")) {
         SetNavigationMode(FMultiViewMode == TMultiViewMode::Panel ? TMultiViewMode::NavigationPane
                                                                   : TMultiViewMode::Panel);

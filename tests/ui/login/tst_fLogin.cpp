@@ -347,6 +347,64 @@ TEST_F(LoginFlow, ResetFromTheStartWindowNeedsNoLogin)
     EXPECT_EVENTUALLY(MainWindow()->isVisible());
 }
 
+struct TNoticeCase
+{
+    const char* Label;
+    TLoginResetMode Mode;
+    const char* Notice;
+};
+
+class LoginNotice : public TLoginFixture, public testing::WithParamInterface<TNoticeCase>
+{
+};
+
+// After the password window the login window asks again; it says why, and the next lock says nothing.
+TEST_P(LoginNotice, TheLoginWindowSaysWhatHappened)
+{
+    const TNoticeCase& c = GetParam();
+    switch (c.Mode) {
+    case TLoginResetMode::CreatePassword:
+        CreatePassword(cOtherGoodPassword);
+        break;
+    case TLoginResetMode::ChangePassword:
+        CreateAndLogIn();
+        Flow().ShowPasswordChangeDialog(TLoginResetMode::ChangePassword);
+        SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword, cGoodPassword);
+        break;
+    case TLoginResetMode::ResetPassword:
+        CreatePassword(cGoodPassword);
+        Click(Flow().CurrentLoginWindow(), "btnResetPassword");
+        TMessageDialogs::SetNextAnswers({mrYes});
+        SubmitPasswordWindow(cOtherGoodPassword, cOtherGoodPassword);
+        break;
+    }
+    TfrmLogin* login = Flow().CurrentLoginWindow();
+    ASSERT_NE(login, nullptr);
+    ASSERT_EVENTUALLY(login->isVisible());
+    auto* notice = Child<QLabel>(login, "lblLoginNotice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QString::fromUtf8(c.Notice));
+    EXPECT_EQ(login->Notice(), QString::fromUtf8(c.Notice));
+
+    EnterPassword(cOtherGoodPassword);
+    ASSERT_NE(MainWindow(), nullptr);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
+    Flow().ShowLockDialog();
+    ASSERT_NE(Flow().CurrentLoginWindow(), nullptr);
+    EXPECT_EQ(Flow().CurrentLoginWindow()->Notice(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LoginNotice,
+    testing::Values(TNoticeCase{"Create", TLoginResetMode::CreatePassword,
+                                "Das App-Kennwort wurde vergeben. Bitte melden Sie sich damit an."},
+                    TNoticeCase{"Change", TLoginResetMode::ChangePassword,
+                                "Das App-Kennwort wurde geändert. Bitte melden Sie sich mit dem neuen Kennwort an."},
+                    TNoticeCase{"Reset", TLoginResetMode::ResetPassword,
+                                "Das App-Kennwort wurde zurückgesetzt, die bisherigen Daten sind gelöscht. Bitte "
+                                "melden Sie sich mit dem neuen Kennwort an."}),
+    [](const testing::TestParamInfo<TNoticeCase>& AInfo) { return std::string(AInfo.param.Label); });
+
 class ResetQuestionRealBox : public TLoginFixture, public testing::WithParamInterface<TBoxAnswer>
 {
 };

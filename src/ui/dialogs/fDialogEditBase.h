@@ -16,6 +16,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class TMemTable;
+class TOfflinePinButton;
 class TStoreChangedEvent;
 
 namespace Ui {
@@ -96,6 +97,8 @@ protected:
     void SetMetaTabIcon(int AIcon);
     /// A further tab with the icon; its content goes into the returned tab's layout.
     QWidget* AddTab(const QString& AName, const QString& AText, int AIcon);
+    /// "Offline verfügbar" in the toolbar, for the object shown (kept as AKind); it follows the navigation.
+    TOfflinePinButton* AddOfflinePinButton(int32_t AKind);
 
     void keyPressEvent(QKeyEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
@@ -120,4 +123,5 @@ private:
     int32_t FContextBoldId = -1;
     QList<int32_t> FBoldIdList;
     bool FOpened = false;
+    TOfflinePinButton* FOfflinePinButton = nullptr;
 };

@@ -57,6 +57,7 @@ TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(const TWindowServices& AService
     auto* box2 = new QVBoxLayout(layout2);
     box2->setContentsMargins(0, 0, 0, 0);
     box2->addWidget(FListDocuments);
+    AddOfflinePinButton(cOfflineKindBriefcase);
 }
 
 void TfrmDialogEditBriefcase::RequestTabData(QWidget* ATab, bool AForce)

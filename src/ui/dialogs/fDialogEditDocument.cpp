@@ -107,6 +107,7 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices,
         toolbarBox->insertWidget(doneIndex, FShareButton);
     else
         Toolbar()->layout()->addWidget(FShareButton);
+    AddOfflinePinButton(cOfflineKindDocument);
 
     {
         // The first navigation step then asks for meta data and preview.

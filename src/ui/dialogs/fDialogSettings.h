@@ -17,6 +17,7 @@ class QSpinBox;
 class QToolButton;
 class TControlMover;
 class TFileShareButton;
+class TOfflineSettings;
 class TServerAddressEdit;
 class TSettingsLogView;
 
@@ -89,6 +90,7 @@ private:
     QSpinBox* FSpinSyncInterval = nullptr;
     QCheckBox* FSwitchSyncWithoutWifi = nullptr;
     QSpinBox* FSpinLockAppTimeout = nullptr;
+    TOfflineSettings* FOfflineSettings = nullptr;
     QCheckBox* FSwitchUseTouchID = nullptr;
     QCheckBox* FSwitchUseStyle = nullptr;
     QListWidgetItem* FLbiSyncWithoutWifi = nullptr;

@@ -2,8 +2,9 @@
 
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
+#include "secure/uCryptoPrimitives.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
 
 #include <algorithm>
 
@@ -12,7 +13,13 @@ const QString cTagOfflineLimit = QStringLiteral("OFFLINELIMIT");
 
 QString Sha256Hex(const QByteArray& AData)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(AData, QCryptographicHash::Sha256).toHex());
+    // The library's digest uses the processor's SHA instructions: a cached file is checked about as fast as it
+    // is read.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(AData.constData(), size_t(AData.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+        CryptoFailure("SHA-256");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 QString KeyHash(const TAnswerKey& AKey)
@@ -62,7 +69,8 @@ std::optional<TCachedAnswer> TDataDBAnswerCache::Lookup(const TAnswerKey& AKey)
         db.Execute(QStringLiteral("DELETE FROM offline_cache WHERE key_hash = ?"), {key});
         return std::nullopt;
     }
-    db.Execute(QStringLiteral("UPDATE offline_cache SET used_at = ? WHERE key_hash = ?"), {NextUse(), key});
+    // Noted in memory and written with the next store: a read stays a read, with no commit to wait for.
+    FTouched.insert(key, NextUse());
     return answer;
 }
 
@@ -192,6 +200,7 @@ void TDataDBAnswerCache::Clear()
     if (!Available())
         return;
     TFBConnection& db = FDatabase.DataDB().Connection();
+    FTouched.clear();
     db.Execute(QStringLiteral("DELETE FROM offline_cache"));
     db.Execute(QStringLiteral("DELETE FROM offline_pin"));
     Log(QStringLiteral("TDataDBAnswerCache: offline copies cleared"));
@@ -208,8 +217,18 @@ qint64 TDataDBAnswerCache::NextUse()
     return FLastUse;
 }
 
+void TDataDBAnswerCache::WriteTouches()
+{
+    TFBConnection& db = FDatabase.DataDB().Connection();
+    for (auto touch = FTouched.cbegin(); touch != FTouched.cend(); ++touch)
+        db.Execute(QStringLiteral("UPDATE offline_cache SET used_at = ? WHERE key_hash = ? AND used_at < ?"),
+                   {touch.value(), touch.key(), touch.value()});
+    FTouched.clear();
+}
+
 void TDataDBAnswerCache::Evict()
 {
+    WriteTouches();
     qint64 used = UsedBytes();
     const qint64 limit = LimitBytes();
     if (used <= limit)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -78,7 +79,8 @@ public:
 
 /// The offline copies in the tables offline_cache and offline_pin of the encrypted data database, the bound
 /// under "OFFLINELIMIT" in its meta table. Each copy carries a SHA-256 digest: a copy that does not match it is
-/// dropped with a log line. Usable only while the data database is open.
+/// dropped with a log line. A read is noted for the eviction order in memory and written with the next store.
+/// Usable only while the data database is open.
 class TDataDBAnswerCache final : public IAnswerCache
 {
 public:
@@ -103,8 +105,11 @@ public:
 private:
     /// A use time after every earlier one, also within one millisecond.
     qint64 NextUse();
+    void WriteTouches();
     void Evict();
 
     TdmDatabase& FDatabase;
     qint64 FLastUse = -1;
+    /// Use times of copies read since the last write, by key hash.
+    QHash<QString, qint64> FTouched;
 };

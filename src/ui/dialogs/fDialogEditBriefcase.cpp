@@ -1,5 +1,6 @@
 #include "fDialogEditBriefcase.h"
 
+#include "app/uOfflinePins.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "ui/lists/eListBriefcaseTabs.h"

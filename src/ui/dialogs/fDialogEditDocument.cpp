@@ -4,6 +4,7 @@
 #include "uPdfViewer.h"
 
 #include "app/dMain.h"
+#include "app/uOfflinePins.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uHtmlReducer.h"

@@ -49,8 +49,8 @@ void TOfflineSettings::Load()
     const bool usable = FCache && FCache->Available();
     FSpinLimit->setEnabled(usable);
     FBtnClear->setEnabled(usable);
-    FLoadedLimitMB = int(
-        qBound<qint64>(0, (usable ? FCache->LimitBytes() : cDefaultOfflineLimitBytes) / cMegabyte, cMaximumLimitMB));
+    const qint64 limit = usable ? FCache->LimitBytes() : cDefaultOfflineLimitBytes;
+    FLoadedLimitMB = int(qBound(qint64(0), limit / cMegabyte, qint64(cMaximumLimitMB)));
     FSpinLimit->setValue(FLoadedLimitMB);
     ShowUsed();
 }

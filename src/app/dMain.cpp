@@ -201,7 +201,8 @@ void TdmMain::DeliverCached(const QString& AGuid, const std::shared_ptr<const TS
     const auto pending = FPending.constFind(AGuid);
     if (pending == FPending.cend() || !pending->Asker || !pending->OnCached)
         return;
-    const TPendingRequest& request = *pending;
+    // A copy: the asker may ask again from its handler, which changes the table of pending requests.
+    const TPendingRequest request = *pending;
     try {
         request.OnCached(*ACopy);
     } catch (const EAssertionFailed&) {
@@ -211,7 +212,8 @@ void TdmMain::DeliverCached(const QString& AGuid, const std::shared_ptr<const TS
         LogFmt("TdmMain.DeliverCached: offline copy of %d, %s dropped: %s", request.Cmd, qUtf8Printable(request.Expr),
                qUtf8Printable(e.Message()));
         const TAnswerKey key{OfflineScope(), request.Cmd, request.Expr, request.Expr2};
-        FPending[AGuid].Copy.reset();
+        if (const auto still = FPending.find(AGuid); still != FPending.end())
+            still->Copy.reset();
         try {
             if (FAnswerCache)
                 FAnswerCache->Drop(key);

@@ -65,26 +65,34 @@ void BM_CachedListAgainstMemory(benchmark::State& AState)
     };
     double memorySeconds = 0;
     double cachedSeconds = 0;
-    for (auto _ : AState) {
+    const auto fromMemory = [&] {
         frame.Render(QByteArray(), {});
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         show(answer);
         memorySeconds += Seconds(start);
-
+    };
+    bool memoryFirst = true;
+    for (auto _ : AState) {
+        // Turn about, so that neither side always finds what the other left behind.
+        if (memoryFirst)
+            fromMemory();
         frame.Render(QByteArray(), {});
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         const std::optional<TCachedAnswer> copy = store.Cache->Lookup(key);
         show(copy->Data);
         const double seconds = Seconds(start);
         cachedSeconds += seconds;
         AState.SetIterationTime(seconds);
+        if (!memoryFirst)
+            fromMemory();
+        memoryFirst = !memoryFirst;
     }
     const auto iterations = static_cast<double>(AState.iterations());
     AState.counters["memory_ms"] = memorySeconds / iterations * 1e3;
     AState.counters["cached_ms"] = cachedSeconds / iterations * 1e3;
     AState.counters["ratio_to_memory"] = cachedSeconds / memorySeconds;
 }
-BENCHMARK(BM_CachedListAgainstMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CachedListAgainstMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_CachedDocumentAgainstFile(benchmark::State& AState)
 {

@@ -1,5 +1,6 @@
 #include "uAnswerCache.h"
 
+#include "core/uChecksum.h"
 #include "core/uSupport.h"
 #include "secure/dDatabase.h"
 #include "secure/uCryptoPrimitives.h"
@@ -13,13 +14,18 @@ const QString cTagOfflineLimit = QStringLiteral("OFFLINELIMIT");
 
 QString Sha256Hex(const QByteArray& AData)
 {
-    // The library's digest uses the processor's SHA instructions: a cached file is checked about as fast as it
-    // is read.
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(AData.constData(), size_t(AData.size()), digest, &length, EVP_sha256(), nullptr) != 1)
         CryptoFailure("SHA-256");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+// The check of a copy: the pages are encrypted, so what it finds is damage, and it must cost little against
+// reading the copy.
+QString Checksum(const QByteArray& AData)
+{
+    return QStringLiteral("%1").arg(Crc32c(AData), 8, 16, QLatin1Char('0'));
 }
 
 QString KeyHash(const TAnswerKey& AKey)
@@ -64,7 +70,7 @@ std::optional<TCachedAnswer> TDataDBAnswerCache::Lookup(const TAnswerKey& AKey)
         return std::nullopt;
     const QVariantList& row = rows.first();
     TCachedAnswer answer{row.at(0).toByteArray(), QDateTime::fromMSecsSinceEpoch(row.at(2).toLongLong())};
-    if (Sha256Hex(answer.Data) != row.at(1).toString().trimmed()) {
+    if (Checksum(answer.Data) != row.at(1).toString().trimmed()) {
         LogFmt("TDataDBAnswerCache: damaged copy of %d, %s dropped", AKey.Cmd, qUtf8Printable(AKey.Expr));
         db.Execute(QStringLiteral("DELETE FROM offline_cache WHERE key_hash = ?"), {key});
         return std::nullopt;
@@ -82,7 +88,7 @@ void TDataDBAnswerCache::Store(const TAnswerKey& AKey, const QByteArray& AData, 
     const QString key = KeyHash(AKey);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 used = NextUse();
-    const QString digest = Sha256Hex(AData);
+    const QString digest = Checksum(AData);
     // A copy that belongs to a pin keeps it when the same answer comes again for an ordinary window.
     const int64_t updated =
         APinKey.isEmpty()

@@ -78,7 +78,7 @@ public:
 };
 
 /// The offline copies in the tables offline_cache and offline_pin of the encrypted data database, the bound
-/// under "OFFLINELIMIT" in its meta table. Each copy carries a SHA-256 digest: a copy that does not match it is
+/// under "OFFLINELIMIT" in its meta table. Each copy carries a CRC-32C checksum: a copy that does not match it is
 /// dropped with a log line. A read is noted for the eviction order in memory and written with the next store.
 /// Usable only while the data database is open.
 class TDataDBAnswerCache final : public IAnswerCache

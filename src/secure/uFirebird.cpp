@@ -231,7 +231,7 @@ void SetOwnerOnly(const QString& AFileName)
     ::chmod(QFile::encodeName(AFileName).constData(), 0600);
 }
 
-// The whole blob; its length is asked first, so the bytes are copied once.
+// The whole blob; its length is asked first, so that the engine writes the bytes straight into their place.
 QByteArray ReadBlob(TStatus& AStatus, IAttachment* AAttachment, ITransaction* ATransaction, ISC_QUAD AId)
 {
     IBlob* blob = AAttachment->openBlob(&AStatus, ATransaction, &AId, 0, nullptr);
@@ -240,22 +240,29 @@ QByteArray ReadBlob(TStatus& AStatus, IAttachment* AAttachment, ITransaction* AT
         const unsigned char items[] = {isc_info_blob_total_length};
         unsigned char info[32] = {};
         blob->getInfo(&AStatus, sizeof(items), items, sizeof(info), info);
+        int64_t total = 0;
         if (info[0] == isc_info_blob_total_length) {
             const unsigned length = info[1] | (info[2] << 8);
-            int64_t total = 0;
             for (unsigned i = 0; i < length && i < 8; ++i)
                 total |= static_cast<int64_t>(info[3 + i]) << (8 * i);
-            data.reserve(static_cast<qsizetype>(total));
         }
-        char buffer[cBlobSegment];
+        data.resize(static_cast<qsizetype>(qMax<int64_t>(total, 0)));
+        qsizetype filled = 0;
+        char spare[cBlobSegment];
         for (;;) {
+            // Past the announced length (which a blob should not have) the bytes go through a spare buffer.
+            const qsizetype room = data.size() - filled;
+            char* target = room > 0 ? data.data() + filled : spare;
+            const auto want = static_cast<unsigned>(room > 0 ? qMin(room, cBlobSegment) : cBlobSegment);
             unsigned got = 0;
-            const int result = blob->getSegment(&AStatus, sizeof(buffer), buffer, &got);
-            if (result == IStatus::RESULT_OK || result == IStatus::RESULT_SEGMENT)
-                data.append(buffer, got);
-            else
+            const int result = blob->getSegment(&AStatus, want, target, &got);
+            if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
                 break;
+            if (room <= 0)
+                data.append(spare, got);
+            filled += got;
         }
+        data.resize(filled);
         blob->close(&AStatus);
     } catch (...) {
         blob->release();

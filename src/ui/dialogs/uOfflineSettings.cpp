@@ -5,8 +5,8 @@
 #include "uSettingsListBox.h"
 #include "widgets/uMessageDialogs.h"
 
-#include <QLabel>
 #include <QListWidget>
+#include <QListWidgetItem>
 #include <QLocale>
 #include <QSpinBox>
 #include <QToolButton>
@@ -24,24 +24,28 @@ TOfflineSettings::TOfflineSettings(QWidget* AOwner, QListWidget* AListBox, IAnsw
     FSpinLimit = NewSettingsSpin(AOwner, QStringLiteral("spinOfflineLimit"), 0, cMaximumLimitMB);
     FSpinLimit->setSuffix(QStringLiteral(" MB"));
     FSpinLimit->setAccessibleName(QStringLiteral("Offline-Speicher in MB"));
-    FLblUsed = new QLabel(AOwner);
-    FLblUsed->setObjectName(QStringLiteral("lblOfflineUsed"));
     FBtnClear = new QToolButton(AOwner);
     FBtnClear->setObjectName(QStringLiteral("btnOfflineClear"));
-    FBtnClear->setText(QStringLiteral("Offline-Daten löschen"));
+    FBtnClear->setText(QStringLiteral("Löschen"));
+    FBtnClear->setAccessibleName(QStringLiteral("Offline-Daten löschen"));
     connect(FBtnClear, &QToolButton::clicked, this, &TOfflineSettings::ClearCopies);
 
     AddSettingsHeader(AListBox, QStringLiteral("Offline"));
     AddSettingsItem(AListBox, QStringLiteral("lbiOfflineLimit"), QStringLiteral("Offline-Speicher"),
                     QStringLiteral("Geöffnete Listen und Dokumente bleiben bis zu dieser Größe ohne Server lesbar"),
                     {FSpinLimit});
-    AddSettingsItem(AListBox, QStringLiteral("lbiOfflineUsed"), QStringLiteral("Offline-Daten"),
-                    QStringLiteral("Verschlüsselt auf diesem Gerät gespeichert"), {FLblUsed, FBtnClear});
+    FItemClear = AddSettingsItem(AListBox, QStringLiteral("lbiOfflineClear"), QStringLiteral("Offline-Daten löschen"),
+                                 UsedDetail(0), {FBtnClear});
 }
 
 QString TOfflineSettings::UsedText(qint64 ABytes)
 {
-    return QStringLiteral("%1 belegt").arg(QLocale().formattedDataSize(ABytes, 1, QLocale::DataSizeTraditionalFormat));
+    return QLocale().formattedDataSize(ABytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString TOfflineSettings::UsedDetail(qint64 ABytes)
+{
+    return QStringLiteral("Belegt: %1, verschlüsselt auf diesem Gerät").arg(UsedText(ABytes));
 }
 
 void TOfflineSettings::Load()
@@ -65,7 +69,9 @@ void TOfflineSettings::Save()
 
 void TOfflineSettings::ShowUsed()
 {
-    FLblUsed->setText(UsedText(FCache && FCache->Available() ? FCache->UsedBytes() : 0));
+    // The row's detail line says it; a label beside the row would crowd its text in narrow windows.
+    const qint64 used = FCache && FCache->Available() ? FCache->UsedBytes() : 0;
+    FItemClear->setText(QStringLiteral("Offline-Daten löschen\n") + UsedDetail(used));
 }
 
 void TOfflineSettings::ClearCopies()

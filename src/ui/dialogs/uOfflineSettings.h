@@ -3,12 +3,12 @@
 #include <QObject>
 
 class IAnswerCache;
-class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QSpinBox;
 class QToolButton;
 
-/// The settings dialog's rows for the offline copies: the bound "Offline-Speicher" in MB, the size used, and
+/// The settings dialog's rows for the offline copies: the bound "Offline-Speicher" in MB, and with the size used
 /// "Offline-Daten löschen" (after a question whose default is "Nein"). It reads and changes the copies only
 /// through the dispatcher's store; without one (or before the first login) the rows are disabled.
 class TOfflineSettings : public QObject
@@ -24,6 +24,8 @@ public:
     void Save();
 
     [[nodiscard]] static QString UsedText(qint64 ABytes);
+    /// The detail line of "Offline-Daten löschen": the size used.
+    [[nodiscard]] static QString UsedDetail(qint64 ABytes);
 
 private:
     void ClearCopies();
@@ -31,7 +33,7 @@ private:
 
     IAnswerCache* FCache;
     QSpinBox* FSpinLimit = nullptr;
-    QLabel* FLblUsed = nullptr;
+    QListWidgetItem* FItemClear = nullptr;
     QToolButton* FBtnClear = nullptr;
     int FLoadedLimitMB = -1;
 };

@@ -9,8 +9,8 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "ui/dialogs/fDialogEditDocument.h"
 #include "ui/dialogs/fDialogSettings.h"
-#include "ui/dialogs/uOfflineSettings.h"
 #include "ui/dialogs/uOfflinePinButton.h"
+#include "ui/dialogs/uOfflineSettings.h"
 #include "ui/dialogs/uPdfViewer.h"
 #include "ui/lists/eListFolderObjects.h"
 #include "ui/lists/eListWorkflows.h"
@@ -238,11 +238,16 @@ TEST_F(Offline, TheSettingsShowTheSizeUsedBoundTheCopiesAndClearThemAfterAskingW
                                     ? qobject_cast<TfrmDialogSettings*>(QApplication::activeModalWidget())
                                     : nullptr) != nullptr);
     auto* limit = Child<QSpinBox>(dialog, "spinOfflineLimit");
-    auto* usedLabel = Child<QLabel>(dialog, "lblOfflineUsed");
     auto* clear = Child<QToolButton>(dialog, "btnOfflineClear");
-    ASSERT_TRUE(limit && usedLabel && clear);
+    auto* general = Child<QListWidget>(dialog, "lbSettingsGeneral");
+    ASSERT_TRUE(limit && clear && general);
+    QListWidgetItem* clearItem = nullptr;
+    for (int row = 0; row < general->count(); ++row)
+        if (general->item(row)->data(Qt::UserRole).toString() == QStringLiteral("lbiOfflineClear"))
+            clearItem = general->item(row);
+    ASSERT_NE(clearItem, nullptr);
     EXPECT_EQ(limit->value(), 500);
-    EXPECT_EQ(usedLabel->text(), TOfflineSettings::UsedText(used));
+    EXPECT_TRUE(clearItem->text().endsWith(TOfflineSettings::UsedDetail(used))) << clearItem->text().toStdString();
 
     TMessageDialogs::SetNextAnswers({mrNo});
     QTest::mouseClick(clear, Qt::LeftButton);
@@ -252,7 +257,7 @@ TEST_F(Offline, TheSettingsShowTheSizeUsedBoundTheCopiesAndClearThemAfterAskingW
     TMessageDialogs::SetNextAnswers({mrYes});
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_EQ(cache->UsedBytes(), 0);
-    EXPECT_EQ(usedLabel->text(), TOfflineSettings::UsedText(0));
+    EXPECT_TRUE(clearItem->text().endsWith(TOfflineSettings::UsedDetail(0)));
 
     limit->setValue(1);
     QTest::mouseClick(Child<QToolButton>(dialog, "btnDone"), Qt::LeftButton);

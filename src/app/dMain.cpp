@@ -4,9 +4,11 @@
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
+#include "net/uSoapMessage.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
+#include "uAnswerCache.h"
 #include "uStoreEvents.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,19 @@ bool IsShareFileCommand(int32_t ACmd)
 bool IsLocalAction(int32_t AType)
 {
     return AType >= cActionSettings && AType <= cActionDisconnected;
+}
+
+// The event an asker receives for the server's answer bytes, fresh or from the offline copy.
+std::shared_ptr<TStoreChangedEvent> AnswerEvent(int32_t ACmd, const QString& AExpr, const QString& AExpr2,
+                                                const QByteArray& AAnswer, const QString& AGuid)
+{
+    if (!IsShareFileCommand(ACmd))
+        return std::make_shared<TStoreChangedEvent>(ACmd, AExpr, AExpr2, AAnswer, AGuid);
+    if (std::optional<TDatasetFile> file = ReadDatasetFile(AAnswer))
+        return std::make_shared<TStoreShareButtonChangedEvent>(ACmd, file->Name, file->Extension,
+                                                               std::move(file->Content), AExpr, AGuid);
+    // The asker waits for the file; it must learn that none comes.
+    throw Exception(QStringLiteral("Das Dokument enthält keine Datei."));
 }
 } // namespace
 
@@ -138,6 +153,80 @@ void TdmMain::RunLocalAction(const TFluxAction& AAction)
 }
 
 QString TdmMain::Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, TAnswerProc AOnAnswer,
+                         TRequestErrorProc AOnError, TCachedAnswerProc AOnCached)
+{
+    QuenorAssert(AAction != nullptr, "TdmMain.Request", "no action");
+    if (IsLocalAction(AAction->ActionType()) || !AOnCached || !FAnswerCache)
+        return Request(std::move(AAction), AAsker, std::move(AOnAnswer), std::move(AOnError));
+    if (AAction->Guid().isEmpty())
+        AAction->SetGuid(NewGuidString());
+    const QString guid = AAction->Guid();
+    const TAnswerKey key{OfflineScope(), AAction->ActionType(), AAction->Expr(), AAction->Expr2()};
+    // The copy is queued before the request goes out, so that it reaches the asker before any outcome.
+    std::shared_ptr<TStoreChangedEvent> copy;
+    try {
+        if (FAnswerCache->Available()) {
+            if (const std::optional<TCachedAnswer> stored = FAnswerCache->Lookup(key)) {
+                try {
+                    copy = AnswerEvent(key.Cmd, key.Expr, key.Expr2, stored->Data, guid);
+                    copy->SetStoredAt(stored->StoredAt);
+                } catch (const Exception& e) {
+                    LogFmt("TdmMain.Request: offline copy of %d, %s dropped: %s", key.Cmd, qUtf8Printable(key.Expr),
+                           qUtf8Printable(e.Message()));
+                    FAnswerCache->Drop(key);
+                }
+            }
+        }
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const Exception& e) {
+        // Without its copy the request still goes to the server.
+        Log(QStringLiteral("TdmMain.Request: offline copies not readable: ") + e.Message());
+    }
+    if (copy)
+        QMetaObject::invokeMethod(
+            this, [this, guid, copy] { DeliverCached(guid, copy); }, Qt::QueuedConnection);
+    Request(std::move(AAction), AAsker, std::move(AOnAnswer), std::move(AOnError));
+    TPendingRequest& request = FPending[guid];
+    request.OnCached = std::move(AOnCached);
+    request.Copy = copy;
+    return guid;
+}
+
+QString TdmMain::OfflineScope() const
+{
+    return FConnectionSettings.Server + QLatin1Char(':') + QString::number(FConnectionSettings.Port) +
+           QLatin1Char('/') + FConnectionSettings.Username;
+}
+
+void TdmMain::DeliverCached(const QString& AGuid, const std::shared_ptr<const TStoreChangedEvent>& ACopy)
+{
+    const auto pending = FPending.constFind(AGuid);
+    if (pending == FPending.cend() || !pending->Asker || !pending->OnCached)
+        return;
+    // A copy: the asker may ask again from its handler, which changes the table of pending requests.
+    const TPendingRequest request = *pending;
+    try {
+        request.OnCached(*ACopy);
+    } catch (const EAssertionFailed&) {
+        throw;
+    } catch (const Exception& e) {
+        // A copy the window cannot show is worth nothing; the server's answer follows anyway.
+        LogFmt("TdmMain.DeliverCached: offline copy of %d, %s dropped: %s", request.Cmd, qUtf8Printable(request.Expr),
+               qUtf8Printable(e.Message()));
+        const TAnswerKey key{OfflineScope(), request.Cmd, request.Expr, request.Expr2};
+        if (const auto still = FPending.find(AGuid); still != FPending.end())
+            still->Copy.reset();
+        try {
+            if (FAnswerCache)
+                FAnswerCache->Drop(key);
+        } catch (const Exception& dropError) {
+            Log(QStringLiteral("TdmMain.DeliverCached: ") + dropError.Message());
+        }
+    }
+}
+
+QString TdmMain::Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, TAnswerProc AOnAnswer,
                          TRequestErrorProc AOnError)
 {
     QuenorAssert(AAction != nullptr, "TdmMain.Request", "no action");
@@ -148,8 +237,15 @@ QString TdmMain::Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, 
     const QString guid = AAction->Guid();
     LogFmt("TdmMain.Request: %d, %s, %s", type, qUtf8Printable(expr), qUtf8Printable(guid));
     QuenorAssert(!FPending.contains(guid), "TdmMain.Request", "a request GUID was used twice");
-    FPending.insert(guid, TPendingRequest{type, expr, AAction->Expr2(), QPointer<QObject>(AAsker), std::move(AOnAnswer),
-                                          std::move(AOnError)});
+    FPending.insert(guid, TPendingRequest{type,
+                                          expr,
+                                          AAction->Expr2(),
+                                          QPointer<QObject>(AAsker),
+                                          std::move(AOnAnswer),
+                                          std::move(AOnError),
+                                          false,
+                                          {},
+                                          {}});
 
     if (!IsLocalAction(type)) {
         FPending[guid].Counted = true;
@@ -181,6 +277,7 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
     std::shared_ptr<TJobContext> context = FJobs;
     FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid] {
         std::shared_ptr<const TEvent> outcome;
+        QByteArray raw;
         try {
             ITransportServicePtr service;
             {
@@ -189,17 +286,12 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
             }
             if (!service)
                 throw Exception(QStringLiteral("Keine Verbindung zum Server eingerichtet."));
-            QByteArray answer;
-            service->RequestBlob(ACmd, ACmd == cCmdBriefcaseTabDocuments ? AExpr2 : AExpr, answer);
-            if (!IsShareFileCommand(ACmd)) {
-                outcome = std::make_shared<TStoreChangedEvent>(ACmd, AExpr, AExpr2, std::move(answer), AGuid);
-            } else if (std::optional<TDatasetFile> file = ReadDatasetFile(answer)) {
-                outcome = std::make_shared<TStoreShareButtonChangedEvent>(ACmd, file->Name, file->Extension,
-                                                                          std::move(file->Content), AExpr, AGuid);
-            } else {
-                // The asker waits for the file; it must learn that none comes.
-                throw Exception(QStringLiteral("Das Dokument enthält keine Datei."));
-            }
+            service->RequestBlob(ACmd, ACmd == cCmdBriefcaseTabDocuments ? AExpr2 : AExpr, raw);
+            outcome = AnswerEvent(ACmd, AExpr, AExpr2, raw, AGuid);
+        } catch (const EServerUnreachable& e) {
+            auto error = std::make_shared<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
+            error->SetUnreachable(true);
+            outcome = std::move(error);
         } catch (const Exception& e) {
             outcome = std::make_shared<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
         } catch (const std::exception& e) {
@@ -208,12 +300,14 @@ void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AE
             outcome = std::make_shared<TStoreErrorEvent>(QStringLiteral("Unbekannter Fehler bei der Anfrage."), ACmd,
                                                          AExpr, AGuid);
         }
-        FinishRequest(context, AGuid, std::move(outcome));
+        if (dynamic_cast<const TStoreErrorEvent*>(outcome.get()))
+            raw.clear();
+        FinishRequest(context, AGuid, std::move(outcome), std::move(raw));
     });
 }
 
 void TdmMain::FinishRequest(const std::shared_ptr<TJobContext>& AContext, const QString& AGuid,
-                            std::shared_ptr<const TEvent> AOutcome)
+                            std::shared_ptr<const TEvent> AOutcome, QByteArray ARaw)
 {
     // Held while queueing, so the dispatcher cannot go away between the check and the call; a call queued
     // to a dispatcher that goes away later is dropped with it.
@@ -222,26 +316,42 @@ void TdmMain::FinishRequest(const std::shared_ptr<TJobContext>& AContext, const 
     if (!owner)
         return;
     QMetaObject::invokeMethod(
-        owner, [owner, AGuid, AOutcome] { owner->Deliver(AGuid, AOutcome); }, Qt::QueuedConnection);
+        owner, [owner, AGuid, AOutcome, ARaw] { owner->Deliver(AGuid, AOutcome, ARaw); }, Qt::QueuedConnection);
 }
 
-void TdmMain::Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome)
+void TdmMain::Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome, const QByteArray& ARaw)
 {
     const auto pending = FPending.constFind(AGuid);
     if (pending == FPending.cend())
         return;
     const TPendingRequest request = *pending;
     FPending.erase(pending);
-    const auto* error = dynamic_cast<const TStoreErrorEvent*>(AOutcome.get());
+    std::shared_ptr<const TEvent> outcome = AOutcome;
+    const auto* error = dynamic_cast<const TStoreErrorEvent*>(outcome.get());
     if (error)
         Log(QStringLiteral("TdmMain.Request failed: ") + AGuid + QStringLiteral(", ") + error->Data());
+    if (request.OnCached && FAnswerCache) {
+        if (!error) {
+            try {
+                FAnswerCache->Store(TAnswerKey{OfflineScope(), request.Cmd, request.Expr, request.Expr2}, ARaw);
+            } catch (const EAssertionFailed&) {
+                throw;
+            } catch (const Exception& e) {
+                Log(QStringLiteral("TdmMain.Deliver: offline copy not stored: ") + e.Message());
+            }
+        } else if (error->Unreachable() && request.Copy) {
+            // Offline: the asker keeps reading what it had, and learns how old it is.
+            outcome = request.Copy;
+            error = nullptr;
+        }
+    }
     // The asker sees its outcome before the count of requests under way drops.
     if (request.Asker) {
         try {
             if (error) {
                 if (request.OnError)
                     request.OnError(*error);
-            } else if (const auto* answer = dynamic_cast<const TStoreChangedEvent*>(AOutcome.get())) {
+            } else if (const auto* answer = dynamic_cast<const TStoreChangedEvent*>(outcome.get())) {
                 if (request.OnAnswer)
                     request.OnAnswer(*answer);
             }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class IAnswerCache;
 class TCipherData;
 class TdmDatabase;
 
@@ -64,6 +65,18 @@ public:
     /// in the same way. Without an error callback a failure is only logged.
     QString Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, TAnswerProc AOnAnswer,
                     TRequestErrorProc AOnError);
+    /// The same for an asker that takes offline copies. A stored copy of the request's answer goes to AOnCached
+    /// first; the outcome follows as above, and the fresh answer is stored. When the server cannot be reached
+    /// and there is a copy, the outcome is that copy through AOnAnswer, with StoredAt() set; an error answer of
+    /// the server always stays an error.
+    QString Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, TAnswerProc AOnAnswer,
+                    TRequestErrorProc AOnError, TCachedAnswerProc AOnCached);
+
+    /// The store of the offline copies; none by default (then nothing is kept).
+    void SetAnswerCache(IAnswerCache* ACache) { FAnswerCache = ACache; }
+    [[nodiscard]] IAnswerCache* AnswerCache() const { return FAnswerCache; }
+    /// The server and user whose copies the requests use now.
+    [[nodiscard]] QString OfflineScope() const;
 
     template <typename TEv, typename TSub>
     void FluxSubscribe(TSub* ASubscriber, void (TSub::*AMethod)(std::unique_ptr<TEv>))
@@ -138,7 +151,9 @@ private:
     void RunLocalAction(const TFluxAction& AAction);
     void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid);
     /// Hands the outcome of the request to its asker, if it is still there, and counts the request as ended.
-    void Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome);
+    /// ARaw is the server's answer as it came, kept as the offline copy.
+    void Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome, const QByteArray& ARaw = {});
+    void DeliverCached(const QString& AGuid, const std::shared_ptr<const TStoreChangedEvent>& ACopy);
 
     struct TPendingRequest
     {
@@ -149,6 +164,9 @@ private:
         TAnswerProc OnAnswer;
         TRequestErrorProc OnError;
         bool Counted = false;
+        TCachedAnswerProc OnCached;
+        /// The offline copy found when the request was made, as the asker would receive it.
+        std::shared_ptr<const TStoreChangedEvent> Copy;
     };
 
     /// What the dispatcher shares with its jobs: the service reference (replaced only on the main thread)
@@ -163,7 +181,7 @@ private:
     };
     /// Queues the outcome of a request to the dispatcher on the GUI thread, unless the dispatcher is gone.
     static void FinishRequest(const std::shared_ptr<TJobContext>& AContext, const QString& AGuid,
-                              std::shared_ptr<const TEvent> AOutcome);
+                              std::shared_ptr<const TEvent> AOutcome, QByteArray ARaw = {});
 
     TdmDatabase* FDatabase;
     /// The program-wide events (disconnect, style) for the windows that subscribe.
@@ -177,4 +195,5 @@ private:
     QHash<QString, TPendingRequest> FPending;
     int FRequestsUnderWay = 0;
     QString FLastSaveFolder;
+    IAnswerCache* FAnswerCache = nullptr;
 };

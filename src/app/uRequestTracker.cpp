@@ -12,6 +12,12 @@ TRequestTracker::TRequestTracker(TdmMain& ADispatcher, QObject* AOwner)
 QString TRequestTracker::Ask(const QString& ASlot, std::unique_ptr<TFluxAction> AAction, TAnswerProc AOnAnswer,
                              TRequestErrorProc AOnError)
 {
+    return AskCached(ASlot, std::move(AAction), std::move(AOnAnswer), {}, std::move(AOnError));
+}
+
+QString TRequestTracker::AskCached(const QString& ASlot, std::unique_ptr<TFluxAction> AAction, TAnswerProc AOnAnswer,
+                                   TCachedAnswerProc AOnCached, TRequestErrorProc AOnError)
+{
     if (AAction->Guid().isEmpty())
         AAction->SetGuid(NewGuidString());
     const QString guid = AAction->Guid();
@@ -27,20 +33,30 @@ QString TRequestTracker::Ask(const QString& ASlot, std::unique_ptr<TFluxAction> 
         awaited->erase(current);
         return true;
     };
-    FDispatcher.Request(
-        std::move(AAction), FOwner,
-        [take, onAnswer = std::move(AOnAnswer)](const TStoreChangedEvent& AAnswer) {
-            if (take() && onAnswer)
-                onAnswer(AAnswer);
-        },
-        [take, onError = std::move(AOnError), dispatcher = &FDispatcher](const TStoreErrorEvent& AError) {
-            if (!take())
-                return;
-            if (onError)
-                onError(AError);
-            else
-                dispatcher->ReportError(AError.Data());
-        });
+    TAnswerProc onAnswer = [take, onAnswer = std::move(AOnAnswer)](const TStoreChangedEvent& AAnswer) {
+        if (take() && onAnswer)
+            onAnswer(AAnswer);
+    };
+    TRequestErrorProc onError = [take, onError = std::move(AOnError),
+                                 dispatcher = &FDispatcher](const TStoreErrorEvent& AError) {
+        if (!take())
+            return;
+        if (onError)
+            onError(AError);
+        else
+            dispatcher->ReportError(AError.Data());
+    };
+    if (!AOnCached) {
+        FDispatcher.Request(std::move(AAction), FOwner, std::move(onAnswer), std::move(onError));
+        return guid;
+    }
+    // The copy leaves the slot awaiting the outcome.
+    TCachedAnswerProc onCached = [awaited = FAwaited, ASlot, guid,
+                                  onCached = std::move(AOnCached)](const TStoreChangedEvent& ACopy) {
+        if (awaited->value(ASlot) == guid)
+            onCached(ACopy);
+    };
+    FDispatcher.Request(std::move(AAction), FOwner, std::move(onAnswer), std::move(onError), std::move(onCached));
     return guid;
 }
 

@@ -27,6 +27,11 @@ public:
     QString Ask(const QString& ASlot, int32_t ACmd, const QString& AExpr, TAnswerProc AOnAnswer,
                 TRequestErrorProc AOnError = {});
 
+    /// Asks for the action under the slot for a window that takes offline copies: a stored copy goes to
+    /// AOnCached first (see TdmMain::Request), while the slot's request is still the last one.
+    QString AskCached(const QString& ASlot, std::unique_ptr<TFluxAction> AAction, TAnswerProc AOnAnswer,
+                      TCachedAnswerProc AOnCached, TRequestErrorProc AOnError = {});
+
     /// The outcome of the slot's request under way is dropped when it comes.
     void Forget(const QString& ASlot);
     void ForgetAll();

@@ -3,6 +3,7 @@
 #include "core/uEventBus.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -28,6 +29,9 @@ public:
     [[nodiscard]] const QString& Guid() const { return FGuid; }
     /// The answer bytes (a dataset stream for most commands); empty means no rows.
     [[nodiscard]] const QByteArray& Data() const { return FData; }
+    /// When the answer came from the server, for an offline copy; invalid for an answer fresh from the server.
+    [[nodiscard]] const QDateTime& StoredAt() const { return FStoredAt; }
+    void SetStoredAt(const QDateTime& AValue) { FStoredAt = AValue; }
 
 private:
     int32_t FActionType;
@@ -35,6 +39,7 @@ private:
     QString FExpr2;
     QString FGuid;
     QByteArray FData;
+    QDateTime FStoredAt;
 };
 
 /// A file fetched for a share button (commands 36 to 39); Expr is the request's expression (the document's
@@ -79,12 +84,16 @@ public:
     [[nodiscard]] int32_t ActionType() const { return FActionType; }
     [[nodiscard]] const QString& Expr() const { return FExpr; }
     [[nodiscard]] const QString& Guid() const { return FGuid; }
+    /// The server could not be reached (as opposed to an error answer of the server).
+    [[nodiscard]] bool Unreachable() const { return FUnreachable; }
+    void SetUnreachable(bool AValue) { FUnreachable = AValue; }
 
 private:
     QString FData;
     int32_t FActionType;
     QString FExpr;
     QString FGuid;
+    bool FUnreachable = false;
 };
 
 /// The UseStyle setting that every window applies.
@@ -109,3 +118,6 @@ private:
 /// an empty answer for a local action that worked) or the failure.
 using TAnswerProc = std::function<void(const TStoreChangedEvent& AAnswer)>;
 using TRequestErrorProc = std::function<void(const TStoreErrorEvent& AError)>;
+/// What an asker that takes offline copies receives before the outcome: the stored copy of the same request
+/// (StoredAt() valid), at once, while the server is asked.
+using TCachedAnswerProc = std::function<void(const TStoreChangedEvent& AAnswer)>;

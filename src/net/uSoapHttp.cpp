@@ -208,7 +208,16 @@ void TCurlWorker::Check(CURLcode ACode) const
     if (ACode == CURLE_OK)
         return;
     const QString detail = QString::fromUtf8(FErrorBuffer).trimmed();
-    throw ESOAPHTTPException(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(ACode)) : detail);
+    const QString message = detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(ACode)) : detail;
+    switch (ACode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+        throw EServerUnreachable(message);
+    default:
+        throw ESOAPHTTPException(message);
+    }
 }
 
 void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOptions)

@@ -83,3 +83,11 @@ class ESOAPHTTPException : public Exception
 public:
     using Exception::Exception;
 };
+
+/// The server could not be reached at all (no connection, no name resolution, no answer in time), as opposed to a
+/// server that answered with an error. Windows may fall back to their offline copies on it.
+class EServerUnreachable : public ESOAPHTTPException
+{
+public:
+    using ESOAPHTTPException::ESOAPHTTPException;
+};

@@ -1,6 +1,7 @@
 #include "uQuenorModules.h"
 
 #include "app/dMain.h"
+#include "app/uAnswerCache.h"
 #include "app/uSession.h"
 #include "device/uAddressBookSyncTimer.h"
 #include "device/uAutoLock.h"
@@ -31,6 +32,7 @@ private:
 
 TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
     : FDatabase(std::move(ADatabase))
+    , FAnswerCache(std::make_unique<TDataDBAnswerCache>(*FDatabase))
     , FDispatcher(std::make_unique<TdmMain>(FDatabase.get()))
     , FSession(std::make_unique<TSession>(*FDatabase, *FDispatcher))
     // From here on an error that comes while the app is locked waits for the unlock.
@@ -44,6 +46,7 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
     , FInboxChecker(std::make_unique<TInboxChecker>(*FDispatcher))
     , FNotifier(std::make_unique<TDesktopNotifier>())
 {
+    FDispatcher->SetAnswerCache(FAnswerCache.get());
     QObject::connect(FDispatcher.get(), &TdmMain::ErrorReported, FErrorDisplay.get(), &TErrorDisplay::Report);
     QObject::connect(FAutoLock.get(), &TAutoLock::LockRequested, FLoginFlow.get(), &TLoginFlow::ShowLockDialog);
     // The sync's notices stand in the main window's status bar, once there is one.

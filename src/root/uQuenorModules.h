@@ -5,6 +5,7 @@
 #include <memory>
 
 class QWidget;
+class IAnswerCache;
 class TAddressBookSyncTimer;
 class TAutoLock;
 class TDesktopNotifier;
@@ -52,6 +53,7 @@ private:
     class TOpeners;
 
     std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<IAnswerCache> FAnswerCache;
     std::unique_ptr<TdmMain> FDispatcher;
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TErrorDisplay> FErrorDisplay;

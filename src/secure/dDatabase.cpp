@@ -278,6 +278,17 @@ void TDataDB::CreateSchema()
 {
     RunResourceScript(QStringLiteral("SQL_CREATEDATABASESCRIPT"));
     SetMetaFieldValue(QString::fromLatin1(cTagMetaVersion), int32_t(1));
+    EnsureOfflineTables();
+}
+
+void TDataDB::EnsureOfflineTables()
+{
+    // The offline tables only add to version 1: a database made before them gets them on its next opening, and a
+    // program without them still opens the database.
+    const QVariant present = Connection().ExecuteScalar(
+        QStringLiteral("SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name = 'OFFLINE_CACHE'"));
+    if (present.toInt() == 0)
+        RunResourceScript(QStringLiteral("SQL_CREATEOFFLINECACHESCRIPT"));
 }
 
 void TDataDB::UpdateDatabaseFileName()
@@ -331,6 +342,7 @@ void TDataDB::Connect(const QString& aCryptKey)
         throw EDatabaseError(QStringLiteral("Ungültige Datenbankversion"));
     if (version != cCurrentDataDBVersion)
         throw EDatabaseError(QStringLiteral("Fehler beim Datenbank-Update"));
+    EnsureOfflineTables();
 }
 
 TConnectionSettings TDataDB::LoadConnectionSettings()

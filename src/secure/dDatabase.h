@@ -156,6 +156,9 @@ public:
     [[nodiscard]] TConnectionSettings LoadConnectionSettings();
     void SaveConnectionSettings(const TConnectionSettings& ASettings);
 
+    /// Creates the tables of the offline copies (offline_cache, offline_pin) when the database lacks them.
+    void EnsureOfflineTables();
+
 private:
     /// The key string's characters, held outside any shared string so that they can really be wiped.
     TSecureBytes FDBKey;

@@ -36,6 +36,8 @@ void ClearStaleErrno()
 }
 
 constexpr unsigned cCharSetUTF8 = 4;
+// The largest segment the engine takes or gives in one call.
+constexpr qsizetype cBlobSegment = 65535;
 constexpr unsigned cSQLDialect = 3;
 // Keeps every attach and create inside this process: no network provider, no server.
 constexpr auto cProvidersConfig = "Providers=Engine12";
@@ -114,7 +116,9 @@ private:
 class TInputMessage
 {
 public:
-    TInputMessage(TStatus& AStatus, IStatement* AStatement, const TFBParams& AParams)
+    /// AAttachment and ATransaction are needed only for byte arrays, which travel as blobs.
+    TInputMessage(TStatus& AStatus, IStatement* AStatement, const TFBParams& AParams,
+                  IAttachment* AAttachment = nullptr, ITransaction* ATransaction = nullptr)
     {
         TReleaser<IMessageMetadata> declared{AStatement->getInputMetadata(&AStatus)};
         const unsigned count = declared->getCount(&AStatus);
@@ -135,6 +139,9 @@ public:
                 builder->setType(&AStatus, i, SQL_VARYING | 1);
                 builder->setCharSet(&AStatus, i, cCharSetUTF8);
                 builder->setLength(&AStatus, i, static_cast<unsigned>(qMax<qsizetype>(texts[i].size(), 1)));
+            } else if (value.typeId() == QMetaType::QByteArray) {
+                builder->setType(&AStatus, i, SQL_BLOB | 1);
+                builder->setSubType(&AStatus, i, 0);
             } else if (value.canConvert<qlonglong>()) {
                 builder->setType(&AStatus, i, SQL_INT64 | 1);
                 builder->setLength(&AStatus, i, sizeof(int64_t));
@@ -156,6 +163,9 @@ public:
                 const auto length = static_cast<uint16_t>(texts[i].size());
                 std::memcpy(field, &length, sizeof(length));
                 std::memcpy(field + sizeof(length), texts[i].constData(), length);
+            } else if (value.typeId() == QMetaType::QByteArray) {
+                const ISC_QUAD id = WriteBlob(AStatus, AAttachment, ATransaction, value.toByteArray());
+                std::memcpy(field, &id, sizeof(id));
             } else {
                 const int64_t number = value.toLongLong();
                 std::memcpy(field, &number, sizeof(number));
@@ -167,6 +177,26 @@ public:
     void* Buffer() { return FBuffer.empty() ? nullptr : FBuffer.data(); }
 
 private:
+    static ISC_QUAD WriteBlob(TStatus& AStatus, IAttachment* AAttachment, ITransaction* ATransaction,
+                              const QByteArray& AData)
+    {
+        if (!AAttachment || !ATransaction)
+            throw Exception(QStringLiteral("Binäre Parameter brauchen eine Transaktion."));
+        ISC_QUAD id{};
+        IBlob* blob = AAttachment->createBlob(&AStatus, ATransaction, &id, 0, nullptr);
+        try {
+            for (qsizetype offset = 0; offset < AData.size(); offset += cBlobSegment) {
+                const auto length = static_cast<unsigned>(qMin<qsizetype>(cBlobSegment, AData.size() - offset));
+                blob->putSegment(&AStatus, length, AData.constData() + offset);
+            }
+            blob->close(&AStatus);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return id;
+    }
+
     TReleaser<IMessageMetadata> FMetadata;
     std::vector<unsigned char> FBuffer;
 };
@@ -199,6 +229,46 @@ private:
 void SetOwnerOnly(const QString& AFileName)
 {
     ::chmod(QFile::encodeName(AFileName).constData(), 0600);
+}
+
+// The whole blob; its length is asked first, so that the engine writes the bytes straight into their place.
+QByteArray ReadBlob(TStatus& AStatus, IAttachment* AAttachment, ITransaction* ATransaction, ISC_QUAD AId)
+{
+    IBlob* blob = AAttachment->openBlob(&AStatus, ATransaction, &AId, 0, nullptr);
+    QByteArray data;
+    try {
+        const unsigned char items[] = {isc_info_blob_total_length};
+        unsigned char info[32] = {};
+        blob->getInfo(&AStatus, sizeof(items), items, sizeof(info), info);
+        int64_t total = 0;
+        if (info[0] == isc_info_blob_total_length) {
+            const unsigned length = info[1] | (info[2] << 8);
+            for (unsigned i = 0; i < length && i < 8; ++i)
+                total |= static_cast<int64_t>(info[3 + i]) << (8 * i);
+        }
+        data.resize(static_cast<qsizetype>(qMax<int64_t>(total, 0)));
+        qsizetype filled = 0;
+        char spare[cBlobSegment];
+        for (;;) {
+            // Past the announced length (which a blob should not have) the bytes go through a spare buffer.
+            const qsizetype room = data.size() - filled;
+            char* target = room > 0 ? data.data() + filled : spare;
+            const auto want = static_cast<unsigned>(room > 0 ? qMin(room, cBlobSegment) : cBlobSegment);
+            unsigned got = 0;
+            const int result = blob->getSegment(&AStatus, want, target, &got);
+            if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
+                break;
+            if (room <= 0)
+                data.append(spare, got);
+            filled += got;
+        }
+        data.resize(filled);
+        blob->close(&AStatus);
+    } catch (...) {
+        blob->release();
+        throw;
+    }
+    return data;
 }
 
 } // namespace
@@ -432,7 +502,7 @@ int64_t TFBConnection::Execute(const QString& ASQL, const TFBParams& AParams)
             const QByteArray sql = ASQL.toUtf8();
             TReleaser<IStatement> statement{FImpl->Attachment->prepare(
                 &status, ATransaction, 0, sql.constData(), cSQLDialect, IStatement::PREPARE_PREFETCH_METADATA)};
-            TInputMessage input(status, statement.Object, AParams);
+            TInputMessage input(status, statement.Object, AParams, FImpl->Attachment, ATransaction);
             statement->execute(&status, ATransaction, input.Metadata(), input.Buffer(), nullptr, nullptr);
             return static_cast<int64_t>(statement->getAffectedRecords(&status));
         });
@@ -486,6 +556,84 @@ QVariant TFBConnection::ExecuteScalar(const QString& ASQL, const TFBParams& APar
                 throw;
             }
             return result;
+        });
+    } catch (const FbException& e) {
+        status.Raise(e);
+    }
+}
+
+QList<QVariantList> TFBConnection::Query(const QString& ASQL, const TFBParams& AParams)
+{
+    Open();
+    TStatus status(FImpl->Master);
+    try {
+        return FImpl->InTransaction(status, true, [&](ITransaction* ATransaction) {
+            const QByteArray sql = ASQL.toUtf8();
+            TReleaser<IStatement> statement{FImpl->Attachment->prepare(
+                &status, ATransaction, 0, sql.constData(), cSQLDialect, IStatement::PREPARE_PREFETCH_METADATA)};
+            TInputMessage input(status, statement.Object, AParams);
+
+            // Integers come back as BIGINT, blobs as bytes, everything else as UTF-8 text.
+            TReleaser<IMessageMetadata> declared{statement->getOutputMetadata(&status)};
+            const unsigned count = declared->getCount(&status);
+            TReleaser<IMetadataBuilder> builder{declared->getBuilder(&status)};
+            std::vector<unsigned> kinds(count);
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned type = declared->getType(&status, i) & ~1u;
+                if (type == SQL_BLOB) {
+                    kinds[i] = SQL_BLOB;
+                } else if ((type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) &&
+                           declared->getScale(&status, i) == 0) {
+                    kinds[i] = SQL_INT64;
+                    builder->setType(&status, i, SQL_INT64 | 1);
+                    builder->setLength(&status, i, sizeof(int64_t));
+                } else {
+                    kinds[i] = SQL_VARYING;
+                    const unsigned declaredLength = declared->getLength(&status, i);
+                    builder->setType(&status, i, SQL_VARYING | 1);
+                    builder->setCharSet(&status, i, cCharSetUTF8);
+                    builder->setLength(&status, i, qBound(64u, declaredLength * 4, 32765u));
+                }
+            }
+            TReleaser<IMessageMetadata> output{builder->getMetadata(&status)};
+            std::vector<unsigned char> row(output->getMessageLength(&status));
+
+            QList<QVariantList> rows;
+            IResultSet* cursor =
+                statement->openCursor(&status, ATransaction, input.Metadata(), input.Buffer(), output.Object, 0);
+            try {
+                while (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK) {
+                    QVariantList values;
+                    values.reserve(count);
+                    for (unsigned i = 0; i < count; ++i) {
+                        int16_t isNull = 0;
+                        std::memcpy(&isNull, row.data() + output->getNullOffset(&status, i), sizeof(isNull));
+                        const unsigned char* field = row.data() + output->getOffset(&status, i);
+                        if (isNull) {
+                            values.append(QVariant());
+                        } else if (kinds[i] == SQL_INT64) {
+                            int64_t number = 0;
+                            std::memcpy(&number, field, sizeof(number));
+                            values.append(QVariant::fromValue<qlonglong>(number));
+                        } else if (kinds[i] == SQL_BLOB) {
+                            ISC_QUAD id{};
+                            std::memcpy(&id, field, sizeof(id));
+                            values.append(ReadBlob(status, FImpl->Attachment, ATransaction, id));
+                        } else {
+                            uint16_t length = 0;
+                            std::memcpy(&length, field, sizeof(length));
+                            values.append(
+                                QString::fromUtf8(reinterpret_cast<const char*>(field + sizeof(length)), length));
+                        }
+                    }
+                    rows.append(std::move(values));
+                }
+                cursor->close(&status);
+            } catch (...) {
+                cursor->release();
+                throw;
+            }
+            return rows;
         });
     } catch (const FbException& e) {
         status.Raise(e);

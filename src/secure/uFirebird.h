@@ -83,7 +83,8 @@ private:
     QString FVendorLib;
 };
 
-/// Statement parameters, bound by position: QString (sent as UTF-8 text), integers, or a null QVariant.
+/// Statement parameters, bound by position: QString (sent as UTF-8 text), integers, QByteArray (a binary blob),
+/// or a null QVariant.
 using TFBParams = QList<QVariant>;
 
 /// One connection to a database of the embedded engine. Every statement runs in its own transaction that
@@ -121,6 +122,9 @@ public:
     int64_t Execute(const QString& ASQL, const TFBParams& AParams = {});
     /// The first column of the first row as text (a null QVariant when there is no row or the value is null).
     [[nodiscard]] QVariant ExecuteScalar(const QString& ASQL, const TFBParams& AParams = {});
+    /// All rows of a query: integer columns as qlonglong, blobs as QByteArray, the others as UTF-8 text, null
+    /// as a null QVariant.
+    [[nodiscard]] QList<QVariantList> Query(const QString& ASQL, const TFBParams& AParams = {});
     /// Splits the script (uFirebirdScript) and executes its statements in order.
     void ExecuteScript(const QString& AScript);
 

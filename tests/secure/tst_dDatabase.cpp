@@ -466,6 +466,57 @@ TEST_F(TDatabaseTest, StoredTextIsAbsentFromTheEncryptedFileButVisibleInTheMetaF
     EXPECT_TRUE(ReadFile(Meta().DatabaseFileName()).contains(needle));
 }
 
+TEST_F(TDatabaseTest, QueriesGiveIntegersTextsNullsAndBinaryBlobsWhole)
+{
+    Meta().CreateDatabase();
+    CopyNewDataDatabase();
+    Data().Connect(cKey);
+    TFBConnection& db = Data().Connection();
+    db.Execute(QStringLiteral("CREATE TABLE probe (id INTEGER, name VARCHAR(20), data BLOB SUB_TYPE 0)"));
+    // Several segments long, with zeros and every other byte value.
+    QByteArray blob(200000, '\0');
+    for (qsizetype i = 0; i < blob.size(); ++i)
+        blob[i] = char((i * 7) % 256);
+    db.Execute(QStringLiteral("INSERT INTO probe (id, name, data) VALUES (?, ?, ?)"),
+               {1, QStringLiteral("Müller"), blob});
+    db.Execute(QStringLiteral("INSERT INTO probe (id, name, data) VALUES (?, ?, ?)"), {2, QVariant(), QByteArray()});
+    db.Execute(QStringLiteral("INSERT INTO probe (id, name, data) VALUES (?, ?, ?)"),
+               {3, QStringLiteral(""), QVariant()});
+
+    const QList<QVariantList> rows = db.Query(QStringLiteral("SELECT id, name, data FROM probe ORDER BY id"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0][0].typeId(), QMetaType::LongLong);
+    EXPECT_EQ(rows[0][0].toLongLong(), 1);
+    EXPECT_EQ(rows[0][1].toString(), QStringLiteral("Müller"));
+    EXPECT_EQ(rows[0][2].typeId(), QMetaType::QByteArray);
+    EXPECT_TRUE(rows[0][2].toByteArray() == blob);
+    EXPECT_TRUE(rows[1][1].isNull());
+    EXPECT_EQ(rows[1][2].toByteArray(), QByteArray());
+    EXPECT_FALSE(rows[1][2].isNull());
+    EXPECT_EQ(rows[2][1].toString(), QString());
+    EXPECT_FALSE(rows[2][1].isNull());
+    EXPECT_TRUE(rows[2][2].isNull());
+    EXPECT_TRUE(db.Query(QStringLiteral("SELECT id FROM probe WHERE id > ?"), {3}).isEmpty());
+}
+
+TEST_F(TDatabaseTest, ADataDatabaseWithoutTheOfflineTablesGetsThemWhenItOpens)
+{
+    Meta().CreateDatabase();
+    CopyNewDataDatabase();
+    Data().Connect(cKey);
+    const QString count = QStringLiteral(
+        "SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name IN ('OFFLINE_CACHE', 'OFFLINE_PIN')");
+    EXPECT_EQ(Data().Connection().ExecuteScalar(count).toInt(), 2);
+    // As a database made before the offline copies existed: the same version, only the key/value table.
+    Data().Connection().Execute(QStringLiteral("DROP TABLE offline_cache"));
+    Data().Connection().Execute(QStringLiteral("DROP TABLE offline_pin"));
+    Data().Disconnect();
+    Data().Connect(cKey);
+    EXPECT_EQ(Data().Connection().ExecuteScalar(count).toInt(), 2);
+    EXPECT_EQ(Data().GetMetaVersion(), 1);
+    EXPECT_EQ(CountRows(Data()), QStringLiteral("1"));
+}
+
 struct TVersionCase
 {
     const char* Name;

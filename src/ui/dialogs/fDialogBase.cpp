@@ -12,6 +12,7 @@
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uWindowPlacement.h"
+#include "widgets/uOfflineNotice.h"
 #include "widgets/uWindowState.h"
 
 #include "ui_fDialogBase.h"
@@ -44,6 +45,8 @@ TfrmDialogBase::TfrmDialogBase(const TWindowServices& AServices, QWidget* AOwner
     connect(FUi->actButtonDone, &QAction::triggered, this, [this] { DoneDialog(); });
     connect(FUi->actButtonCancel, &QAction::triggered, this, [this] { CancelDialog(); });
     SetDialogTitle(ATitle);
+    FOfflineNotice = new TOfflineNotice(this);
+    FUi->layoutDialog->insertWidget(FUi->layoutDialog->indexOf(FUi->layoutContent), FOfflineNotice);
 
     FServices.Dispatcher.FluxSubscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
     ApplyStyle(FServices.Dispatcher.Settings().UseStyle);

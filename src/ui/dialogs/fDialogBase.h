@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QToolButton;
+class TOfflineNotice;
 class TRequestTracker;
 class TStoreStyleChangedEvent;
 
@@ -64,6 +65,8 @@ protected:
     [[nodiscard]] IUIListener& Openers() const { return FServices.Openers; }
     /// The dialog's requests; a newer request of a slot supersedes the older one.
     [[nodiscard]] TRequestTracker& Requests();
+    /// The line below the toolbar that says the dialog shows offline copies, hidden while its data is fresh.
+    [[nodiscard]] TOfflineNotice* OfflineNotice() const { return FOfflineNotice; }
     /// The area below the toolbar that subclasses fill.
     [[nodiscard]] QWidget* ContentArea() const;
     /// Puts the text into the window caption and the toolbar's title.
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<Ui::TfrmDialogBase> FUi;
     std::unique_ptr<TRequestTracker> FRequests;
     TCloseDialogProc FOnCloseDialogProc;
+    TOfflineNotice* FOfflineNotice = nullptr;
 };
 
 /// Closes every open object and selection dialog (without running their callbacks), as before a reset.

@@ -9,9 +9,11 @@
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "net/uMemTable.h"
+#include "uOfflinePinButton.h"
 #include "ui/lists/eListBase.h"
 #include "widgets/dResources.h"
 #include "widgets/uFormLayout.h"
+#include "widgets/uOfflineNotice.h"
 #include "widgets/uWindowState.h"
 
 #include "ui_fDialogEditBase.h"
@@ -26,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <optional>
 
 namespace {
 constexpr int cIconMeta = 5;
@@ -131,7 +135,23 @@ void TfrmDialogEditBase::Navigate(TNavigationStep AStep)
     }
     LogFmt("TfrmDialogEditBase.Navigate: %d", FContextBoldId);
     FUi->editNavigationPos->setText(QStringLiteral("%1/%2").arg(FBoldIdList.indexOf(FContextBoldId) + 1).arg(count));
+    if (FOfflinePinButton)
+        FOfflinePinButton->Refresh();
     RequestTabData(FUi->tabControlEdit->currentWidget(), true);
+}
+
+TOfflinePinButton* TfrmDialogEditBase::AddOfflinePinButton(int32_t AKind)
+{
+    FOfflinePinButton = new TOfflinePinButton(
+        Services().Dispatcher, AKind, Toolbar(), [this] { return FContextBoldId; },
+        [this] { return FEditName->text().isEmpty() ? windowTitle() : FEditName->text(); });
+    auto* toolbarBox = qobject_cast<QBoxLayout*>(Toolbar()->layout());
+    const int doneIndex = toolbarBox ? toolbarBox->indexOf(ButtonDone()) : -1;
+    if (toolbarBox && doneIndex >= 0)
+        toolbarBox->insertWidget(doneIndex, FOfflinePinButton);
+    else
+        Toolbar()->layout()->addWidget(FOfflinePinButton);
+    return FOfflinePinButton;
 }
 
 void TfrmDialogEditBase::UpdateNavigationActions()
@@ -192,7 +212,26 @@ void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, T
 {
     auto action = std::make_unique<TFluxAction>(NewGuidString(), AType, ContextExpr());
     action->SetExpr2(AExpr2);
-    Requests().Ask(QString::number(AType), std::move(action), std::move(AOnAnswer));
+    // The offline copy is shown at once; the outcome replaces it only when it differs, and an error of the server
+    // takes the copy away again, as the server refused what it showed.
+    auto shownCopy = std::make_shared<std::optional<QByteArray>>();
+    const auto onAnswer = std::make_shared<TAnswerProc>(std::move(AOnAnswer));
+    Requests().AskCached(
+        QString::number(AType), std::move(action),
+        [this, shownCopy, onAnswer](const TStoreChangedEvent& AAnswer) {
+            OfflineNotice()->ShowStoredAt(AAnswer.StoredAt());
+            if (!shownCopy->has_value() || **shownCopy != AAnswer.Data())
+                (*onAnswer)(AAnswer);
+        },
+        [shownCopy, onAnswer](const TStoreChangedEvent& ACopy) {
+            (*onAnswer)(ACopy);
+            *shownCopy = ACopy.Data();
+        },
+        [this, shownCopy, onAnswer, AType](const TStoreErrorEvent& AError) {
+            if (shownCopy->has_value())
+                (*onAnswer)(TStoreChangedEvent(AType, ContextExpr(), {}, {}, AError.Guid()));
+            Services().Dispatcher.ReportError(AError.Data());
+        });
 }
 
 void TfrmDialogEditBase::RequestMeta(int32_t AType)

@@ -17,6 +17,7 @@ class QListWidget;
 class QListWidgetItem;
 class QTabWidget;
 class TMemTable;
+class TOfflinePinButton;
 class TStoreChangedEvent;
 
 namespace Ui {
@@ -113,6 +114,8 @@ protected:
     void SetMetaTabIcon(int AIcon);
     /// A further tab with the icon; its content goes into the returned tab's layout.
     QWidget* AddTab(const QString& AName, const QString& AText, int AIcon);
+    /// "Offline verfügbar" in the toolbar, for the object shown (kept as AKind); it follows the navigation.
+    TOfflinePinButton* AddOfflinePinButton(int32_t AKind);
 
     void keyPressEvent(QKeyEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
@@ -137,4 +140,5 @@ private:
     int32_t FContextBoldId = -1;
     QList<int32_t> FBoldIdList;
     bool FOpened = false;
+    TOfflinePinButton* FOfflinePinButton = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "fDialogEditBriefcase.h"
 
+#include "app/uOfflinePins.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "ui/lists/eListBriefcaseTabs.h"
@@ -59,6 +60,7 @@ TfrmDialogEditBriefcase::TfrmDialogEditBriefcase(const TWindowServices& AService
     auto* box2 = new QVBoxLayout(layout2);
     box2->setContentsMargins(0, 0, 0, 0);
     box2->addWidget(FListDocuments);
+    AddOfflinePinButton(cOfflineKindBriefcase);
 }
 
 void TfrmDialogEditBriefcase::RequestTabData(QWidget* ATab, bool AForce)

@@ -4,6 +4,7 @@
 #include "uPdfViewer.h"
 
 #include "app/dMain.h"
+#include "app/uOfflinePins.h"
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uHtmlReducer.h"
@@ -107,6 +108,7 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices,
         toolbarBox->insertWidget(doneIndex, FShareButton);
     else
         Toolbar()->layout()->addWidget(FShareButton);
+    AddOfflinePinButton(cOfflineKindDocument);
 
     {
         // The first navigation step then asks for meta data and preview.

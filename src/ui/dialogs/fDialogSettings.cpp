@@ -1,5 +1,6 @@
 #include "fDialogSettings.h"
 
+#include "uOfflineSettings.h"
 #include "uServerAddressEdit.h"
 #include "uSettingsListBox.h"
 #include "uSettingsLogView.h"
@@ -161,6 +162,7 @@ void TfrmDialogSettings::CreateGeneralList()
         {FSwitchUseTouchID});
     AddSettingsItem(list, QStringLiteral("lbiUseStyle"), QStringLiteral("Alternativen Stil verwenden"),
                     QStringLiteral("Verwendet einen alternativen Stil für die Darstellung"), {FSwitchUseStyle});
+    FOfflineSettings = new TOfflineSettings(this, list, Services().Dispatcher.AnswerCache());
     AddSettingsHeader(list, QString());
 }
 
@@ -308,6 +310,7 @@ void TfrmDialogSettings::LoadSettings()
     FSwitchSyncOnLogin->setChecked(settings.SyncOnLogin);
     FSwitchSyncWithoutWifi->setChecked(settings.SyncWithoutWifi);
     FSpinInboxCheckInterval->setValue(settings.InboxCheckInterval);
+    FOfflineSettings->Load();
     FSettingsChanged = false;
 
     const TConnectionSettings connection = Services().Dispatcher.ConnectionSettings();
@@ -332,6 +335,7 @@ TConnectionSettings TfrmDialogSettings::ConnectionFromControls() const
 
 void TfrmDialogSettings::SaveSettings()
 {
+    FOfflineSettings->Save();
     if (FSettingsChanged) {
         TSettings settings;
         settings.LockAppTimeout = FSpinLockAppTimeout->value();

@@ -17,6 +17,7 @@ class QSpinBox;
 class QToolButton;
 class TControlMover;
 class TFileShareButton;
+class TOfflineSettings;
 class TServerAddressEdit;
 class TSettingsLogView;
 
@@ -90,6 +91,7 @@ private:
     QSpinBox* FSpinInboxCheckInterval = nullptr;
     QCheckBox* FSwitchSyncWithoutWifi = nullptr;
     QSpinBox* FSpinLockAppTimeout = nullptr;
+    TOfflineSettings* FOfflineSettings = nullptr;
     QCheckBox* FSwitchUseTouchID = nullptr;
     QCheckBox* FSwitchUseStyle = nullptr;
     QListWidgetItem* FLbiSyncWithoutWifi = nullptr;

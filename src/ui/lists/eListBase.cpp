@@ -1,12 +1,14 @@
 #include "eListBase.h"
 
 #include "app/dMain.h"
+#include "app/uStoreEvents.h"
 #include "app/uUiStateStore.h"
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "uBoldObjects.h"
 #include "widgets/dResources.h"
+#include "widgets/uOfflineNotice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -147,6 +149,8 @@ TfamListBase::TfamListBase(const TWindowServices& AServices, QWidget* AParent, T
     layout->setSpacing(0);
     BuildToolbar();
     layout->addWidget(FToolbar);
+    FOfflineNotice = new TOfflineNotice(this);
+    layout->addWidget(FOfflineNotice);
 
     FListView = new TListItemView(this);
     FListView->setObjectName(QStringLiteral("lvContent"));
@@ -353,6 +357,8 @@ void TfamListBase::Render(const QByteArray& AStream, const QString& AGuid)
     Log(QStringLiteral("TfamListBase.Render start, ") + AGuid);
     // The list must not follow the table while it loads; it is rebuilt once afterwards.
     FListView->setUpdatesEnabled(false);
+    FShownStream.clear();
+    FOfflineNotice->ShowStoredAt({});
     try {
         FMemTable->Clear();
         if (!AStream.isEmpty())
@@ -361,8 +367,17 @@ void TfamListBase::Render(const QByteArray& AStream, const QString& AGuid)
         FListView->setUpdatesEnabled(true);
         throw;
     }
+    FShownStream = AStream;
     FListView->setUpdatesEnabled(true);
     Log(QStringLiteral("TfamListBase.Render end, ") + AGuid);
+}
+
+void TfamListBase::RenderAnswer(const TStoreChangedEvent& AAnswer, bool AOutcome)
+{
+    if (AAnswer.Data() != FShownStream || FMemTable->ColumnCount() == 0)
+        Render(AAnswer.Data(), AAnswer.Guid());
+    if (AOutcome)
+        FOfflineNotice->ShowStoredAt(AAnswer.StoredAt());
 }
 
 void TfamListBase::SyncSelectionFromTable()

@@ -22,6 +22,8 @@ class QLabel;
 class QLocale;
 class QToolButton;
 class TBoldObject;
+class TOfflineNotice;
+class TStoreChangedEvent;
 
 /// A column a list frame declares: it decides the sort list and its labels.
 struct TListColumnDef
@@ -73,6 +75,12 @@ public:
     /// Loads a dataset stream (empty: no rows) into the table and rebuilds the list once. AGuid is only
     /// logged. A stream that does not load raises the loader's error and leaves the list empty.
     virtual void Render(const QByteArray& AStream, const QString& AGuid);
+
+    /// Shows an answer of the server or its offline copy: loads it only when it differs from the stream shown,
+    /// so that a fresh answer equal to the copy leaves the list as it is. A final answer (AOutcome) that is a
+    /// copy (StoredAt() valid) shows the offline notice; a fresh one hides it.
+    void RenderAnswer(const TStoreChangedEvent& AAnswer, bool AOutcome);
+    [[nodiscard]] TOfflineNotice* OfflineNotice() const { return FOfflineNotice; }
 
     /// The Bold_ID of the current row; 0 when the row's value is null or there is no row, -1 when the table
     /// has no Bold_ID column.
@@ -149,6 +157,9 @@ private:
     QAction* FActEditCurrentObject = nullptr;
     TListItemView* FListView = nullptr;
     TListItemDelegate* FDelegate = nullptr;
+    TOfflineNotice* FOfflineNotice = nullptr;
+    /// The stream the list shows, for telling a fresh answer from the copy shown before it.
+    QByteArray FShownStream;
     QList<QMetaObject::Connection> FSortConnections;
     std::function<void()> FItemClickHandler;
     bool FSyncingSelection = false;

@@ -321,8 +321,20 @@ void TfrmContextBase::ShowList(TfamListBase* AList)
 
 void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr)
 {
-    FRequests->Ask(AList->objectName(), ACmd, AExpr,
-                   [AList](const TStoreChangedEvent& AAnswer) { AList->Render(AAnswer.Data(), AAnswer.Guid()); });
+    // An error of the server takes away the offline copy shown meanwhile: the server refused what it showed.
+    auto copyShown = std::make_shared<bool>(false);
+    FRequests->AskCached(
+        AList->objectName(), std::make_unique<TFluxAction>(NewGuidString(), ACmd, AExpr),
+        [AList](const TStoreChangedEvent& AAnswer) { AList->RenderAnswer(AAnswer, true); },
+        [AList, copyShown](const TStoreChangedEvent& ACopy) {
+            AList->RenderAnswer(ACopy, false);
+            *copyShown = true;
+        },
+        [AList, copyShown, dispatcher = &FServices.Dispatcher](const TStoreErrorEvent& AError) {
+            if (*copyShown)
+                AList->Render({}, AError.Guid());
+            dispatcher->ReportError(AError.Data());
+        });
 }
 
 void TfrmContextBase::ClearLists()

@@ -1,8 +1,10 @@
 #include "fContextReference.h"
 
+#include "app/uRequestTracker.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "ui/lists/eListFolderObjects.h"
 #include "ui/lists/uBoldObjects.h"
+#include "ui/lists/uOfflineObjects.h"
 #include "widgets/dResources.h"
 #include "widgets/uMessageDialogs.h"
 
@@ -40,6 +42,11 @@ TfrmContextReference::TfrmContextReference(const TWindowServices& AServices, QWi
     });
     AddNavigationItem(QStringLiteral("lbiLastRecentlyUsed"), QStringLiteral("Zuletzt verwendet"), 7,
                       [this](QListWidgetItem*) { DispatchForList(FListFolderObjects, cCmdFolderObjectsRecent, {}); });
+    AddNavigationItem(QStringLiteral("lbiOffline"), QStringLiteral("Offline verfügbar"), 78, [this](QListWidgetItem*) {
+        // Read from this device only: an answer still coming for the list must not replace it.
+        Requests().Forget(FListFolderObjects->objectName());
+        ShowOfflineObjects(*FListFolderObjects, Services().Dispatcher);
+    });
     FLbiReferences = AddNavigationItem(QStringLiteral("lbiReferences"), QStringLiteral("Aktenzeichen"), 23, {}, false);
     QToolButton* btnSelectFolder = CreateItemButton(QStringLiteral("btnSelectFolder"), QStringLiteral("addtoolbutton"),
                                                     FActSelectFolder->icon(), FActSelectFolder->toolTip());

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -99,6 +100,17 @@ public:
     /// Server requests queued and not yet ended. A request ends when its answer or error event has been
     /// posted (or, for an empty file answer, when it is known that nothing comes).
     [[nodiscard]] int RequestsUnderWay() const { return FRequestsUnderWay; }
+    /// Ends the server request soon, whatever the server does: its asker receives an error marked Cancelled
+    /// (once, as always). A request that has ended or a local action is left alone.
+    void CancelRequest(const QString& AGuid);
+    /// Cancels every server request under way.
+    void CancelRequests();
+
+    /// True from a request that could not reach the server until a request works again (or the connection
+    /// settings change); the text says why in German, the detail is the technical text.
+    [[nodiscard]] bool ServerUnreachable() const { return !FUnreachableText.isEmpty(); }
+    [[nodiscard]] const QString& UnreachableText() const { return FUnreachableText; }
+    [[nodiscard]] const QString& UnreachableDetail() const { return FUnreachableDetail; }
 
 signals:
     /// The number of requests under way changed; windows show a busy indicator from it.
@@ -111,6 +123,8 @@ signals:
     void ErrorReported(const QString& AMessage);
     /// New app settings (action 1000) were adopted.
     void SettingsChanged();
+    /// The server became unreachable, or reachable again (see ServerUnreachable).
+    void ServerReachabilityChanged();
     /// A request has ended and its asker, if still there, has had its outcome; for log views and tests.
     void RequestFinished(int32_t ACmd, const QString& AExpr, const QString& AExpr2, bool AFailed);
 
@@ -123,7 +137,9 @@ private:
     void SaveConnectionSettingsIfConnected();
     void StoreSettingsOnShutdown();
     void RunLocalAction(const TFluxAction& AAction);
-    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid);
+    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
+                      std::shared_ptr<std::atomic<bool>> ACancel);
+    void SetUnreachable(const QString& AText, const QString& ADetail);
     /// Hands the outcome of the request to its asker, if it is still there, and counts the request as ended.
     void Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome);
 
@@ -136,6 +152,8 @@ private:
         TAnswerProc OnAnswer;
         TRequestErrorProc OnError;
         bool Counted = false;
+        /// Read by the request's transfer; set when the user cancels it.
+        std::shared_ptr<std::atomic<bool>> Cancel;
     };
 
     /// What the dispatcher shares with its jobs: the service reference (replaced only on the main thread)
@@ -163,4 +181,6 @@ private:
     std::shared_ptr<TJobContext> FJobs;
     QHash<QString, TPendingRequest> FPending;
     int FRequestsUnderWay = 0;
+    QString FUnreachableText;
+    QString FUnreachableDetail;
 };

@@ -38,7 +38,7 @@ QString TRequestTracker::Ask(const QString& ASlot, std::unique_ptr<TFluxAction> 
                 return;
             if (onError)
                 onError(AError);
-            else
+            else if (!AError.Cancelled() && !AError.ServerUnreachable())
                 dispatcher->ReportError(AError.Data());
         });
     return guid;
@@ -59,6 +59,13 @@ void TRequestTracker::Forget(const QString& ASlot)
 void TRequestTracker::ForgetAll()
 {
     FAwaited->clear();
+}
+
+void TRequestTracker::Cancel(const QString& ASlot)
+{
+    const auto current = FAwaited->constFind(ASlot);
+    if (current != FAwaited->cend())
+        FDispatcher.CancelRequest(*current);
 }
 
 bool TRequestTracker::Awaits(const QString& ASlot) const

@@ -208,7 +208,7 @@ void TCurlWorker::Check(CURLcode ACode) const
     if (ACode == CURLE_OK)
         return;
     const QString detail = QString::fromUtf8(FErrorBuffer).trimmed();
-    throw ESOAPHTTPException(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(ACode)) : detail);
+    throw ESOAPHTTPException(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(ACode)) : detail, ACode);
 }
 
 void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOptions)
@@ -251,7 +251,9 @@ void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOption
 /// Runs the transfer in steps short enough to notice an abort while waiting for the server.
 void TCurlWorker::Perform(const TSoapHttpOptions& AOptions)
 {
-    const auto aborted = [&AOptions] { return AOptions.Abort && AOptions.Abort->load(); };
+    const auto aborted = [&AOptions] {
+        return (AOptions.Abort && AOptions.Abort->load()) || (AOptions.Cancel && AOptions.Cancel->load());
+    };
     if (aborted())
         throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
     if (curl_multi_add_handle(FMulti, FEasy) != CURLM_OK)

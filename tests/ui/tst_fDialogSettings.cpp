@@ -493,10 +493,11 @@ TEST_P(SettingsDialogConnectionTest, RunsOnItsOwnThreadAndReportsTheOutcome)
     Click(Find<QPushButton>(dialog, "btnTestServerConnection"));
 
     ASSERT_NE(dialog->TestConnectionThread(), nullptr);
-    for (QAction* action : {dialog->ActionDone(), dialog->ActionCancel(),
-                            Find<QToolButton>(dialog, "btnSettingsLogClear")->defaultAction(),
+    for (QAction* action : {dialog->ActionDone(), Find<QToolButton>(dialog, "btnSettingsLogClear")->defaultAction(),
                             Find<QToolButton>(dialog, "btnSettingsLogToEnd")->defaultAction()})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    // The way out stays open while the test runs.
+    EXPECT_TRUE(dialog->ActionCancel()->isEnabled());
     EXPECT_FALSE(Find<QPushButton>(dialog, "btnTestServerConnection")->isEnabled());
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cDialogWaitMs));
@@ -575,7 +576,11 @@ TEST_P(SettingsDialogGoneDuringTest, TheTestIsAbortedAndItsResultDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SettingsDialogGoneDuringTest,
-                         testing::Values(TGoneCase{"CloseBox", [](TfrmDialogSettings* ADialog) { ADialog->close(); }},
+                         testing::Values(TGoneCase{"CancelButton",
+                                                   [](TfrmDialogSettings* ADialog) {
+                                                       QTest::mouseClick(ADialog->ButtonCancel(), Qt::LeftButton);
+                                                   }},
+                                         TGoneCase{"CloseBox", [](TfrmDialogSettings* ADialog) { ADialog->close(); }},
                                          TGoneCase{"ProgramEnds", [](TfrmDialogSettings* ADialog) { delete ADialog; }},
                                          TGoneCase{"Reset", [](TfrmDialogSettings*) { CloseAllDialogs(); }}),
                          [](const testing::TestParamInfo<TGoneCase>& AInfo) { return std::string(AInfo.param.Label); });

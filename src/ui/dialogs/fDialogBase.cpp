@@ -9,6 +9,7 @@
 #include "core/uSupport.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
+#include "widgets/uConnectionNotice.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uWindowState.h"
@@ -44,6 +45,9 @@ TfrmDialogBase::TfrmDialogBase(const TWindowServices& AServices, QWidget* AOwner
     connect(FUi->actButtonDone, &QAction::triggered, this, [this] { DoneDialog(); });
     connect(FUi->actButtonCancel, &QAction::triggered, this, [this] { CancelDialog(); });
     SetDialogTitle(ATitle);
+    FConnectionNotice = new TConnectionNotice(
+        FServices.Dispatcher, [this] { FServices.Openers.ShowServerSettings(this); }, this);
+    FUi->layoutDialog->insertWidget(FUi->layoutDialog->indexOf(FUi->layoutContent), FConnectionNotice);
 
     FServices.Dispatcher.FluxSubscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
     ApplyStyle(FServices.Dispatcher.Settings().UseStyle);

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QToolButton;
+class TConnectionNotice;
 class TRequestTracker;
 class TStoreStyleChangedEvent;
 
@@ -64,6 +65,8 @@ protected:
     [[nodiscard]] TRequestTracker& Requests();
     /// The area below the toolbar that subclasses fill.
     [[nodiscard]] QWidget* ContentArea() const;
+    /// Below the toolbar while the server cannot be reached.
+    [[nodiscard]] TConnectionNotice* ConnectionNotice() const { return FConnectionNotice; }
     /// Puts the text into the window caption and the toolbar's title.
     void SetDialogTitle(const QString& ATitle);
     void ShowModalDialog();
@@ -81,6 +84,7 @@ private:
     TWindowServices FServices;
     std::unique_ptr<Ui::TfrmDialogBase> FUi;
     std::unique_ptr<TRequestTracker> FRequests;
+    TConnectionNotice* FConnectionNotice = nullptr;
     TCloseDialogProc FOnCloseDialogProc;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/lists/eListBase.h"
 #include "widgets/dResources.h"
 #include "widgets/uFormLayout.h"
+#include "widgets/uStateView.h"
 #include "widgets/uWindowState.h"
 
 #include "ui_fDialogEditBase.h"
@@ -58,6 +59,12 @@ TfrmDialogEditBase::TfrmDialogEditBase(const TWindowServices& AServices, QWidget
     FEditForm = new QWidget(ContentArea());
     FUi->setupUi(FEditForm);
     ContentArea()->layout()->addWidget(FEditForm);
+    FStateView = new TStateView(ContentArea());
+    ContentArea()->layout()->addWidget(FStateView);
+    connect(FStateView, &TStateView::StateChanged, this,
+            [this](TViewState AState) { FEditForm->setVisible(AState == TViewState::vsContent); });
+    connect(FStateView, &TStateView::RetryRequested, this, [this] { Navigate(TNavigationStep::None); });
+    connect(FStateView, &TStateView::CancelRequested, this, [this] { Requests().Cancel(QString::number(FMetaType)); });
     FMemTable = new TMemTable(this);
     FMemTable->setObjectName(QStringLiteral("FDMemTable1"));
 
@@ -130,6 +137,8 @@ void TfrmDialogEditBase::Navigate(TNavigationStep AStep)
     }
     LogFmt("TfrmDialogEditBase.Navigate: %d", FContextBoldId);
     FUi->editNavigationPos->setText(QStringLiteral("%1/%2").arg(FBoldIdList.indexOf(FContextBoldId) + 1).arg(count));
+    // The fields of the object before never stand under the next one.
+    FStateView->ShowLoading();
     RequestTabData(FUi->tabControlEdit->currentWidget(), true);
 }
 
@@ -154,9 +163,11 @@ void TfrmDialogEditBase::Render(const QByteArray& AStream, const QString& AGuid)
             LoadDatasetStream(AStream, *FMemTable);
     } catch (...) {
         UpdateBindings();
+        FStateView->ShowFailed(QStringLiteral("Die Daten des Objekts konnten nicht gelesen werden."));
         throw;
     }
     UpdateBindings();
+    FStateView->ShowContent();
     SetTitle(FEditName->text());
     Log(QStringLiteral("TfrmDialogEditBase.Render end, ") + AGuid);
 }
@@ -187,16 +198,28 @@ void TfrmDialogEditBase::UpdateBindings()
     }
 }
 
-void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer)
+void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer,
+                                         TRequestErrorProc AOnError)
 {
     auto action = std::make_unique<TFluxAction>(NewGuidString(), AType, ContextExpr());
     action->SetExpr2(AExpr2);
-    Requests().Ask(QString::number(AType), std::move(action), std::move(AOnAnswer));
+    Requests().Ask(QString::number(AType), std::move(action), std::move(AOnAnswer), std::move(AOnError));
 }
 
 void TfrmDialogEditBase::RequestMeta(int32_t AType)
 {
-    DispatchRequest(AType, {}, [this](const TStoreChangedEvent& AAnswer) { Render(AAnswer.Data(), AAnswer.Guid()); });
+    FMetaType = AType;
+    DispatchRequest(
+        AType, {}, [this](const TStoreChangedEvent& AAnswer) { Render(AAnswer.Data(), AAnswer.Guid()); },
+        [this](const TStoreErrorEvent& AError) {
+            if (AError.Cancelled()) {
+                FStateView->ShowFailed(QStringLiteral("Das Laden wurde abgebrochen."));
+                return;
+            }
+            FStateView->ShowFailed(AError.Data(), AError.Detail());
+            if (AError.ServerUnreachable())
+                SetTitle(QStringLiteral("Keine Verbindung zum Server"));
+        });
 }
 
 void TfrmDialogEditBase::AddMetaHeader(const QString& AText)

@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class TBoldObject;
+class TStateView;
 
 /// A column a list frame declares: it decides the sort list and its labels.
 struct TListColumnDef
@@ -68,8 +69,21 @@ public:
     /// Opens the object of the current row in its dialog; the base does nothing.
     virtual void EditCurrentObject() {}
     /// Loads a dataset stream (empty: no rows) into the table and rebuilds the list once. AGuid is only
-    /// logged. A stream that does not load raises the loader's error and leaves the list empty.
+    /// logged. A stream that does not load raises the loader's error and leaves the list empty. Without rows
+    /// the list says so (SetEmptyText).
     virtual void Render(const QByteArray& AStream, const QString& AGuid);
+
+    /// What stands in place of the rows while they load, after a failure and when there are none. Its
+    /// buttons ask the owner to retry or cancel the list's request (RetryRequested, CancelRequested).
+    [[nodiscard]] TStateView* StateView() const { return FStateView; }
+    /// "Wird geladen…" in place of the rows; the rows of the list before are dropped.
+    void ShowLoading();
+    void ShowFailure(const QString& AText, const QString& ADetail);
+    /// Empties the list and shows the text in its place (nothing chosen yet, for example).
+    void ShowPlaceholder(const QString& AText);
+    /// The text an answer without rows shows; "Keine Einträge" until set.
+    void SetEmptyText(const QString& AText) { FEmptyText = AText; }
+    [[nodiscard]] const QString& EmptyText() const { return FEmptyText; }
 
     /// The Bold_ID of the current row; 0 when the row's value is null or there is no row, -1 when the table
     /// has no Bold_ID column.
@@ -142,6 +156,8 @@ private:
     QAction* FActEditCurrentObject = nullptr;
     TListItemView* FListView = nullptr;
     TListItemDelegate* FDelegate = nullptr;
+    TStateView* FStateView = nullptr;
+    QString FEmptyText;
     QList<QMetaObject::Connection> FSortConnections;
     std::function<void()> FItemClickHandler;
     bool FSyncingSelection = false;

@@ -13,6 +13,7 @@
 #include "ui/lists/eListBase.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
+#include "widgets/uStateView.h"
 #include "widgets/uWindowState.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,11 @@ constexpr int cPanelWidth = 300;
 constexpr int cCollapsedWidth = 40;
 constexpr int cSplitterWidth = 5;
 constexpr int cMaxPanelWidth = 4000;
+const QString cChooseList = QStringLiteral("Wählen Sie links eine Liste.");
+// The list opened last, kept per view with the window states: "item\n<name>" or "entry\n<group>\n<key>".
+const QString cLastListState = QStringLiteral("LastList");
+const QByteArray cFixedItemTag = QByteArrayLiteral("item");
+const QByteArray cEntryTag = QByteArrayLiteral("entry");
 
 /// Remembered entries stand indented below their navigation item.
 class TNavigationDelegate : public QStyledItemDelegate
@@ -293,6 +299,14 @@ void TfrmContextBase::AddListToDataArea(TfamListBase* AList)
 {
     FUi->layoutData->layout()->addWidget(AList);
     FLists.push_back(AList);
+    AList->ShowPlaceholder(cChooseList);
+    connect(AList->StateView(), &TStateView::CancelRequested, this,
+            [this, AList] { FRequests->Cancel(AList->objectName()); });
+    connect(AList->StateView(), &TStateView::RetryRequested, this, [this, AList] {
+        const auto last = FLastRequests.constFind(AList);
+        if (last != FLastRequests.cend())
+            DispatchForList(AList, last->first, last->second, AList->EmptyText());
+    });
 }
 
 void TfrmContextBase::ShowList(TfamListBase* AList)
@@ -301,10 +315,20 @@ void TfrmContextBase::ShowList(TfamListBase* AList)
         list->setVisible(list == AList);
 }
 
-void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr)
+void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr,
+                                      const QString& AEmptyText)
 {
-    FRequests->Ask(AList->objectName(), ACmd, AExpr,
-                   [AList](const TStoreChangedEvent& AAnswer) { AList->Render(AAnswer.Data(), AAnswer.Guid()); });
+    FLastRequests.insert(AList, {ACmd, AExpr});
+    AList->SetEmptyText(AEmptyText.isEmpty() ? QStringLiteral("Keine Einträge") : AEmptyText);
+    AList->ShowLoading();
+    FRequests->Ask(
+        AList->objectName(), ACmd, AExpr,
+        [AList](const TStoreChangedEvent& AAnswer) { AList->Render(AAnswer.Data(), AAnswer.Guid()); },
+        [AList](const TStoreErrorEvent& AError) {
+            // The failure stands where the rows would; an unreachable server also has its one notice.
+            AList->ShowFailure(AError.Cancelled() ? QStringLiteral("Das Laden wurde abgebrochen.") : AError.Data(),
+                               AError.Detail());
+        });
 }
 
 void TfrmContextBase::ClearLists()
@@ -312,8 +336,9 @@ void TfrmContextBase::ClearLists()
     FUi->lbMenu->clearSelection();
     FUi->lbMenu->setCurrentItem(nullptr);
     FRequests->ForgetAll();
+    FLastRequests.clear();
     for (TfamListBase* list : FLists)
-        list->Render({}, {});
+        list->ShowPlaceholder(cChooseList);
 }
 
 void TfrmContextBase::ClearForReset()
@@ -348,7 +373,56 @@ void TfrmContextBase::RunItem(QListWidgetItem* AItem)
     // A copy: the handler may delete entries, this one among them.
     const TClickHandler run = *handler;
     ShowPane(false);
+    RememberLastList(AItem);
     run(AItem);
+}
+
+void TfrmContextBase::RememberLastList(const QListWidgetItem* AItem)
+{
+    if (AItem->data(cNotReopenedRole).toBool())
+        return;
+    const QVariant group = AItem->data(cSubMenuGroupRole);
+    const QByteArray value = group.isValid()
+                                 ? cEntryTag + '\n' + QByteArray::number(group.toInt()) + '\n' +
+                                       AItem->data(cSubMenuKeyRole).toString().toUtf8()
+                                 : cFixedItemTag + '\n' + AItem->data(cNavigationNameRole).toString().toUtf8();
+    // Each write commits to disk; opening the same list again needs none.
+    if (value == FStoredLastList)
+        return;
+    try {
+        FUiState.SetWindowState(cLastListState + objectName(), value);
+        FStoredLastList = value;
+    } catch (const Exception& e) {
+        Log(QStringLiteral("TfrmContextBase.RememberLastList: ") + e.Message());
+    }
+}
+
+void TfrmContextBase::OpenLastList(const QString& ADefaultItem)
+{
+    QByteArray stored;
+    try {
+        stored = FUiState.WindowState(cLastListState + objectName());
+    } catch (const Exception& e) {
+        Log(QStringLiteral("TfrmContextBase.OpenLastList: ") + e.Message());
+    }
+    FStoredLastList = stored;
+    QListWidgetItem* item = nullptr;
+    const QList<QByteArray> parts = stored.split('\n');
+    if (parts.size() == 2 && parts[0] == cFixedItemTag) {
+        item = NavigationItem(QString::fromUtf8(parts[1]));
+    } else if (parts.size() >= 3 && parts[0] == cEntryTag) {
+        // A key may hold line breaks of its own.
+        const QString key = QString::fromUtf8(stored.mid(parts[0].size() + parts[1].size() + 2));
+        for (QListWidgetItem* entry : SubMenuItems(parts[1].toInt()))
+            if (entry->data(cSubMenuKeyRole).toString() == key)
+                item = entry;
+    }
+    if (!item && !ADefaultItem.isEmpty())
+        item = NavigationItem(ADefaultItem);
+    if (!item || item->isHidden() || !FHandlers.contains(item))
+        return;
+    FUi->lbMenu->setCurrentItem(item);
+    RunItem(item);
 }
 
 QListWidgetItem* TfrmContextBase::AddSubMenuItem(QListWidgetItem* AParentItem, const QString& ACaption,

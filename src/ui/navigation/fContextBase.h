@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QIcon;
@@ -40,9 +41,18 @@ enum class TMultiViewMode
 inline constexpr int cNavigationNameRole = Qt::UserRole + 1;
 inline constexpr int cSubMenuGroupRole = Qt::UserRole + 2;
 inline constexpr int cSubMenuKeyRole = Qt::UserRole + 3;
+/// Set on an item that starts work instead of showing a list (the address book sync): it is not opened again
+/// at the next start.
+inline constexpr int cNotReopenedRole = Qt::UserRole + 4;
 
 /// The longest search text the views accept; the remembered entry must fit the meta value column.
 inline constexpr int cMaxSearchLength = 255;
+
+/// What a search list shows when nothing matches the text.
+[[nodiscard]] inline QString NoHitsText(const QString& ASearch)
+{
+    return QStringLiteral("Keine Treffer für „%1“").arg(ASearch);
+}
 
 /// A view of one context of the main window: a navigation pane with the items of the context on the left,
 /// the context's lists on the right. Clicks on the items ask for the lists' rows; each list renders only the
@@ -74,6 +84,10 @@ public:
     /// The remembered entries of the group, top to bottom.
     [[nodiscard]] QList<QListWidgetItem*> SubMenuItems(int AGroup) const;
     [[nodiscard]] const std::vector<TfamListBase*>& Lists() const { return FLists; }
+
+    /// Opens the list the user opened last in this view (kept between runs in the encrypted data), else the
+    /// fixed item ADefaultItem; with neither the view asks the user to choose a list.
+    void OpenLastList(const QString& ADefaultItem = {});
 
     /// Empties every list and the selection of the navigation items, and forgets the requests under way.
     void ClearLists();
@@ -108,8 +122,9 @@ protected:
     /// Makes the list visible and every other list of the view invisible.
     void ShowList(TfamListBase* AList);
 
-    /// Asks for the list's rows: from now on the list renders only the answer to this request.
-    void DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr);
+    /// Asks for the list's rows: from now on the list renders only the answer to this request. Until it
+    /// comes the list says that it loads; an answer without rows shows AEmptyText ("Keine Einträge" when empty).
+    void DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr, const QString& AEmptyText = {});
     [[nodiscard]] TRequestTracker& Requests() const { return *FRequests; }
 
     /// Adds or finds the remembered entry of the key in the group below the item (see the .cpp).
@@ -137,14 +152,18 @@ private:
     TMultiViewMode FMode = TMultiViewMode::Panel;
     std::vector<TfamListBase*> FLists;
     QHash<const QListWidgetItem*, TClickHandler> FHandlers;
+    /// The last request of each list, for its "Erneut versuchen".
+    QHash<const TfamListBase*, std::pair<int32_t, QString>> FLastRequests;
     QList<QWidget*> FPaneControls;
     QList<QLineEdit*> FSearchEdits;
     int FPanelWidth = 300;
+    QByteArray FStoredLastList;
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
     void AddListToDataArea(TfamListBase* AList);
     QListWidgetItem* InsertSubMenuItem(QListWidgetItem* AParentItem, int ARow, const QString& ACaption,
                                        const TClickHandler& AHandler, const QString& AKey, int AGroup);
     void UpdatePaneControls();
+    void RememberLastList(const QListWidgetItem* AItem);
     void PlaceOverlay();
 };

@@ -50,6 +50,7 @@ TfrmContextContact::TfrmContextContact(const TWindowServices& AServices, QWidget
     FListContacts = AddList<TfamListContacts>(QStringLiteral("famListContacts"));
     ShowList(FListContacts);
     sync->setHidden(!IsAddressBookSupported());
+    sync->setData(cNotReopenedRole, true);
     LoadSubMenuItems(FLbiSearch, cSearchGroup, EntryHandler(cCmdContactsSearch), cMaxSearches, true);
     LoadSubMenuItems(FLbiCategories, cCategoryGroup, EntryHandler(cCmdContactsOfCategory), cMaxCategories, false);
 }
@@ -66,7 +67,13 @@ TfrmContextBase::TClickHandler TfrmContextContact::EntryHandler(int32_t ACmd)
 {
     return [this, ACmd](QListWidgetItem* AItem) {
         ShowList(FListContacts);
-        DispatchForList(FListContacts, ACmd, AItem->data(cSubMenuKeyRole).toString());
+        const QString key = AItem->data(cSubMenuKeyRole).toString();
+        // A category holds its contacts in its subcategories, often enough, that the empty list says so.
+        DispatchForList(FListContacts, ACmd, key,
+                        ACmd == cCmdContactsSearch
+                            ? NoHitsText(key)
+                            : QStringLiteral("Diese Kategorie enthält keine Kontakte – die Kontakte stehen in ihren "
+                                             "Unterkategorien"));
     };
 }
 

@@ -14,6 +14,7 @@
 #include "fContextWorkplace.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
+#include "widgets/uConnectionNotice.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uScreenshot.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSwipeGesture>
@@ -112,14 +114,28 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     FBusy->setFixedSize(80, 10);
     FBusy->setAccessibleName(QStringLiteral("Anfragen laufen"));
     FBusy->hide();
+    FLblRequests = new QLabel(FUi->StatusBar1);
+    FLblRequests->setObjectName(QStringLiteral("lblRequests"));
+    FLblRequests->hide();
+    FBtnCancelRequests = new QPushButton(QStringLiteral("Abbrechen"), FUi->StatusBar1);
+    FBtnCancelRequests->setObjectName(QStringLiteral("btnCancelRequests"));
+    FBtnCancelRequests->setToolTip(QStringLiteral("Die laufenden Anfragen abbrechen"));
+    FBtnCancelRequests->setFlat(true);
+    FBtnCancelRequests->hide();
+    connect(FBtnCancelRequests, &QPushButton::clicked, this, [this] { FServices.Dispatcher.CancelRequests(); });
     FLblStatusBarRight = new QLabel(FUi->StatusBar1);
     FLblStatusBarRight->setObjectName(QStringLiteral("lblStatusBarRight"));
     FLblStatusBarRight->setFixedWidth(150);
     FUi->StatusBar1->addWidget(FLblStatusBarLeft, 1);
+    FUi->StatusBar1->addPermanentWidget(FLblRequests);
     FUi->StatusBar1->addPermanentWidget(FBusy);
+    FUi->StatusBar1->addPermanentWidget(FBtnCancelRequests);
     FUi->StatusBar1->addPermanentWidget(FLblStatusBarRight);
     FUi->StatusBar1->setFixedHeight(22);
 
+    FConnectionNotice = new TConnectionNotice(
+        FServices.Dispatcher, [this] { FServices.Openers.ShowServerSettings(this); }, FUi->centralWidget);
+    FUi->layoutCentral->insertWidget(FUi->layoutCentral->indexOf(FUi->tabControlMain), FConnectionNotice);
     connect(&FServices.Dispatcher, &TdmMain::RequestsUnderWayChanged, this, &TfrmMain::SetRequestsUnderWay);
     SetRequestsUnderWay(FServices.Dispatcher.RequestsUnderWay());
     FUi->tabControlMain->grabGesture(Qt::SwipeGesture);
@@ -308,7 +324,8 @@ void TfrmMain::RestoreLastTab()
         Log(QStringLiteral("TfrmMain.RestoreLastTab: ") + e.Message());
     }
     if (value.isEmpty()) {
-        FUi->tabControlMain->setCurrentWidget(FUi->tabReferences);
+        // The first start opens on the inbox, where the work waits.
+        FUi->tabControlMain->setCurrentWidget(FUi->tabWorkflow);
         return;
     }
     for (int i = 0; i < FUi->tabControlMain->count(); ++i) {
@@ -354,6 +371,8 @@ template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolBut
         AView->SetMultiViewMode(FMultiViewMode);
         AView->RestorePanelWidth();
         EmbedForm(ATab, AView);
+        // No blank pane: the view opens with the list used last, the workflows with the inbox the first time.
+        AView->OpenLastList(ATab == FUi->tabWorkflow ? QStringLiteral("lbiInbox") : QString());
     }
     SaveLastTab();
 }
@@ -458,6 +477,10 @@ void TfrmMain::SetRequestsUnderWay(int ACount)
 {
     FBusy->setVisible(ACount > 0);
     FBusy->setToolTip(QStringLiteral("Anfragen in Arbeit: %1").arg(ACount));
+    FLblRequests->setText(ACount == 1 ? QStringLiteral("1 Anfrage läuft")
+                                      : QStringLiteral("%1 Anfragen laufen").arg(ACount));
+    FLblRequests->setVisible(ACount > 0);
+    FBtnCancelRequests->setVisible(ACount > 0);
 }
 
 void TfrmMain::ShowStatusNotice(const QString& AText)

@@ -13,7 +13,9 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
+class QPushButton;
 class QToolButton;
+class TConnectionNotice;
 class TStoreStyleChangedEvent;
 class TfrmContextContact;
 class TfrmContextReference;
@@ -90,6 +92,9 @@ private:
     QLabel* FLblStatusBarLeft = nullptr;
     QLabel* FLblStatusBarRight = nullptr;
     QProgressBar* FBusy = nullptr;
+    QLabel* FLblRequests = nullptr;
+    QPushButton* FBtnCancelRequests = nullptr;
+    TConnectionNotice* FConnectionNotice = nullptr;
     QString FStatusNotice;
 
     /// Keeps the geometry and the navigation pane widths for the next run.

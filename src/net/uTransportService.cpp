@@ -4,9 +4,13 @@
 #include "core/uSupport.h"
 #include "secure/uSecureMemory.h"
 
+#include <chrono>
 #include <new>
 
 namespace {
+/// How often a request that waits for another's login looks whether it was cancelled.
+constexpr int cLoginWaitStepMs = 25;
+
 /// A non-empty answer text is the server's error message.
 void CheckResult(const QString& AAnswer)
 {
@@ -110,7 +114,9 @@ QString TTransportService::EnsureSession(const std::atomic<bool>* ACancel)
     QString session = SessionID();
     if (!session.isEmpty())
         return session;
-    const std::lock_guard login(FLoginCS);
+    std::unique_lock login(FLoginCS, std::defer_lock);
+    while (!login.try_lock_for(std::chrono::milliseconds(cLoginWaitStepMs)))
+        CheckNotAborted(ACancel);
     // Another thread may have logged in while this one waited for the lock, or the service was aborted.
     CheckNotAborted(ACancel);
     session = SessionID();

@@ -70,7 +70,8 @@ private:
     const TConnectionSettings FConnectSettings;
     const TSecureBytes FPassword;
     QPointer<QObject> FOwner;
-    std::mutex FLoginCS;
+    /// Timed, so that a request waiting for another's login still notices its cancel and the abort.
+    std::timed_mutex FLoginCS;
     // Guards only the reads and writes of FSessionID, which requests and logins on other threads share.
     mutable std::mutex FSessionLock;
     QString FSessionID;

@@ -439,18 +439,19 @@ TEST_P(DispatcherCancel, EndsEachRequestOnceWhileTheServerKeepsSilent)
     const auto service = std::make_shared<TTransportService>(DemoSettings(server.serverPort()));
     FMain.SetTransportService(service);
     FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString(), {}, QStringLiteral("GUID-1")));
-    FListener.Ask(FMain, Request(cCmdWorkflowInProgress, QString(), {}, QStringLiteral("GUID-2")));
     ASSERT_TRUE(connected.wait(cWaitMs)) << "the request never reached the server";
+    // The second request waits for the login that the first one has begun.
+    FListener.Ask(FMain, Request(cCmdWorkflowInProgress, QString(), {}, QStringLiteral("GUID-2")));
     ASSERT_EQ(FMain.RequestsUnderWay(), 2);
 
     if (GetParam() == TCancelWay::OneByOne) {
-        FMain.CancelRequest(QStringLiteral("GUID-1"));
+        FMain.CancelRequest(QStringLiteral("GUID-2"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 1; }, cWaitMs));
         ASSERT_EQ(FListener.ErrorEvents.size(), 1u);
-        EXPECT_EQ(FListener.ErrorEvents[0]->Guid(), QStringLiteral("GUID-1"));
+        EXPECT_EQ(FListener.ErrorEvents[0]->Guid(), QStringLiteral("GUID-2"));
         // Only that request ends: the other one and the service go on.
         EXPECT_EQ(FMain.TransportService(), service);
-        FMain.CancelRequest(QStringLiteral("GUID-2"));
+        FMain.CancelRequest(QStringLiteral("GUID-1"));
     } else {
         FMain.CancelRequests();
     }

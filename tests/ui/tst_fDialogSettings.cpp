@@ -578,7 +578,15 @@ TEST_P(SettingsDialogGoneDuringTest, TheTestIsAbortedAndItsResultDropped)
 INSTANTIATE_TEST_SUITE_P(Ways, SettingsDialogGoneDuringTest,
                          testing::Values(TGoneCase{"CancelButton",
                                                    [](TfrmDialogSettings* ADialog) {
+                                                       // The port typed for the test is a change: "Nein" drops it.
+                                                       TMessageDialogs::SetNextAnswers({mrNo});
                                                        QTest::mouseClick(ADialog->ButtonCancel(), Qt::LeftButton);
+                                                       EXPECT_EQ(TMessageDialogs::ShownMessages(),
+                                                                 QStringList{QStringLiteral(
+                                                                     "Sollen die Einstellungen gespeichert werden?")});
+                                                       // What the test itself would show must not come after it.
+                                                       TMessageDialogs::ResetTestSeam();
+                                                       TMessageDialogs::SetNextAnswers({});
                                                    }},
                                          TGoneCase{"CloseBox", [](TfrmDialogSettings* ADialog) { ADialog->close(); }},
                                          TGoneCase{"ProgramEnds", [](TfrmDialogSettings* ADialog) { delete ADialog; }},

@@ -10,8 +10,8 @@
 #include "widgets/uConnectionNotice.h"
 #include "widgets/uStateView.h"
 
-#include <QLabel>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -98,7 +98,7 @@ TEST_P(StatesHungServer, TheListSaysItLoadsThatTheServerIsSilentAndCancels)
     auto* requests = Find<QLabel>(QStringLiteral("lblRequests"));
     EXPECT_TRUE(requests->isVisible());
     EXPECT_EQ(requests->text(), QStringLiteral("1 Anfrage läuft"));
-    auto* cancelAll = Find<QPushButton>(QStringLiteral("btnCancelRequests"));
+    auto* cancelAll = Find<QToolButton>(QStringLiteral("btnCancelRequests"));
     EXPECT_TRUE(cancelAll->isVisible());
 
     ASSERT_TRUE(QTest::qWaitFor([state] { return state->State() == TViewState::vsHung; }, cWaitMs));
@@ -329,75 +329,6 @@ INSTANTIATE_TEST_SUITE_P(Table, StatesEmpty,
                                          TEmptyCase{"no_contact_found", "btnMainContacts", "tabContacts", "Zeppelin",
                                                     "Keine Treffer für „Zeppelin“"}),
                          [](const testing::TestParamInfo<TEmptyCase>& AInfo) { return std::string(AInfo.param.Name); });
-
-TEST_F(States, TheFirstStartOpensOnTheInboxWithItsRows)
-{
-    TfrmMain& window = ShowWindow();
-    EXPECT_EQ(CurrentTab(), QStringLiteral("tabWorkflow"));
-    QListWidgetItem* current = Menu(QStringLiteral("tabWorkflow"))->currentItem();
-    ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->data(cNavigationNameRole).toString(), QStringLiteral("lbiInbox"));
-    TfamListBase* list = window.ContextWorkflow()->Lists().front();
-    ASSERT_TRUE(WaitForRows(list));
-    EXPECT_TRUE(Find<QWidget>(QStringLiteral("lvContent"), list)->isVisible());
-}
-
-struct TLastListCase
-{
-    const char* Name;
-    const char* Button;
-    const char* Tab;
-    /// A fixed item to click, or nullptr to search for Search.
-    const char* Item;
-    const char* Search;
-    const char* List;
-};
-
-class StatesLastList : public States, public testing::WithParamInterface<TLastListCase>
-{
-};
-
-TEST_P(StatesLastList, TheNextStartOpensTheListUsedLastWithItsRows)
-{
-    const TLastListCase& c = GetParam();
-    const QString tab = QString::fromLatin1(c.Tab);
-    ShowWindow();
-    ClickButton(QString::fromLatin1(c.Button));
-    if (c.Item) {
-        ClickItem(tab, QString::fromLatin1(c.Item));
-    } else {
-        auto* edit = Find<QLineEdit>(QStringLiteral("editSearch"), Tab(tab));
-        QTest::keyClicks(edit, QString::fromUtf8(c.Search));
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    ASSERT_TRUE(WaitForRows(Find<TfamListBase>(QString::fromLatin1(c.List), Tab(tab))));
-    ASSERT_TRUE(WaitUntilAllAnswered());
-
-    // The next start, after the next login.
-    ShowWindow();
-    EXPECT_EQ(CurrentTab(), tab);
-    QListWidgetItem* current = Menu(tab)->currentItem();
-    ASSERT_NE(current, nullptr);
-    if (c.Item)
-        EXPECT_EQ(current->data(cNavigationNameRole).toString(), QString::fromLatin1(c.Item));
-    else
-        EXPECT_EQ(current->data(cSubMenuKeyRole).toString(), QString::fromUtf8(c.Search));
-    auto* list = Find<TfamListBase>(QString::fromLatin1(c.List), Tab(tab));
-    ASSERT_TRUE(WaitForRows(list));
-    EXPECT_TRUE(list->isVisible());
-    EXPECT_TRUE(Find<QWidget>(QStringLiteral("lvContent"), list)->isVisible());
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, StatesLastList,
-                         testing::Values(TLastListCase{"followups", "btnMainWorkflow", "tabWorkflow", "lbiFollowups",
-                                                       nullptr, "famListFollowups"},
-                                         TLastListCase{"recent_contacts", "btnMainContacts", "tabContacts",
-                                                       "lbiLastRecentlyUsed", nullptr, "famListContacts"},
-                                         TLastListCase{"document_search", "btnMainReferences", "tabReferences", nullptr,
-                                                       "Ofen", "famListFolderObjects"}),
-                         [](const testing::TestParamInfo<TLastListCase>& AInfo) {
-                             return std::string(AInfo.param.Name);
-                         });
 
 TEST_F(States, TheSameErrorNeverStacksItsBoxes)
 {

@@ -36,10 +36,6 @@ constexpr int cCollapsedWidth = 40;
 constexpr int cSplitterWidth = 5;
 constexpr int cMaxPanelWidth = 4000;
 const QString cChooseList = QStringLiteral("Wählen Sie links eine Liste.");
-// The list opened last, kept per view with the window states: "item\n<name>" or "entry\n<group>\n<key>".
-const QString cLastListState = QStringLiteral("LastList");
-const QByteArray cFixedItemTag = QByteArrayLiteral("item");
-const QByteArray cEntryTag = QByteArrayLiteral("entry");
 
 /// Remembered entries stand indented below their navigation item.
 class TNavigationDelegate : public QStyledItemDelegate
@@ -373,56 +369,7 @@ void TfrmContextBase::RunItem(QListWidgetItem* AItem)
     // A copy: the handler may delete entries, this one among them.
     const TClickHandler run = *handler;
     ShowPane(false);
-    RememberLastList(AItem);
     run(AItem);
-}
-
-void TfrmContextBase::RememberLastList(const QListWidgetItem* AItem)
-{
-    if (AItem->data(cNotReopenedRole).toBool())
-        return;
-    const QVariant group = AItem->data(cSubMenuGroupRole);
-    const QByteArray value = group.isValid()
-                                 ? cEntryTag + '\n' + QByteArray::number(group.toInt()) + '\n' +
-                                       AItem->data(cSubMenuKeyRole).toString().toUtf8()
-                                 : cFixedItemTag + '\n' + AItem->data(cNavigationNameRole).toString().toUtf8();
-    // Each write commits to disk; opening the same list again needs none.
-    if (value == FStoredLastList)
-        return;
-    try {
-        FUiState.SetWindowState(cLastListState + objectName(), value);
-        FStoredLastList = value;
-    } catch (const Exception& e) {
-        Log(QStringLiteral("TfrmContextBase.RememberLastList: ") + e.Message());
-    }
-}
-
-void TfrmContextBase::OpenLastList(const QString& ADefaultItem)
-{
-    QByteArray stored;
-    try {
-        stored = FUiState.WindowState(cLastListState + objectName());
-    } catch (const Exception& e) {
-        Log(QStringLiteral("TfrmContextBase.OpenLastList: ") + e.Message());
-    }
-    FStoredLastList = stored;
-    QListWidgetItem* item = nullptr;
-    const QList<QByteArray> parts = stored.split('\n');
-    if (parts.size() == 2 && parts[0] == cFixedItemTag) {
-        item = NavigationItem(QString::fromUtf8(parts[1]));
-    } else if (parts.size() >= 3 && parts[0] == cEntryTag) {
-        // A key may hold line breaks of its own.
-        const QString key = QString::fromUtf8(stored.mid(parts[0].size() + parts[1].size() + 2));
-        for (QListWidgetItem* entry : SubMenuItems(parts[1].toInt()))
-            if (entry->data(cSubMenuKeyRole).toString() == key)
-                item = entry;
-    }
-    if (!item && !ADefaultItem.isEmpty())
-        item = NavigationItem(ADefaultItem);
-    if (!item || item->isHidden() || !FHandlers.contains(item))
-        return;
-    FUi->lbMenu->setCurrentItem(item);
-    RunItem(item);
 }
 
 QListWidgetItem* TfrmContextBase::AddSubMenuItem(QListWidgetItem* AParentItem, const QString& ACaption,

@@ -41,9 +41,6 @@ enum class TMultiViewMode
 inline constexpr int cNavigationNameRole = Qt::UserRole + 1;
 inline constexpr int cSubMenuGroupRole = Qt::UserRole + 2;
 inline constexpr int cSubMenuKeyRole = Qt::UserRole + 3;
-/// Set on an item that starts work instead of showing a list (the address book sync): it is not opened again
-/// at the next start.
-inline constexpr int cNotReopenedRole = Qt::UserRole + 4;
 
 /// The longest search text the views accept; the remembered entry must fit the meta value column.
 inline constexpr int cMaxSearchLength = 255;
@@ -84,10 +81,6 @@ public:
     /// The remembered entries of the group, top to bottom.
     [[nodiscard]] QList<QListWidgetItem*> SubMenuItems(int AGroup) const;
     [[nodiscard]] const std::vector<TfamListBase*>& Lists() const { return FLists; }
-
-    /// Opens the list the user opened last in this view (kept between runs in the encrypted data), else the
-    /// fixed item ADefaultItem; with neither the view asks the user to choose a list.
-    void OpenLastList(const QString& ADefaultItem = {});
 
     /// Empties every list and the selection of the navigation items, and forgets the requests under way.
     void ClearLists();
@@ -157,13 +150,11 @@ private:
     QList<QWidget*> FPaneControls;
     QList<QLineEdit*> FSearchEdits;
     int FPanelWidth = 300;
-    QByteArray FStoredLastList;
 
     void OnStoreChange(std::unique_ptr<TStoreChangedEvent> AEvent);
     void AddListToDataArea(TfamListBase* AList);
     QListWidgetItem* InsertSubMenuItem(QListWidgetItem* AParentItem, int ARow, const QString& ACaption,
                                        const TClickHandler& AHandler, const QString& AKey, int AGroup);
     void UpdatePaneControls();
-    void RememberLastList(const QListWidgetItem* AItem);
     void PlaceOverlay();
 };

@@ -50,7 +50,6 @@ TfrmContextContact::TfrmContextContact(const TWindowServices& AServices, QWidget
     FListContacts = AddList<TfamListContacts>(QStringLiteral("famListContacts"));
     ShowList(FListContacts);
     sync->setHidden(!IsAddressBookSupported());
-    sync->setData(cNotReopenedRole, true);
     LoadSubMenuItems(FLbiSearch, cSearchGroup, EntryHandler(cCmdContactsSearch), cMaxSearches, true);
     LoadSubMenuItems(FLbiCategories, cCategoryGroup, EntryHandler(cCmdContactsOfCategory), cMaxCategories, false);
 }

@@ -28,7 +28,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSwipeGesture>
@@ -117,12 +116,15 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     FLblRequests = new QLabel(FUi->StatusBar1);
     FLblRequests->setObjectName(QStringLiteral("lblRequests"));
     FLblRequests->hide();
-    FBtnCancelRequests = new QPushButton(QStringLiteral("Abbrechen"), FUi->StatusBar1);
+    // A tool button: a push button's frame does not fit the status bar's height.
+    FBtnCancelRequests = new QToolButton(FUi->StatusBar1);
     FBtnCancelRequests->setObjectName(QStringLiteral("btnCancelRequests"));
+    FBtnCancelRequests->setText(QStringLiteral("Abbrechen"));
+    FBtnCancelRequests->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FBtnCancelRequests->setAutoRaise(true);
     FBtnCancelRequests->setToolTip(QStringLiteral("Die laufenden Anfragen abbrechen"));
-    FBtnCancelRequests->setFlat(true);
     FBtnCancelRequests->hide();
-    connect(FBtnCancelRequests, &QPushButton::clicked, this, [this] { FServices.Dispatcher.CancelRequests(); });
+    connect(FBtnCancelRequests, &QToolButton::clicked, this, [this] { FServices.Dispatcher.CancelRequests(); });
     FLblStatusBarRight = new QLabel(FUi->StatusBar1);
     FLblStatusBarRight->setObjectName(QStringLiteral("lblStatusBarRight"));
     FLblStatusBarRight->setFixedWidth(150);
@@ -131,7 +133,8 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     FUi->StatusBar1->addPermanentWidget(FBusy);
     FUi->StatusBar1->addPermanentWidget(FBtnCancelRequests);
     FUi->StatusBar1->addPermanentWidget(FLblStatusBarRight);
-    FUi->StatusBar1->setFixedHeight(22);
+    // High enough for the "Abbrechen" of the requests under way.
+    FUi->StatusBar1->setFixedHeight(28);
 
     FConnectionNotice = new TConnectionNotice(
         FServices.Dispatcher, [this] { FServices.Openers.ShowServerSettings(this); }, FUi->centralWidget);
@@ -324,8 +327,7 @@ void TfrmMain::RestoreLastTab()
         Log(QStringLiteral("TfrmMain.RestoreLastTab: ") + e.Message());
     }
     if (value.isEmpty()) {
-        // The first start opens on the inbox, where the work waits.
-        FUi->tabControlMain->setCurrentWidget(FUi->tabWorkflow);
+        FUi->tabControlMain->setCurrentWidget(FUi->tabReferences);
         return;
     }
     for (int i = 0; i < FUi->tabControlMain->count(); ++i) {
@@ -371,8 +373,6 @@ template <typename TView> void TfrmMain::ActivateContext(TView*& AView, QToolBut
         AView->SetMultiViewMode(FMultiViewMode);
         AView->RestorePanelWidth();
         EmbedForm(ATab, AView);
-        // No blank pane: the view opens with the list used last, the workflows with the inbox the first time.
-        AView->OpenLastList(ATab == FUi->tabWorkflow ? QStringLiteral("lbiInbox") : QString());
     }
     SaveLastTab();
 }

@@ -13,7 +13,6 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QProgressBar;
-class QPushButton;
 class QToolButton;
 class TConnectionNotice;
 class TStoreStyleChangedEvent;
@@ -93,7 +92,7 @@ private:
     QLabel* FLblStatusBarRight = nullptr;
     QProgressBar* FBusy = nullptr;
     QLabel* FLblRequests = nullptr;
-    QPushButton* FBtnCancelRequests = nullptr;
+    QToolButton* FBtnCancelRequests = nullptr;
     TConnectionNotice* FConnectionNotice = nullptr;
     QString FStatusNotice;
 

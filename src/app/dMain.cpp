@@ -5,6 +5,7 @@
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "net/uSoapMessage.h"
+#include "net/uNetworkErrors.h"
 #include "net/uTransportService.h"
 #include "secure/dDatabase.h"
 #include "secure/uEncryptionSupport.h"
@@ -237,21 +238,16 @@ QString TdmMain::Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, 
     const QString guid = AAction->Guid();
     LogFmt("TdmMain.Request: %d, %s, %s", type, qUtf8Printable(expr), qUtf8Printable(guid));
     QuenorAssert(!FPending.contains(guid), "TdmMain.Request", "a request GUID was used twice");
-    FPending.insert(guid, TPendingRequest{type,
-                                          expr,
-                                          AAction->Expr2(),
-                                          QPointer<QObject>(AAsker),
-                                          std::move(AOnAnswer),
-                                          std::move(AOnError),
-                                          false,
-                                          {},
-                                          {}});
+    FPending.insert(guid, TPendingRequest{type, expr, AAction->Expr2(), QPointer<QObject>(AAsker), std::move(AOnAnswer),
+                                          std::move(AOnError), false, {}, {}, nullptr});
 
     if (!IsLocalAction(type)) {
-        FPending[guid].Counted = true;
+        TPendingRequest& pending = FPending[guid];
+        pending.Counted = true;
+        pending.Cancel = std::make_shared<std::atomic<bool>>(false);
         ++FRequestsUnderWay;
         emit RequestsUnderWayChanged(FRequestsUnderWay);
-        QueueRequest(type, expr, AAction->Expr2(), guid);
+        QueueRequest(type, expr, AAction->Expr2(), guid, pending.Cancel);
         return guid;
     }
     // A local action fails the way a server request does: its asker hears of it, nothing is thrown through
@@ -271,26 +267,36 @@ QString TdmMain::Request(std::unique_ptr<TFluxAction> AAction, QObject* AAsker, 
     return guid;
 }
 
-void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid)
+void TdmMain::QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
+                           std::shared_ptr<std::atomic<bool>> ACancel)
 {
     // The job holds copies and the shared context, never the dispatcher itself.
     std::shared_ptr<TJobContext> context = FJobs;
-    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid] {
+    FThreadPool->start([context, ACmd, AExpr, AExpr2, AGuid, ACancel] {
         std::shared_ptr<const TEvent> outcome;
         QByteArray raw;
+        ITransportServicePtr service;
         try {
-            ITransportServicePtr service;
             {
                 const QMutexLocker lock(&context->Mutex);
                 service = context->Service;
             }
+            if (ACancel->load())
+                throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
             if (!service)
                 throw Exception(QStringLiteral("Keine Verbindung zum Server eingerichtet."));
-            service->RequestBlob(ACmd, ACmd == cCmdBriefcaseTabDocuments ? AExpr2 : AExpr, raw);
+            service->RequestBlob(ACmd, ACmd == cCmdBriefcaseTabDocuments ? AExpr2 : AExpr, raw, ACancel.get());
             outcome = AnswerEvent(ACmd, AExpr, AExpr2, raw, AGuid);
-        } catch (const EServerUnreachable& e) {
-            auto error = std::make_shared<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
-            error->SetUnreachable(true);
+        } catch (const ESOAPHTTPException& e) {
+            const auto* transport = dynamic_cast<const TTransportService*>(service.get());
+            const QString server = transport ? ServerOfUrl(transport->Endpoint()) : QString();
+            const TNetworkFailure failure = NetworkFailure(e.CurlCode(), e.HttpStatus(), server, e.Message());
+            auto error = std::make_shared<TStoreErrorEvent>(failure.Text, ACmd, AExpr, AGuid);
+            if (failure.Text != e.Message())
+                error->SetDetail(e.Message());
+            // A failure of the library that the table does not know, where it reached no server, still counts.
+            error->SetServerUnreachable(failure.Unreachable || dynamic_cast<const EServerUnreachable*>(&e) != nullptr);
+            error->SetCancelled(ACancel->load() && failure.Kind == TNetworkFailureKind::nfkNone);
             outcome = std::move(error);
         } catch (const Exception& e) {
             outcome = std::make_shared<TStoreErrorEvent>(e.Message(), ACmd, AExpr, AGuid);
@@ -329,7 +335,15 @@ void TdmMain::Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>&
     std::shared_ptr<const TEvent> outcome = AOutcome;
     const auto* error = dynamic_cast<const TStoreErrorEvent*>(outcome.get());
     if (error)
-        Log(QStringLiteral("TdmMain.Request failed: ") + AGuid + QStringLiteral(", ") + error->Data());
+        Log(QStringLiteral("TdmMain.Request failed: ") + AGuid + QStringLiteral(", ") + error->Data() +
+            (error->Detail().isEmpty() ? QString() : QStringLiteral(" (") + error->Detail() + QLatin1Char(')')));
+    if (request.Counted) {
+        // Any answer of the server shows that it can be reached; the notice goes before the asker renders.
+        if (error && error->ServerUnreachable())
+            SetUnreachable(error->Data(), error->Detail());
+        else if (!error)
+            SetUnreachable({}, {});
+    }
     if (request.OnCached && FAnswerCache) {
         if (!error) {
             try {
@@ -339,7 +353,7 @@ void TdmMain::Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>&
             } catch (const Exception& e) {
                 Log(QStringLiteral("TdmMain.Deliver: offline copy not stored: ") + e.Message());
             }
-        } else if (error->Unreachable() && request.Copy) {
+        } else if (error->ServerUnreachable() && request.Copy) {
             // Offline: the asker keeps reading what it had, and learns how old it is.
             outcome = request.Copy;
             error = nullptr;
@@ -368,6 +382,33 @@ void TdmMain::Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>&
         --FRequestsUnderWay;
         emit RequestsUnderWayChanged(FRequestsUnderWay);
     }
+}
+
+void TdmMain::CancelRequest(const QString& AGuid)
+{
+    const auto pending = FPending.constFind(AGuid);
+    if (pending != FPending.cend() && pending->Cancel) {
+        LogFmt("TdmMain.CancelRequest: %s", qUtf8Printable(AGuid));
+        pending->Cancel->store(true);
+    }
+}
+
+void TdmMain::CancelRequests()
+{
+    for (const TPendingRequest& pending : std::as_const(FPending))
+        if (pending.Cancel)
+            pending.Cancel->store(true);
+}
+
+void TdmMain::SetUnreachable(const QString& AText, const QString& ADetail)
+{
+    // The library's words differ from failure to failure (the milliseconds it tried); the notice changes only
+    // when what the user reads does.
+    FUnreachableDetail = ADetail;
+    if (AText == FUnreachableText)
+        return;
+    FUnreachableText = AText;
+    emit ServerReachabilityChanged();
 }
 
 bool TdmMain::HandleAppEvent(TApplicationEvent AAppEvent)
@@ -448,6 +489,8 @@ void TdmMain::ResetTransportService()
     }
     if (!service)
         return;
+    // What was said about the old server does not hold for the next one.
+    SetUnreachable({}, {});
     // Requests under way on the old service fail now, and it logs in no more. The session is ended on the
     // pool: neither a slow nor an unreachable server holds the GUI, and whatever the server answers, the
     // service is released and what follows (new settings, a new database) goes ahead.

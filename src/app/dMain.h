@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -123,6 +124,17 @@ public:
     /// Server requests queued and not yet ended. A request ends when its answer or error event has been
     /// posted (or, for an empty file answer, when it is known that nothing comes).
     [[nodiscard]] int RequestsUnderWay() const { return FRequestsUnderWay; }
+    /// Ends the server request soon, whatever the server does: its asker receives an error marked Cancelled
+    /// (once, as always). A request that has ended or a local action is left alone.
+    void CancelRequest(const QString& AGuid);
+    /// Cancels every server request under way.
+    void CancelRequests();
+
+    /// True from a request that could not reach the server until a request works again (or the connection
+    /// settings change); the text says why in German, the detail is the technical text.
+    [[nodiscard]] bool ServerUnreachable() const { return !FUnreachableText.isEmpty(); }
+    [[nodiscard]] const QString& UnreachableText() const { return FUnreachableText; }
+    [[nodiscard]] const QString& UnreachableDetail() const { return FUnreachableDetail; }
 
 signals:
     /// The number of requests under way changed; windows show a busy indicator from it.
@@ -137,6 +149,8 @@ signals:
     void StatusNotice(const QString& AText);
     /// New app settings (action 1000) were adopted.
     void SettingsChanged();
+    /// The server became unreachable, or reachable again (see ServerUnreachable).
+    void ServerReachabilityChanged();
     /// A request has ended and its asker, if still there, has had its outcome; for log views and tests.
     void RequestFinished(int32_t ACmd, const QString& AExpr, const QString& AExpr2, bool AFailed);
 
@@ -149,7 +163,9 @@ private:
     void SaveConnectionSettingsIfConnected();
     void StoreSettingsOnShutdown();
     void RunLocalAction(const TFluxAction& AAction);
-    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid);
+    void QueueRequest(int32_t ACmd, const QString& AExpr, const QString& AExpr2, const QString& AGuid,
+                      std::shared_ptr<std::atomic<bool>> ACancel);
+    void SetUnreachable(const QString& AText, const QString& ADetail);
     /// Hands the outcome of the request to its asker, if it is still there, and counts the request as ended.
     /// ARaw is the server's answer as it came, kept as the offline copy.
     void Deliver(const QString& AGuid, const std::shared_ptr<const TEvent>& AOutcome, const QByteArray& ARaw = {});
@@ -167,6 +183,8 @@ private:
         TCachedAnswerProc OnCached;
         /// The offline copy found when the request was made, as the asker would receive it.
         std::shared_ptr<const TStoreChangedEvent> Copy;
+        /// Read by the request's transfer; set when the user cancels it.
+        std::shared_ptr<std::atomic<bool>> Cancel;
     };
 
     /// What the dispatcher shares with its jobs: the service reference (replaced only on the main thread)
@@ -196,4 +214,6 @@ private:
     int FRequestsUnderWay = 0;
     QString FLastSaveFolder;
     IAnswerCache* FAnswerCache = nullptr;
+    QString FUnreachableText;
+    QString FUnreachableDetail;
 };

@@ -43,7 +43,7 @@ QString TRequestTracker::AskCached(const QString& ASlot, std::unique_ptr<TFluxAc
             return;
         if (onError)
             onError(AError);
-        else
+        else if (!AError.Cancelled() && !AError.ServerUnreachable())
             dispatcher->ReportError(AError.Data());
     };
     if (!AOnCached) {
@@ -75,6 +75,13 @@ void TRequestTracker::Forget(const QString& ASlot)
 void TRequestTracker::ForgetAll()
 {
     FAwaited->clear();
+}
+
+void TRequestTracker::Cancel(const QString& ASlot)
+{
+    const auto current = FAwaited->constFind(ASlot);
+    if (current != FAwaited->cend())
+        FDispatcher.CancelRequest(*current);
 }
 
 bool TRequestTracker::Awaits(const QString& ASlot) const

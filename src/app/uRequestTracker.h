@@ -21,7 +21,8 @@ public:
     TRequestTracker& operator=(const TRequestTracker&) = delete;
 
     /// Asks for the action under the slot. Without an error handler a failure is reported once through
-    /// the dispatcher's ReportError. Returns the request's GUID.
+    /// the dispatcher's ReportError, except a cancelled request and an unreachable server, which the
+    /// dispatcher's notice shows once for all requests. Returns the request's GUID.
     QString Ask(const QString& ASlot, std::unique_ptr<TFluxAction> AAction, TAnswerProc AOnAnswer,
                 TRequestErrorProc AOnError = {});
     QString Ask(const QString& ASlot, int32_t ACmd, const QString& AExpr, TAnswerProc AOnAnswer,
@@ -35,6 +36,8 @@ public:
     /// The outcome of the slot's request under way is dropped when it comes.
     void Forget(const QString& ASlot);
     void ForgetAll();
+    /// Cancels the slot's request under way; its error handler hears of it (Cancelled) as of any failure.
+    void Cancel(const QString& ASlot);
     /// True while the slot's last request has not ended.
     [[nodiscard]] bool Awaits(const QString& ASlot) const;
 

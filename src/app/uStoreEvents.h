@@ -84,16 +84,25 @@ public:
     [[nodiscard]] int32_t ActionType() const { return FActionType; }
     [[nodiscard]] const QString& Expr() const { return FExpr; }
     [[nodiscard]] const QString& Guid() const { return FGuid; }
-    /// The server could not be reached (as opposed to an error answer of the server).
-    [[nodiscard]] bool Unreachable() const { return FUnreachable; }
-    void SetUnreachable(bool AValue) { FUnreachable = AValue; }
+    /// The technical text behind a network failure (the HTTP library's), for the log and a tool tip; empty when
+    /// the message says all.
+    [[nodiscard]] const QString& Detail() const { return FDetail; }
+    void SetDetail(QString ADetail) { FDetail = std::move(ADetail); }
+    /// The server could not be reached at all; the program shows that once, not with each request.
+    [[nodiscard]] bool ServerUnreachable() const { return FServerUnreachable; }
+    void SetServerUnreachable(bool AValue) { FServerUnreachable = AValue; }
+    /// The user cancelled the request; the asker shows that it stopped, no error.
+    [[nodiscard]] bool Cancelled() const { return FCancelled; }
+    void SetCancelled(bool AValue) { FCancelled = AValue; }
 
 private:
     QString FData;
     int32_t FActionType;
     QString FExpr;
     QString FGuid;
-    bool FUnreachable = false;
+    QString FDetail;
+    bool FServerUnreachable = false;
+    bool FCancelled = false;
 };
 
 /// The UseStyle setting that every window applies.

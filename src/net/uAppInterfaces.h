@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -18,8 +19,10 @@ public:
     /// Ends the session; waits for a login under way, so that no session is left behind. Also works
     /// after Abort, and then ends soon whatever the server does.
     virtual void Logout() = 0;
-    /// Runs command ACmd with expression AExpr and replaces AData with the answer's bytes.
-    virtual void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData) = 0;
+    /// Runs command ACmd with expression AExpr and replaces AData with the answer's bytes. When ACancel turns
+    /// true, this request alone (and a login it waits for) fails soon with "Die Anfrage wurde abgebrochen.".
+    virtual void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData,
+                             const std::atomic<bool>* ACancel = nullptr) = 0;
     /// The client release the server serves, known after the first login; logs in first when unknown.
     [[nodiscard]] virtual int32_t ClientVersion() = 0;
     /// The client release as far as known, -1 before the first login. Never touches the network, so

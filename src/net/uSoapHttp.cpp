@@ -214,9 +214,9 @@ void TCurlWorker::Check(CURLcode ACode) const
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
     case CURLE_OPERATION_TIMEDOUT:
-        throw EServerUnreachable(message);
+        throw EServerUnreachable(message, ACode);
     default:
-        throw ESOAPHTTPException(message);
+        throw ESOAPHTTPException(message, ACode);
     }
 }
 
@@ -260,7 +260,9 @@ void TCurlWorker::Configure(const QString& AUrl, const TSoapHttpOptions& AOption
 /// Runs the transfer in steps short enough to notice an abort while waiting for the server.
 void TCurlWorker::Perform(const TSoapHttpOptions& AOptions)
 {
-    const auto aborted = [&AOptions] { return AOptions.Abort && AOptions.Abort->load(); };
+    const auto aborted = [&AOptions] {
+        return (AOptions.Abort && AOptions.Abort->load()) || (AOptions.Cancel && AOptions.Cancel->load());
+    };
     if (aborted())
         throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
     if (curl_multi_add_handle(FMulti, FEasy) != CURLM_OK)

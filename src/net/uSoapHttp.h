@@ -22,6 +22,8 @@ struct TSoapHttpOptions
     bool TLS12OrNewer = false;
     /// When given, the call fails soon after the flag turns true, also in the middle of the transfer.
     const std::atomic<bool>* Abort = nullptr;
+    /// The same for one call alone: the user cancelled the request that the call belongs to.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 /// POSTs the message to the URL and returns the server's answer whatever its status. Each thread keeps one

@@ -154,7 +154,8 @@ TSoapAnswer InterpretSoapAnswer(const QString& AOperation, const TSoapHttpRespon
         throw ESOAPHTTPException(
             statusText.isEmpty()
                 ? QStringLiteral("HTTP-Fehler %1").arg(AResponse.Status)
-                : QStringLiteral("HTTP-Fehler %1: %2").arg(AResponse.Status).arg(QString::fromUtf8(statusText)));
+                : QStringLiteral("HTTP-Fehler %1: %2").arg(AResponse.Status).arg(QString::fromUtf8(statusText)),
+            0, AResponse.Status);
     }
     if (AResponse.Body.isEmpty())
         throw ESOAPError(QStringLiteral("Ungültige HTTP-Antwort: Länge ist 0"));

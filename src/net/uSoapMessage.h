@@ -77,11 +77,23 @@ struct TSoapAnswer
 [[nodiscard]] TSoapAnswer ReadSoapAnswer(const QString& AOperation, TSoapHttpResponse&& AResponse);
 
 /// An HTTP or connection failure on the way to the server; the message is the HTTP library's or names the
-/// status.
+/// status. The HTTP library's result code (0 when the failure is not one of the library's) and the HTTP status
+/// (0 when there was none) let the program word the failure for the user (NetworkFailure).
 class ESOAPHTTPException : public Exception
 {
 public:
-    using Exception::Exception;
+    explicit ESOAPHTTPException(QString AMessage, long ACurlCode = 0, int AHttpStatus = 0)
+        : Exception(std::move(AMessage))
+        , FCurlCode(ACurlCode)
+        , FHttpStatus(AHttpStatus)
+    {}
+
+    [[nodiscard]] long CurlCode() const noexcept { return FCurlCode; }
+    [[nodiscard]] int HttpStatus() const noexcept { return FHttpStatus; }
+
+private:
+    long FCurlCode;
+    int FHttpStatus;
 };
 
 /// The server could not be reached at all (no connection, no name resolution, no answer in time), as opposed to a

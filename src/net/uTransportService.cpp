@@ -5,9 +5,13 @@
 #include "net/uConnectionSecurity.h"
 #include "secure/uSecureMemory.h"
 
+#include <chrono>
 #include <new>
 
 namespace {
+/// How often a request that waits for another's login looks whether it was cancelled.
+constexpr int cLoginWaitStepMs = 25;
+
 /// A non-empty answer text is the server's error message.
 void CheckResult(const QString& AAnswer)
 {
@@ -62,7 +66,7 @@ QString TTransportService::Endpoint() const
     return server + QLatin1Char(':') + QString::number(FConnectSettings.Port) + QLatin1String(cSoapServicePath);
 }
 
-TSoapHttpOptions TTransportService::RequestOptions() const
+TSoapHttpOptions TTransportService::RequestOptions(const std::atomic<bool>* ACancel) const
 {
     TSoapHttpOptions options;
     options.ConnectTimeoutMs = cTransportConnectTimeoutMs;
@@ -71,6 +75,7 @@ TSoapHttpOptions TTransportService::RequestOptions() const
     options.MaxAnswerBytes = FConnectSettings.MaxAnswerBytes;
     options.TLS12OrNewer = FConnectSettings.UseSSL;
     options.Abort = &FAborted;
+    options.Cancel = ACancel;
     return options;
 }
 
@@ -98,21 +103,23 @@ void TTransportService::Abort()
     FAborted = true;
 }
 
-void TTransportService::CheckNotAborted() const
+void TTransportService::CheckNotAborted(const std::atomic<bool>* ACancel) const
 {
-    if (FAborted)
+    if (FAborted || (ACancel && ACancel->load()))
         throw ESOAPHTTPException(QString::fromUtf8(cRequestAbortedMessage));
 }
 
-QString TTransportService::EnsureSession()
+QString TTransportService::EnsureSession(const std::atomic<bool>* ACancel)
 {
-    CheckNotAborted();
+    CheckNotAborted(ACancel);
     QString session = SessionID();
     if (!session.isEmpty())
         return session;
-    const std::lock_guard login(FLoginCS);
+    std::unique_lock login(FLoginCS, std::defer_lock);
+    while (!login.try_lock_for(std::chrono::milliseconds(cLoginWaitStepMs)))
+        CheckNotAborted(ACancel);
     // Another thread may have logged in while this one waited for the lock, or the service was aborted.
-    CheckNotAborted();
+    CheckNotAborted(ACancel);
     session = SessionID();
     if (!session.isEmpty())
         return session;
@@ -124,7 +131,8 @@ QString TTransportService::EnsureSession()
     TSoapHttpMessage request = BuildLoginMessage(FConnectSettings.Username, password, QString());
     WipeKeyMaterial(password);
     const TWipeRequestBody wipeRequest(request.Body);
-    const TSoapAnswer answer = ReadAnswer(QStringLiteral("Login"), SoapHttpPost(Endpoint(), request, RequestOptions()));
+    const TSoapAnswer answer =
+        ReadAnswer(QStringLiteral("Login"), SoapHttpPost(Endpoint(), request, RequestOptions(ACancel)));
     int32_t version = cDefaultClientVersion;
     if (!answer.Result.isEmpty()) {
         if (answer.Result.startsWith(QLatin1String(cServerErrorPrefix), Qt::CaseSensitive))
@@ -160,20 +168,22 @@ void TTransportService::Logout()
     FClientVersion = -1;
 }
 
-void TTransportService::RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData)
+void TTransportService::RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData,
+                                    const std::atomic<bool>* ACancel)
 {
     AData.clear();
-    QString session = EnsureSession();
+    QString session = EnsureSession(ACancel);
     TSoapAnswer answer;
     for (int attempt = 1; attempt <= cRequestAttempts; ++attempt) {
-        answer = ReadAnswer(QStringLiteral("Request"),
-                            SoapHttpPost(Endpoint(), BuildRequestMessage(session, ACmd, AExpr), RequestOptions()));
+        answer =
+            ReadAnswer(QStringLiteral("Request"),
+                       SoapHttpPost(Endpoint(), BuildRequestMessage(session, ACmd, AExpr), RequestOptions(ACancel)));
         if (!answer.Result.startsWith(QLatin1String(cLostSessionPrefix), Qt::CaseInsensitive))
             break;
         // The session that failed is gone; another thread may already have made the next one.
         DropSession(session);
         if (attempt < cRequestAttempts)
-            session = EnsureSession();
+            session = EnsureSession(ACancel);
     }
     CheckResult(answer.Result);
     if (!answer.HasAttachment)

@@ -49,7 +49,8 @@ public:
     /// Ends the session on the server when one exists and forgets it; a failure keeps the session. Waits
     /// for a login under way; works also after Abort, with a short time limit.
     void Logout() override;
-    void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData) override;
+    void RequestBlob(int32_t ACmd, const QString& AExpr, QByteArray& AData,
+                     const std::atomic<bool>* ACancel = nullptr) override;
     /// Logs in first when the version is not known yet.
     [[nodiscard]] int32_t ClientVersion() override;
     [[nodiscard]] int32_t CachedClientVersion() const override { return FClientVersion.load(); }
@@ -61,9 +62,9 @@ public:
 
 private:
     /// The current session; logs in first when there is none.
-    [[nodiscard]] QString EnsureSession();
-    void CheckNotAborted() const;
-    [[nodiscard]] TSoapHttpOptions RequestOptions() const;
+    [[nodiscard]] QString EnsureSession(const std::atomic<bool>* ACancel = nullptr);
+    void CheckNotAborted(const std::atomic<bool>* ACancel = nullptr) const;
+    [[nodiscard]] TSoapHttpOptions RequestOptions(const std::atomic<bool>* ACancel = nullptr) const;
     [[nodiscard]] QString SessionID() const;
     void SetSessionID(const QString& ASessionID);
     /// Forgets the session only when it is still ASessionID.
@@ -73,7 +74,8 @@ private:
     const TConnectionSettings FConnectSettings;
     const TSecureBytes FPassword;
     QPointer<QObject> FOwner;
-    std::mutex FLoginCS;
+    /// Timed, so that a request waiting for another's login still notices its cancel and the abort.
+    std::timed_mutex FLoginCS;
     // Guards only the reads and writes of FSessionID, which requests and logins on other threads share.
     mutable std::mutex FSessionLock;
     QString FSessionID;

@@ -371,7 +371,9 @@ void TFluxShareButton::RequestFile(int32_t AActionType)
         QStringLiteral("file"), AActionType, FBoldID, [this](const TStoreChangedEvent& AAnswer) { TakeFile(AAnswer); },
         [this](const TStoreErrorEvent& AError) {
             RequestFailed();
-            FRequests->Dispatcher().ReportError(AError.Data());
+            // An unreachable server has its one notice in the window; a box per click would only stack up.
+            if (!AError.ServerUnreachable() && !AError.Cancelled())
+                FRequests->Dispatcher().ReportError(AError.Data());
         });
 }
 

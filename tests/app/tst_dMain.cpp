@@ -421,6 +421,95 @@ TEST_F(Dispatcher, DisconnectReturnsAtOnceWhileTheServerKeepsSilent)
     EXPECT_EQ(FListener.ErrorEvents[0]->Guid(), QStringLiteral("GUID-1"));
 }
 
+enum class TCancelWay
+{
+    OneByOne,
+    All,
+};
+
+class DispatcherCancel : public Dispatcher, public testing::WithParamInterface<TCancelWay>
+{
+};
+
+TEST_P(DispatcherCancel, EndsEachRequestOnceWhileTheServerKeepsSilent)
+{
+    TSilentServer server;
+    ASSERT_TRUE(server.isListening());
+    QSignalSpy connected(&server, &QTcpServer::newConnection);
+    const auto service = std::make_shared<TTransportService>(DemoSettings(server.serverPort()));
+    FMain.SetTransportService(service);
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString(), {}, QStringLiteral("GUID-1")));
+    ASSERT_TRUE(connected.wait(cWaitMs)) << "the request never reached the server";
+    // The second request waits for the login that the first one has begun.
+    FListener.Ask(FMain, Request(cCmdWorkflowInProgress, QString(), {}, QStringLiteral("GUID-2")));
+    ASSERT_EQ(FMain.RequestsUnderWay(), 2);
+
+    if (GetParam() == TCancelWay::OneByOne) {
+        FMain.CancelRequest(QStringLiteral("GUID-2"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 1; }, cWaitMs));
+        ASSERT_EQ(FListener.ErrorEvents.size(), 1u);
+        EXPECT_EQ(FListener.ErrorEvents[0]->Guid(), QStringLiteral("GUID-2"));
+        // Only that request ends: the other one and the service go on.
+        EXPECT_EQ(FMain.TransportService(), service);
+        FMain.CancelRequest(QStringLiteral("GUID-1"));
+    } else {
+        FMain.CancelRequests();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FMain.RequestsUnderWay() == 0; }, cWaitMs));
+    ASSERT_TRUE(FMain.WaitForJobs(cWaitMs));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(FListener.Outcomes(), 2u);
+    ASSERT_EQ(FListener.ErrorEvents.size(), 2u);
+    for (const auto& error : FListener.ErrorEvents) {
+        EXPECT_TRUE(error->Cancelled()) << error->Guid().toStdString();
+        EXPECT_FALSE(error->ServerUnreachable()) << error->Guid().toStdString();
+        EXPECT_EQ(error->Data(), QStringLiteral("Die Anfrage wurde abgebrochen."));
+    }
+    EXPECT_FALSE(FMain.ServerUnreachable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DispatcherCancel, testing::Values(TCancelWay::OneByOne, TCancelWay::All),
+                         [](const testing::TestParamInfo<TCancelWay>& AInfo) {
+                             return AInfo.param == TCancelWay::OneByOne ? "OneByOne" : "All";
+                         });
+
+TEST_F(DispatcherWithServer, AnUnreachableServerIsNotedOnceUntilARequestWorks)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    QSignalSpy changes(&FMain, &TdmMain::ServerReachabilityChanged);
+    FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(closedPort)));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString(), {}, QStringLiteral("GUID-1")));
+    FListener.Ask(FMain, Request(cCmdWorkflowInProgress, QString(), {}, QStringLiteral("GUID-2")));
+    WaitForAnswers(0, 2);
+    ASSERT_EQ(FListener.ErrorEvents.size(), 2u);
+    const QString expected = QStringLiteral("Der Server 127.0.0.1:%1 ist nicht erreichbar. Prüfen Sie die "
+                                            "Verbindungseinstellungen.")
+                                 .arg(closedPort);
+    for (const auto& error : FListener.ErrorEvents) {
+        EXPECT_EQ(error->Data(), expected);
+        EXPECT_TRUE(error->ServerUnreachable());
+        EXPECT_FALSE(error->Cancelled());
+        // The library's own words stay for the log and the tool tip.
+        EXPECT_TRUE(error->Detail().contains(QString::number(closedPort))) << error->Detail().toStdString();
+    }
+    EXPECT_TRUE(FMain.ServerUnreachable());
+    EXPECT_EQ(FMain.UnreachableText(), expected);
+    EXPECT_EQ(changes.count(), 1);
+
+    FMain.SetTransportService(std::make_shared<TTransportService>(DemoSettings(FServer.Port())));
+    FListener.Ask(FMain, Request(cCmdWorkflowInbox, QString(), {}, QStringLiteral("GUID-3")));
+    WaitForAnswers(1, 2);
+    ASSERT_EQ(FListener.Changed.size(), 1u);
+    EXPECT_FALSE(FMain.ServerUnreachable());
+    EXPECT_TRUE(FMain.UnreachableText().isEmpty());
+    EXPECT_EQ(changes.count(), 2);
+}
+
 TEST(DispatcherShutdown, AProgramWithRequestsUnderWayEndsWithinTwoSeconds)
 {
     TSilentServer server;

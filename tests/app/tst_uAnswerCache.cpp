@@ -204,7 +204,7 @@ public:
                     FileNames.append(file->Name());
             },
             [this](const TStoreErrorEvent& AError) {
-                Steps.append(AError.Unreachable() ? QStringLiteral("unreachable") : QStringLiteral("error"));
+                Steps.append(AError.ServerUnreachable() ? QStringLiteral("unreachable") : QStringLiteral("error"));
                 Data.append(AError.Data().toUtf8());
             },
             [this](const TStoreChangedEvent& ACopy) {
@@ -221,7 +221,7 @@ public:
                 Data.append(AAnswer.Data());
             },
             [this](const TStoreErrorEvent& AError) {
-                Steps.append(AError.Unreachable() ? QStringLiteral("unreachable") : QStringLiteral("error"));
+                Steps.append(AError.ServerUnreachable() ? QStringLiteral("unreachable") : QStringLiteral("error"));
                 Data.append(AError.Data().toUtf8());
             });
     }

@@ -86,6 +86,10 @@ public:
     {
         Windows << QStringLiteral("settings:") + (AOwner ? AOwner->objectName() : QString());
     }
+    void ShowServerSettings(QWidget* AOwner) override
+    {
+        Windows << QStringLiteral("serversettings:") + (AOwner ? AOwner->objectName() : QString());
+    }
     void CloseAllDialogs() override { ++DialogsClosed; }
     void LockApp() override { Windows << QStringLiteral("lock"); }
     void ChangePassword() override { Windows << QStringLiteral("password"); }

@@ -5,7 +5,9 @@
 
 #include "ui/dialogs/fDialogEditWorkflow.h"
 #include "ui/dialogs/fDialogSelectFolders.h"
+#include "widgets/uStateView.h"
 
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -67,14 +69,18 @@ TEST_F(DialogBase, AFailedRequestIsReportedOnceByTheDialogThatAsked)
     wrong.Username = QStringLiteral("demo");
     wrong.Password = QStringLiteral("falsch");
     FMain.SetTransportService(std::make_shared<TTransportService>(wrong));
-    TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3001, {3001});
-    // Another window is where the user works; the failure is still the dialog's and shown once.
+    QPointer<TfrmDialogEditWorkflow> dialog =
+        TfrmDialogEditBase::Show<TfrmDialogEditWorkflow>(Services(), nullptr, 3001, {3001});
+    // Another window is where the user works; the failure is still the dialog's and shown once, inside it.
     QWidget other;
     other.show();
     other.activateWindow();
     ASSERT_TRUE(WaitUntilAllAnswered());
-    ASSERT_EQ(FErrors.size(), 1) << FErrors.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(FErrors[0].startsWith(QStringLiteral("Fehler"))) << FErrors[0].toStdString();
+    EXPECT_TRUE(FErrors.isEmpty()) << FErrors.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->StateView()->State(), TViewState::vsFailed);
+    EXPECT_TRUE(dialog->StateView()->Text().startsWith(QStringLiteral("Fehler")))
+        << dialog->StateView()->Text().toStdString();
 }
 
 TEST_F(DialogBase, CloseAllDialogsClosesEveryDialogWithoutCallbacks)

@@ -516,10 +516,11 @@ TEST_P(SettingsDialogConnectionTest, RunsOnItsOwnThreadAndReportsTheOutcome)
     Click(Find<QPushButton>(dialog, "btnTestServerConnection"));
 
     ASSERT_NE(dialog->TestConnectionThread(), nullptr);
-    for (QAction* action : {dialog->ActionDone(), dialog->ActionCancel(),
-                            Find<QToolButton>(dialog, "btnSettingsLogClear")->defaultAction(),
+    for (QAction* action : {dialog->ActionDone(), Find<QToolButton>(dialog, "btnSettingsLogClear")->defaultAction(),
                             Find<QToolButton>(dialog, "btnSettingsLogToEnd")->defaultAction()})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    // The way out stays open while the test runs.
+    EXPECT_TRUE(dialog->ActionCancel()->isEnabled());
     EXPECT_FALSE(Find<QPushButton>(dialog, "btnTestServerConnection")->isEnabled());
 
     ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cDialogWaitMs));
@@ -634,7 +635,19 @@ TEST_P(SettingsDialogGoneDuringTest, TheTestIsAbortedAndItsResultDropped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SettingsDialogGoneDuringTest,
-                         testing::Values(TGoneCase{"CloseBox", [](TfrmDialogSettings* ADialog) { ADialog->close(); }},
+                         testing::Values(TGoneCase{"CancelButton",
+                                                   [](TfrmDialogSettings* ADialog) {
+                                                       // The port typed for the test is a change: "Nein" drops it.
+                                                       TMessageDialogs::SetNextAnswers({mrNo});
+                                                       QTest::mouseClick(ADialog->ButtonCancel(), Qt::LeftButton);
+                                                       EXPECT_EQ(TMessageDialogs::ShownMessages(),
+                                                                 QStringList{QStringLiteral(
+                                                                     "Sollen die Einstellungen gespeichert werden?")});
+                                                       // What the test itself would show must not come after it.
+                                                       TMessageDialogs::ResetTestSeam();
+                                                       TMessageDialogs::SetNextAnswers({});
+                                                   }},
+                                         TGoneCase{"CloseBox", [](TfrmDialogSettings* ADialog) { ADialog->close(); }},
                                          TGoneCase{"ProgramEnds", [](TfrmDialogSettings* ADialog) { delete ADialog; }},
                                          TGoneCase{"Reset", [](TfrmDialogSettings*) { CloseAllDialogs(); }}),
                          [](const testing::TestParamInfo<TGoneCase>& AInfo) { return std::string(AInfo.param.Label); });

@@ -10,6 +10,7 @@
 #include "ui/navigation/fContextReference.h"
 #include "ui/navigation/fContextWorkflow.h"
 #include "ui/navigation/fContextWorkplace.h"
+#include "widgets/uStateView.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -374,12 +375,14 @@ TEST_P(MainWindowErrors, AFailedRequestIsShownOnceWhicheverWindowIsActive)
     ASSERT_TRUE(Dispatcher().WaitForJobs(cWaitMs));
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    // The failure belongs to the list that asked: it is shown once, whichever window the user works in.
-    ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+    // The failure belongs to the list that asked: it stands there once, whichever window the user works in, and
+    // in no box.
+    TStateView* state = window.ContextWorkflow()->Lists().front()->StateView();
+    ASSERT_TRUE(QTest::qWaitFor([state] { return state->State() == TViewState::vsFailed; }, cWaitMs));
     QCoreApplication::processEvents();
-    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
-    EXPECT_TRUE(TMessageDialogs::ShownMessages().front().startsWith(QStringLiteral("Fehler")))
-        << TMessageDialogs::ShownMessages().front().toStdString();
+    EXPECT_TRUE(state->Text().startsWith(QStringLiteral("Fehler"))) << state->Text().toStdString();
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty())
+        << TMessageDialogs::ShownMessages().join(QLatin1Char('|')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Active, MainWindowErrors, testing::Values(false, true),

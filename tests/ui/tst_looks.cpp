@@ -22,6 +22,7 @@
 #include "widgets/uHamburgerMenu.h"
 #include "widgets/uScreenshot.h"
 #include "widgets/uShareButton.h"
+#include "widgets/uStateView.h"
 
 #include <QAbstractScrollArea>
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QToolButton>
 
 #include <cmath>
@@ -310,10 +312,12 @@ protected:
         Look(AWindow, AName);
     }
 
-    void UseDemoServer()
+    void UseDemoServer() { UseServerPort(FServer.Port()); }
+
+    void UseServerPort(int APort)
     {
         TConnectionSettings connection = Dispatcher().ConnectionSettings();
-        connection.Port = FServer.Port();
+        connection.Port = APort;
         connection.Username = QStringLiteral("demo");
         connection.Password = QStringLiteral("demo");
         Dispatcher().FluxDispatch(
@@ -343,6 +347,54 @@ protected:
         auto* list = context->findChild<TfamListBase*>(QString::fromLatin1(AList));
         ASSERT_NE(list, nullptr) << AList;
         ASSERT_EVENTUALLY(list->isVisible() && list->MemTable()->rowCount() > 0);
+    }
+
+    /// Clicks the navigation item of the visible context, sliding the pane open first where it is collapsed.
+    void ClickNavigation(const char* AItem)
+    {
+        auto* show = CurrentContext()->findChild<QToolButton*>(QStringLiteral("btnMultiViewShow"));
+        ASSERT_NE(show, nullptr);
+        if (show->isVisible())
+            QTest::mouseClick(show, Qt::LeftButton);
+        auto* menu = CurrentContext()->findChild<QListWidget*>(QStringLiteral("lbMenu"));
+        ASSERT_NE(menu, nullptr);
+        for (int i = 0; i < menu->count(); ++i) {
+            QListWidgetItem* item = menu->item(i);
+            if (item->data(cNavigationNameRole).toString() == QLatin1String(AItem)) {
+                menu->scrollToItem(item);
+                QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, menu->visualItemRect(item).center());
+                return;
+            }
+        }
+        FAIL() << AItem;
+    }
+
+    /// The contacts list while it waits, after the server could not be reached, and when nothing matches.
+    void LookAtListStates()
+    {
+        auto* list = CurrentContext()->findChild<TfamListBase*>(QStringLiteral("famListContacts"));
+        ASSERT_NE(list, nullptr);
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        const int port = silent.serverPort();
+        UseServerPort(port);
+        ClickNavigation("lbiLastRecentlyUsed");
+        ASSERT_EVENTUALLY(list->StateView()->State() == TViewState::vsLoading);
+        Look(MainWindow(), QStringLiteral("main-list-loading"));
+        silent.close();
+        // The request that waits goes with the old connection.
+        UseServerPort(port);
+        ClickNavigation("lbiFavorites");
+        ASSERT_EVENTUALLY(list->StateView()->State() == TViewState::vsFailed && Dispatcher().ServerUnreachable());
+        Look(MainWindow(), QStringLiteral("main-list-unreachable"));
+        UseDemoServer();
+        ClickNavigation("lbiSearch");
+        auto* search = CurrentContext()->findChild<QLineEdit*>(QStringLiteral("editSearch"));
+        ASSERT_NE(search, nullptr);
+        QTest::keyClicks(search, QStringLiteral("Zeppelin"));
+        QTest::keyClick(search, Qt::Key_Return);
+        ASSERT_EVENTUALLY(list->StateView()->State() == TViewState::vsEmpty);
+        Look(MainWindow(), QStringLiteral("main-list-empty"));
     }
 
     /// The context of the tab with its list filled; in navigation-pane mode also with the pane slid open.
@@ -473,6 +525,7 @@ TEST_P(Looks, EveryWindowShowsItsTextsWholeAndReadable)
                                                   "Der Server ist nicht erreichbar (Verbindung abgelehnt)."));
     LookAtContext("tabContacts", "lbiFavorites", "famListContacts", QStringLiteral("main-contacts"));
     MainWindow()->ShowStatusNotice(QString());
+    LookAtListStates();
     Click(MainWindow(), "btnMainMenu");
     ASSERT_EVENTUALLY(MainWindow()->PopupMainMenu()->isVisible());
     Look(MainWindow(), QStringLiteral("main-menu"));

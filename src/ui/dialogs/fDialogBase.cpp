@@ -9,6 +9,7 @@
 #include "core/uSupport.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
+#include "widgets/uConnectionNotice.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uWindowPlacement.h"
@@ -47,6 +48,9 @@ TfrmDialogBase::TfrmDialogBase(const TWindowServices& AServices, QWidget* AOwner
     SetDialogTitle(ATitle);
     FOfflineNotice = new TOfflineNotice(this);
     FUi->layoutDialog->insertWidget(FUi->layoutDialog->indexOf(FUi->layoutContent), FOfflineNotice);
+    FConnectionNotice = new TConnectionNotice(
+        FServices.Dispatcher, [this] { FServices.Openers.ShowServerSettings(this); }, this);
+    FUi->layoutDialog->insertWidget(FUi->layoutDialog->indexOf(FUi->layoutContent), FConnectionNotice);
 
     FServices.Dispatcher.FluxSubscribe(this, &TfrmDialogBase::OnStoreStyleChangedEvent);
     ApplyStyle(FServices.Dispatcher.Settings().UseStyle);

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QToolButton;
 class TOfflineNotice;
+class TConnectionNotice;
 class TRequestTracker;
 class TStoreStyleChangedEvent;
 
@@ -69,6 +70,8 @@ protected:
     [[nodiscard]] TOfflineNotice* OfflineNotice() const { return FOfflineNotice; }
     /// The area below the toolbar that subclasses fill.
     [[nodiscard]] QWidget* ContentArea() const;
+    /// Below the toolbar while the server cannot be reached.
+    [[nodiscard]] TConnectionNotice* ConnectionNotice() const { return FConnectionNotice; }
     /// Puts the text into the window caption and the toolbar's title.
     void SetDialogTitle(const QString& ATitle);
     void ShowModalDialog();
@@ -87,6 +90,7 @@ private:
     TWindowServices FServices;
     std::unique_ptr<Ui::TfrmDialogBase> FUi;
     std::unique_ptr<TRequestTracker> FRequests;
+    TConnectionNotice* FConnectionNotice = nullptr;
     TCloseDialogProc FOnCloseDialogProc;
     TOfflineNotice* FOfflineNotice = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "widgets/dResources.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uOfflineNotice.h"
+#include "widgets/uStateView.h"
 #include "widgets/uWindowState.h"
 
 #include "ui_fDialogEditBase.h"
@@ -63,6 +64,12 @@ TfrmDialogEditBase::TfrmDialogEditBase(const TWindowServices& AServices, QWidget
     FEditForm = new QWidget(ContentArea());
     FUi->setupUi(FEditForm);
     ContentArea()->layout()->addWidget(FEditForm);
+    FStateView = new TStateView(ContentArea());
+    ContentArea()->layout()->addWidget(FStateView);
+    connect(FStateView, &TStateView::StateChanged, this,
+            [this](TViewState AState) { FEditForm->setVisible(AState == TViewState::vsContent); });
+    connect(FStateView, &TStateView::RetryRequested, this, [this] { Navigate(TNavigationStep::None); });
+    connect(FStateView, &TStateView::CancelRequested, this, [this] { Requests().Cancel(QString::number(FMetaType)); });
     FMemTable = new TMemTable(this);
     FMemTable->setObjectName(QStringLiteral("FDMemTable1"));
 
@@ -137,6 +144,8 @@ void TfrmDialogEditBase::Navigate(TNavigationStep AStep)
     FUi->editNavigationPos->setText(QStringLiteral("%1/%2").arg(FBoldIdList.indexOf(FContextBoldId) + 1).arg(count));
     if (FOfflinePinButton)
         FOfflinePinButton->Refresh();
+    // The fields of the object before never stand under the next one.
+    FStateView->ShowLoading();
     RequestTabData(FUi->tabControlEdit->currentWidget(), true);
 }
 
@@ -175,9 +184,11 @@ void TfrmDialogEditBase::Render(const QByteArray& AStream, const QString& AGuid)
             LoadDatasetStream(AStream, *FMemTable);
     } catch (...) {
         UpdateBindings();
+        FStateView->ShowFailed(QStringLiteral("Die Daten des Objekts konnten nicht gelesen werden."));
         throw;
     }
     UpdateBindings();
+    FStateView->ShowContent();
     SetTitle(FEditName->text());
     Log(QStringLiteral("TfrmDialogEditBase.Render end, ") + AGuid);
 }
@@ -208,7 +219,8 @@ void TfrmDialogEditBase::UpdateBindings()
     }
 }
 
-void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer)
+void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer,
+                                         TRequestErrorProc AOnError)
 {
     auto action = std::make_unique<TFluxAction>(NewGuidString(), AType, ContextExpr());
     action->SetExpr2(AExpr2);
@@ -227,16 +239,30 @@ void TfrmDialogEditBase::DispatchRequest(int32_t AType, const QString& AExpr2, T
             (*onAnswer)(ACopy);
             *shownCopy = ACopy.Data();
         },
-        [this, shownCopy, onAnswer, AType](const TStoreErrorEvent& AError) {
+        [this, shownCopy, onAnswer, onError = std::move(AOnError), AType](const TStoreErrorEvent& AError) {
             if (shownCopy->has_value())
                 (*onAnswer)(TStoreChangedEvent(AType, ContextExpr(), {}, {}, AError.Guid()));
-            Services().Dispatcher.ReportError(AError.Data());
+            if (onError)
+                onError(AError);
+            else if (!AError.Cancelled() && !AError.ServerUnreachable())
+                Services().Dispatcher.ReportError(AError.Data());
         });
 }
 
 void TfrmDialogEditBase::RequestMeta(int32_t AType)
 {
-    DispatchRequest(AType, {}, [this](const TStoreChangedEvent& AAnswer) { Render(AAnswer.Data(), AAnswer.Guid()); });
+    FMetaType = AType;
+    DispatchRequest(
+        AType, {}, [this](const TStoreChangedEvent& AAnswer) { Render(AAnswer.Data(), AAnswer.Guid()); },
+        [this](const TStoreErrorEvent& AError) {
+            if (AError.Cancelled()) {
+                FStateView->ShowFailed(QStringLiteral("Das Laden wurde abgebrochen."));
+                return;
+            }
+            FStateView->ShowFailed(AError.Data(), AError.Detail());
+            if (AError.ServerUnreachable())
+                SetTitle(QStringLiteral("Keine Verbindung zum Server"));
+        });
 }
 
 void TfrmDialogEditBase::AddMetaHeader(const QString& AText)

@@ -18,6 +18,7 @@ class QListWidgetItem;
 class QTabWidget;
 class TMemTable;
 class TOfflinePinButton;
+class TStateView;
 class TStoreChangedEvent;
 
 namespace Ui {
@@ -77,6 +78,8 @@ public:
     [[nodiscard]] TMemTable* MemTable() const { return FMemTable; }
     [[nodiscard]] QTabWidget* TabControl() const;
     [[nodiscard]] QListWidget* MetaListBox() const;
+    /// Stands in place of the fields while the object loads and when it could not be loaded.
+    [[nodiscard]] TStateView* StateView() const { return FStateView; }
 
     /// Steps to the previous or next object of the list (wrapping around), or stays (None); shows the
     /// position and requests the shown tab's data together with the meta data.
@@ -91,8 +94,9 @@ protected:
 
     /// Asks for the command about the object shown now; the answer goes to AOnAnswer only if no newer
     /// request of the same command was made since (the user may have stepped to another object).
-    void DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer);
-    /// Asks for the meta data of the object shown now, rendered by Render.
+    void DispatchRequest(int32_t AType, const QString& AExpr2, TAnswerProc AOnAnswer, TRequestErrorProc AOnError = {});
+    /// Asks for the meta data of the object shown now, rendered by Render; a failure stands in the dialog in
+    /// place of the fields, with "Erneut versuchen".
     void RequestMeta(int32_t AType);
     /// The Bold_ID shown now as the expression of a request.
     [[nodiscard]] QString ContextExpr() const { return QString::number(FContextBoldId); }
@@ -137,6 +141,8 @@ private:
     TMemTable* FMemTable = nullptr;
     QList<TBinding> FBindings;
     QLineEdit* FEditName = nullptr;
+    TStateView* FStateView = nullptr;
+    int32_t FMetaType = 0;
     int32_t FContextBoldId = -1;
     QList<int32_t> FBoldIdList;
     bool FOpened = false;

@@ -31,7 +31,8 @@ void TfrmDialogSelectBase::CloseDialog(int AModalResult)
     TfrmDialogBase::CloseDialog(AModalResult);
 }
 
-void TfrmDialogSelectBase::DispatchRequest(int32_t AType, const QString& AExpr, TAnswerProc AOnAnswer)
+void TfrmDialogSelectBase::DispatchRequest(int32_t AType, const QString& AExpr, TAnswerProc AOnAnswer,
+                                           TRequestErrorProc AOnError)
 {
-    Requests().Ask(QStringLiteral("list"), AType, AExpr, std::move(AOnAnswer));
+    Requests().Ask(QStringLiteral("list"), AType, AExpr, std::move(AOnAnswer), std::move(AOnError));
 }

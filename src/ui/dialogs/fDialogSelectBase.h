@@ -49,7 +49,7 @@ protected:
     /// The object class of the selection; the base makes a plain TBoldObject.
     [[nodiscard]] virtual std::unique_ptr<TBoldObject> CreateSelectedObject();
     /// Asks for the rows of the dialog's list; an answer to an earlier request is dropped.
-    void DispatchRequest(int32_t AType, const QString& AExpr, TAnswerProc AOnAnswer);
+    void DispatchRequest(int32_t AType, const QString& AExpr, TAnswerProc AOnAnswer, TRequestErrorProc AOnError = {});
     /// Makes the selection object; subclasses call it at the end of their constructor.
     void InitSelectedObject();
 

@@ -1,9 +1,11 @@
 #include "fDialogSelectTree.h"
 
+#include "app/uRequestTracker.h"
 #include "app/uStoreEvents.h"
 #include "core/uSupport.h"
 #include "ui/lists/eListBase.h"
 #include "ui/lists/uBoldObjects.h"
+#include "widgets/uStateView.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -75,6 +77,9 @@ void TfrmDialogSelectTree::SetList(TfamListBase* AList)
         FRowChosen = true;
         UpdateActions();
     });
+    connect(FList->StateView(), &TStateView::RetryRequested, this, &TfrmDialogSelectTree::RequestLevel);
+    connect(FList->StateView(), &TStateView::CancelRequested, this,
+            [this] { Requests().Cancel(QStringLiteral("list")); });
     UpdateActions();
 }
 
@@ -134,10 +139,16 @@ void TfrmDialogSelectTree::RequestLevel()
     // The rows of the level left must not be entered any more; the new level's answer fills the list.
     FRowChosen = false;
     FList->Render(QByteArray(), QString());
+    FList->ShowLoading();
     UpdateActions();
     // Only the answer for the level entered now is rendered; one for a level left is dropped.
-    DispatchRequest(FDef.Command, QString::number(SelectedObject()->Bold_ID()),
-                    [this](const TStoreChangedEvent& AAnswer) { FList->Render(AAnswer.Data(), AAnswer.Guid()); });
+    DispatchRequest(
+        FDef.Command, QString::number(SelectedObject()->Bold_ID()),
+        [this](const TStoreChangedEvent& AAnswer) { FList->Render(AAnswer.Data(), AAnswer.Guid()); },
+        [this](const TStoreErrorEvent& AError) {
+            FList->ShowFailure(AError.Cancelled() ? QStringLiteral("Das Laden wurde abgebrochen.") : AError.Data(),
+                               AError.Detail());
+        });
 }
 
 void TfrmDialogSelectTree::UpdateActions()

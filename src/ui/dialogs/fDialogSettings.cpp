@@ -4,6 +4,7 @@
 #include "uServerAddressEdit.h"
 #include "uSettingsListBox.h"
 #include "uSettingsLogView.h"
+#include "widgets/uConnectionNotice.h"
 #include "widgets/uMessageDialogs.h"
 
 #include "app/dMain.h"
@@ -102,6 +103,8 @@ TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget
     FLbiSyncWithoutWifi->setHidden(true);
     LoadSysInfoList();
     LoadSettings();
+    // The settings are where its button would lead.
+    ConnectionNotice()->SetOpenSettings({});
     InstallChangeDetection(FUi->lbSettingsGeneral, &FSettingsChanged);
     InstallChangeDetection(FUi->lbSettingsServer, &FConnectionChanged);
     UpdateActions();
@@ -113,6 +116,11 @@ TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget
 TfrmDialogSettings::~TfrmDialogSettings()
 {
     DetachTestConnection();
+}
+
+void TfrmDialogSettings::ShowServerPage()
+{
+    FUi->tcSettings->setCurrentWidget(FUi->tabSettingsInstances);
 }
 
 TFileShareButton* TfrmDialogSettings::ShareButton() const
@@ -461,8 +469,10 @@ void TfrmDialogSettings::TestConnectionThreadTerminated()
 void TfrmDialogSettings::UpdateActions()
 {
     const bool idle = FTestConnectionThread == nullptr;
-    for (QAction* action : {ActionDone(), ActionCancel(), FUi->actSettingsLogClear, FUi->actSettingsLogToEnd,
-                            FUi->actTestServerConnection})
+    // "Abbrechen" stays: it closes the dialog, and that aborts the test's transfer, however long the server
+    // keeps silent.
+    for (QAction* action :
+         {ActionDone(), FUi->actSettingsLogClear, FUi->actSettingsLogToEnd, FUi->actTestServerConnection})
         action->setEnabled(idle);
 }
 

@@ -49,6 +49,8 @@ public:
     void LoadSysInfoList();
     /// Closes the share button's menu.
     void ClosePopups();
+    /// Brings the "Server" tab forward, where the connection is set up.
+    void ShowServerPage();
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

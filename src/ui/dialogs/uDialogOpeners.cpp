@@ -80,6 +80,11 @@ void TDialogOpeners::ShowSettingsDialog(QWidget* AOwner)
     TfrmDialogBase::Show<TfrmDialogSettings>(FServices, AOwner, QStringLiteral("Einstellungen"));
 }
 
+void TDialogOpeners::ShowServerSettings(QWidget* AOwner)
+{
+    TfrmDialogBase::Show<TfrmDialogSettings>(FServices, AOwner, QStringLiteral("Einstellungen"))->ShowServerPage();
+}
+
 void TDialogOpeners::CloseAllDialogs()
 {
     ::CloseAllDialogs();

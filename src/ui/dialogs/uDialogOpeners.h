@@ -21,6 +21,7 @@ public:
     void ShowFolderSelection(QWidget* AOwner, const QString& ATitle, const TFolderChosenProc& AOnClose) override;
     void ShowCategorySelection(QWidget* AOwner, const QString& ATitle, const TCategoryChosenProc& AOnClose) override;
     void ShowSettingsDialog(QWidget* AOwner) override;
+    void ShowServerSettings(QWidget* AOwner) override;
     void CloseAllDialogs() override;
 
 private:

@@ -1,6 +1,8 @@
 #include "uTestConnection.h"
 
 #include "core/uExceptions.h"
+#include "core/uSupport.h"
+#include "net/uNetworkErrors.h"
 #include "net/uTransportService.h"
 
 #include <QDeadlineTimer>
@@ -46,6 +48,11 @@ void TTestConnectionThread::run()
         FService->Login();
         FService->Logout();
         FResultText.clear();
+    } catch (const ESOAPHTTPException& e) {
+        // The user reads what happened and what to do; the library's words go to the log.
+        Log(QStringLiteral("TTestConnectionThread: ") + e.Message());
+        FResultText =
+            failed(NetworkFailure(e.CurlCode(), e.HttpStatus(), ServerOfUrl(FService->Endpoint()), e.Message()).Text);
     } catch (const Exception& e) {
         FResultText = failed(e.Message());
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "uBoldObjects.h"
 #include "widgets/dResources.h"
 #include "widgets/uOfflineNotice.h"
+#include "widgets/uStateView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,6 +161,15 @@ TfamListBase::TfamListBase(const TWindowServices& AServices, QWidget* AParent, T
     FListView->SetItemDelegate(FDelegate);
     FListView->setModel(FMemTable);
     layout->addWidget(FListView, 1);
+    FEmptyText = QStringLiteral("Keine Einträge");
+    FStateView = new TStateView(this);
+    layout->addWidget(FStateView, 1);
+    connect(FStateView, &TStateView::StateChanged, this, [this](TViewState AState) {
+        const bool focused = FListView->hasFocus() || FStateView->hasFocus();
+        FListView->setVisible(AState == TViewState::vsContent);
+        if (focused)
+            (AState == TViewState::vsContent ? static_cast<QWidget*>(FListView) : FStateView)->setFocus();
+    });
 
     connect(FMemTable, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FDelegate->ClearHeights(); });
     connect(FMemTable, &QAbstractItemModel::modelReset, this, [this] {
@@ -363,12 +373,21 @@ void TfamListBase::Render(const QByteArray& AStream, const QString& AGuid)
         FMemTable->Clear();
         if (!AStream.isEmpty())
             LoadDatasetStream(AStream, *FMemTable);
+    } catch (const Exception& e) {
+        FListView->setUpdatesEnabled(true);
+        FStateView->ShowFailed(e.Message());
+        throw;
     } catch (...) {
         FListView->setUpdatesEnabled(true);
+        FStateView->ShowFailed(QStringLiteral("Die Liste konnte nicht geladen werden."));
         throw;
     }
     FShownStream = AStream;
     FListView->setUpdatesEnabled(true);
+    if (FMemTable->rowCount() > 0)
+        FStateView->ShowContent();
+    else
+        FStateView->ShowEmpty(FEmptyText);
     Log(QStringLiteral("TfamListBase.Render end, ") + AGuid);
 }
 
@@ -378,6 +397,26 @@ void TfamListBase::RenderAnswer(const TStoreChangedEvent& AAnswer, bool AOutcome
         Render(AAnswer.Data(), AAnswer.Guid());
     if (AOutcome)
         FOfflineNotice->ShowStoredAt(AAnswer.StoredAt());
+}
+
+void TfamListBase::ShowLoading()
+{
+    // The rows of the list before are gone, not only hidden: no action may take one of them for the new list.
+    FMemTable->Clear();
+    FShownStream.clear();
+    FStateView->ShowLoading();
+}
+
+void TfamListBase::ShowFailure(const QString& AText, const QString& ADetail)
+{
+    FStateView->ShowFailed(AText, ADetail);
+}
+
+void TfamListBase::ShowPlaceholder(const QString& AText)
+{
+    FMemTable->Clear();
+    FShownStream.clear();
+    FStateView->ShowEmpty(AText);
 }
 
 void TfamListBase::SyncSelectionFromTable()

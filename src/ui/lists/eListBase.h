@@ -24,6 +24,7 @@ class QToolButton;
 class TBoldObject;
 class TOfflineNotice;
 class TStoreChangedEvent;
+class TStateView;
 
 /// A column a list frame declares: it decides the sort list and its labels.
 struct TListColumnDef
@@ -73,7 +74,8 @@ public:
     /// Opens the object of the current row in its dialog; the base does nothing.
     virtual void EditCurrentObject() {}
     /// Loads a dataset stream (empty: no rows) into the table and rebuilds the list once. AGuid is only
-    /// logged. A stream that does not load raises the loader's error and leaves the list empty.
+    /// logged. A stream that does not load raises the loader's error and leaves the list empty. Without rows
+    /// the list says so (SetEmptyText).
     virtual void Render(const QByteArray& AStream, const QString& AGuid);
 
     /// Shows an answer of the server or its offline copy: loads it only when it differs from the stream shown,
@@ -81,6 +83,17 @@ public:
     /// copy (StoredAt() valid) shows the offline notice; a fresh one hides it.
     void RenderAnswer(const TStoreChangedEvent& AAnswer, bool AOutcome);
     [[nodiscard]] TOfflineNotice* OfflineNotice() const { return FOfflineNotice; }
+    /// What stands in place of the rows while they load, after a failure and when there are none. Its
+    /// buttons ask the owner to retry or cancel the list's request (RetryRequested, CancelRequested).
+    [[nodiscard]] TStateView* StateView() const { return FStateView; }
+    /// "Wird geladen…" in place of the rows; the rows of the list before are dropped.
+    void ShowLoading();
+    void ShowFailure(const QString& AText, const QString& ADetail);
+    /// Empties the list and shows the text in its place (nothing chosen yet, for example).
+    void ShowPlaceholder(const QString& AText);
+    /// The text an answer without rows shows; "Keine Einträge" until set.
+    void SetEmptyText(const QString& AText) { FEmptyText = AText; }
+    [[nodiscard]] const QString& EmptyText() const { return FEmptyText; }
 
     /// The Bold_ID of the current row; 0 when the row's value is null or there is no row, -1 when the table
     /// has no Bold_ID column.
@@ -160,6 +173,8 @@ private:
     TOfflineNotice* FOfflineNotice = nullptr;
     /// The stream the list shows, for telling a fresh answer from the copy shown before it.
     QByteArray FShownStream;
+    TStateView* FStateView = nullptr;
+    QString FEmptyText;
     QList<QMetaObject::Connection> FSortConnections;
     std::function<void()> FItemClickHandler;
     bool FSyncingSelection = false;

@@ -73,6 +73,8 @@ public:
     virtual void ShowCategorySelection(QWidget* AOwner, const QString& ATitle, const TCategoryChosenProc& AOnClose) = 0;
     /// The settings dialog, owned by the given window.
     virtual void ShowSettingsDialog(QWidget* AOwner) = 0;
+    /// The settings dialog on its "Server" tab, where the connection is set up.
+    virtual void ShowServerSettings(QWidget* AOwner) = 0;
     /// Closes every object and selection dialog (before a reset, and when the program ends).
     virtual void CloseAllDialogs() = 0;
     /// Opens the lock window.

@@ -21,7 +21,13 @@ TErrorDisplay::~TErrorDisplay() = default;
 void TErrorDisplay::Report(const QString& AMessage)
 {
     if (!FSession.IsLocked()) {
+        if (FOpen.contains(AMessage)) {
+            Log(QStringLiteral("Error shown already: ") + AMessage);
+            return;
+        }
+        FOpen << AMessage;
         TMessageDialogs::Error(AMessage);
+        FOpen.removeOne(AMessage);
         return;
     }
     Log(QStringLiteral("Error: ") + AMessage);

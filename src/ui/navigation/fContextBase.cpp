@@ -13,6 +13,7 @@
 #include "ui/lists/eListBase.h"
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
+#include "widgets/uStateView.h"
 #include "widgets/uWindowState.h"
 
 #include <QAbstractButton>
@@ -38,6 +39,7 @@ constexpr int cPanelWidth = 300;
 constexpr int cCollapsedWidth = 40;
 constexpr int cSplitterWidth = 5;
 constexpr int cMaxPanelWidth = 4000;
+const QString cChooseList = QStringLiteral("Wählen Sie links eine Liste.");
 
 /// Remembered entries stand indented below their navigation item.
 class TNavigationDelegate : public QStyledItemDelegate
@@ -311,6 +313,14 @@ void TfrmContextBase::AddListToDataArea(TfamListBase* AList)
 {
     FUi->layoutData->layout()->addWidget(AList);
     FLists.push_back(AList);
+    AList->ShowPlaceholder(cChooseList);
+    connect(AList->StateView(), &TStateView::CancelRequested, this,
+            [this, AList] { FRequests->Cancel(AList->objectName()); });
+    connect(AList->StateView(), &TStateView::RetryRequested, this, [this, AList] {
+        const auto last = FLastRequests.constFind(AList);
+        if (last != FLastRequests.cend())
+            DispatchForList(AList, last->first, last->second, AList->EmptyText());
+    });
 }
 
 void TfrmContextBase::ShowList(TfamListBase* AList)
@@ -319,8 +329,12 @@ void TfrmContextBase::ShowList(TfamListBase* AList)
         list->setVisible(list == AList);
 }
 
-void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr)
+void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr,
+                                      const QString& AEmptyText)
 {
+    FLastRequests.insert(AList, {ACmd, AExpr});
+    AList->SetEmptyText(AEmptyText.isEmpty() ? QStringLiteral("Keine Einträge") : AEmptyText);
+    AList->ShowLoading();
     // An error of the server takes away the offline copy shown meanwhile: the server refused what it showed.
     auto copyShown = std::make_shared<bool>(false);
     FRequests->AskCached(
@@ -330,10 +344,12 @@ void TfrmContextBase::DispatchForList(TfamListBase* AList, int32_t ACmd, const Q
             AList->RenderAnswer(ACopy, false);
             *copyShown = true;
         },
-        [AList, copyShown, dispatcher = &FServices.Dispatcher](const TStoreErrorEvent& AError) {
+        [AList, copyShown](const TStoreErrorEvent& AError) {
             if (*copyShown)
                 AList->Render({}, AError.Guid());
-            dispatcher->ReportError(AError.Data());
+            // The failure stands where the rows would; an unreachable server also has its one notice.
+            AList->ShowFailure(AError.Cancelled() ? QStringLiteral("Das Laden wurde abgebrochen.") : AError.Data(),
+                               AError.Detail());
         });
 }
 
@@ -342,8 +358,9 @@ void TfrmContextBase::ClearLists()
     FUi->lbMenu->clearSelection();
     FUi->lbMenu->setCurrentItem(nullptr);
     FRequests->ForgetAll();
+    FLastRequests.clear();
     for (TfamListBase* list : FLists)
-        list->Render({}, {});
+        list->ShowPlaceholder(cChooseList);
 }
 
 void TfrmContextBase::ClearForReset()

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QIcon;
@@ -44,6 +45,12 @@ inline constexpr int cSubMenuKeyRole = Qt::UserRole + 3;
 
 /// The longest search text the views accept; the remembered entry must fit the meta value column.
 inline constexpr int cMaxSearchLength = 255;
+
+/// What a search list shows when nothing matches the text.
+[[nodiscard]] inline QString NoHitsText(const QString& ASearch)
+{
+    return QStringLiteral("Keine Treffer für „%1“").arg(ASearch);
+}
 
 /// A view of one context of the main window: a navigation pane with the items of the context on the left,
 /// the context's lists on the right. A click on an item, or moving to it with the arrow keys, asks for the
@@ -111,8 +118,9 @@ protected:
     /// Makes the list visible and every other list of the view invisible.
     void ShowList(TfamListBase* AList);
 
-    /// Asks for the list's rows: from now on the list renders only the answer to this request.
-    void DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr);
+    /// Asks for the list's rows: from now on the list renders only the answer to this request. Until it
+    /// comes the list says that it loads; an answer without rows shows AEmptyText ("Keine Einträge" when empty).
+    void DispatchForList(TfamListBase* AList, int32_t ACmd, const QString& AExpr, const QString& AEmptyText = {});
     [[nodiscard]] TRequestTracker& Requests() const { return *FRequests; }
 
     /// Adds or finds the remembered entry of the key in the group below the item (see the .cpp).
@@ -143,6 +151,8 @@ private:
     TMultiViewMode FMode = TMultiViewMode::Panel;
     std::vector<TfamListBase*> FLists;
     QHash<const QListWidgetItem*, TClickHandler> FHandlers;
+    /// The last request of each list, for its "Erneut versuchen".
+    QHash<const TfamListBase*, std::pair<int32_t, QString>> FLastRequests;
     QList<QWidget*> FPaneControls;
     QList<QLineEdit*> FSearchEdits;
     int FPanelWidth = 300;

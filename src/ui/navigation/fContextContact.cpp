@@ -66,7 +66,13 @@ TfrmContextBase::TClickHandler TfrmContextContact::EntryHandler(int32_t ACmd)
 {
     return [this, ACmd](QListWidgetItem* AItem) {
         ShowList(FListContacts);
-        DispatchForList(FListContacts, ACmd, AItem->data(cSubMenuKeyRole).toString());
+        const QString key = AItem->data(cSubMenuKeyRole).toString();
+        // A category holds its contacts in its subcategories, often enough, that the empty list says so.
+        DispatchForList(FListContacts, ACmd, key,
+                        ACmd == cCmdContactsSearch
+                            ? NoHitsText(key)
+                            : QStringLiteral("Diese Kategorie enthält keine Kontakte – die Kontakte stehen in ihren "
+                                             "Unterkategorien"));
     };
 }
 

@@ -62,7 +62,8 @@ TfrmContextReference::TfrmContextReference(const TWindowServices& AServices, QWi
 TfrmContextBase::TClickHandler TfrmContextReference::SearchEntryHandler()
 {
     return [this](QListWidgetItem* AItem) {
-        DispatchForList(FListFolderObjects, cCmdFolderObjectsSearch, AItem->data(cSubMenuKeyRole).toString());
+        const QString text = AItem->data(cSubMenuKeyRole).toString();
+        DispatchForList(FListFolderObjects, cCmdFolderObjectsSearch, text, NoHitsText(text));
     };
 }
 

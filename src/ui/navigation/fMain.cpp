@@ -15,6 +15,7 @@
 #include "widgets/dResources.h"
 #include "widgets/dStyle.h"
 #include "widgets/uBadge.h"
+#include "widgets/uConnectionNotice.h"
 #include "widgets/uFormLayout.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uScreenshot.h"
@@ -118,14 +119,32 @@ TfrmMain::TfrmMain(const TWindowServices& AServices, QWidget* AParent)
     FBusy->setFixedSize(80, 10);
     FBusy->setAccessibleName(QStringLiteral("Anfragen laufen"));
     FBusy->hide();
+    FLblRequests = new QLabel(FUi->StatusBar1);
+    FLblRequests->setObjectName(QStringLiteral("lblRequests"));
+    FLblRequests->hide();
+    // A tool button: a push button's frame does not fit the status bar's height.
+    FBtnCancelRequests = new QToolButton(FUi->StatusBar1);
+    FBtnCancelRequests->setObjectName(QStringLiteral("btnCancelRequests"));
+    FBtnCancelRequests->setText(QStringLiteral("Abbrechen"));
+    FBtnCancelRequests->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FBtnCancelRequests->setAutoRaise(true);
+    FBtnCancelRequests->setToolTip(QStringLiteral("Die laufenden Anfragen abbrechen"));
+    FBtnCancelRequests->hide();
+    connect(FBtnCancelRequests, &QToolButton::clicked, this, [this] { FServices.Dispatcher.CancelRequests(); });
     FLblStatusBarRight = new QLabel(FUi->StatusBar1);
     FLblStatusBarRight->setObjectName(QStringLiteral("lblStatusBarRight"));
     FLblStatusBarRight->setFixedWidth(150);
     FUi->StatusBar1->addWidget(FLblStatusBarLeft, 1);
+    FUi->StatusBar1->addPermanentWidget(FLblRequests);
     FUi->StatusBar1->addPermanentWidget(FBusy);
+    FUi->StatusBar1->addPermanentWidget(FBtnCancelRequests);
     FUi->StatusBar1->addPermanentWidget(FLblStatusBarRight);
-    FUi->StatusBar1->setFixedHeight(22);
+    // High enough for the "Abbrechen" of the requests under way.
+    FUi->StatusBar1->setFixedHeight(28);
 
+    FConnectionNotice = new TConnectionNotice(
+        FServices.Dispatcher, [this] { FServices.Openers.ShowServerSettings(this); }, FUi->centralWidget);
+    FUi->layoutCentral->insertWidget(FUi->layoutCentral->indexOf(FUi->tabControlMain), FConnectionNotice);
     connect(&FServices.Dispatcher, &TdmMain::RequestsUnderWayChanged, this, &TfrmMain::SetRequestsUnderWay);
     SetRequestsUnderWay(FServices.Dispatcher.RequestsUnderWay());
     FUi->tabControlMain->grabGesture(Qt::SwipeGesture);
@@ -503,6 +522,10 @@ void TfrmMain::SetRequestsUnderWay(int ACount)
 {
     FBusy->setVisible(ACount > 0);
     FBusy->setToolTip(QStringLiteral("Anfragen in Arbeit: %1").arg(ACount));
+    FLblRequests->setText(ACount == 1 ? QStringLiteral("1 Anfrage läuft")
+                                      : QStringLiteral("%1 Anfragen laufen").arg(ACount));
+    FLblRequests->setVisible(ACount > 0);
+    FBtnCancelRequests->setVisible(ACount > 0);
 }
 
 void TfrmMain::ShowStatusNotice(const QString& AText)

@@ -15,6 +15,7 @@ class QListWidgetItem;
 class QProgressBar;
 class QToolButton;
 class TBadge;
+class TConnectionNotice;
 class TStoreStyleChangedEvent;
 class TfrmContextContact;
 class TfrmContextReference;
@@ -101,6 +102,9 @@ private:
     QLabel* FLblStatusBarLeft = nullptr;
     QLabel* FLblStatusBarRight = nullptr;
     QProgressBar* FBusy = nullptr;
+    QLabel* FLblRequests = nullptr;
+    QToolButton* FBtnCancelRequests = nullptr;
+    TConnectionNotice* FConnectionNotice = nullptr;
     QString FStatusNotice;
     TBadge* FInboxBadge = nullptr;
 

@@ -145,7 +145,7 @@ TEST_P(PrinterCupsSharePdf, ShareButtonHandsTheQueueThePdfItselfWithTheJobsOptio
         pages << QStringLiteral("Seite %1").arg(i);
     const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), pages);
     const QString file = WriteSource(QStringLiteral("rechnung.pdf"), source);
-    TFileShareButton button(&FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = file;
         ADesc = QStringLiteral("Rechnung 2024-117");
         ADelete = false;

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                     THeaderCase{"Reset", TLoginResetMode::ResetPassword, "Das App-Kennwort wurde nicht zurückgesetzt"}),
     [](const testing::TestParamInfo<THeaderCase>& AInfo) { return std::string(AInfo.param.Name); });
 
-TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
+TEST_F(LockAndReset, AFailureWhileLockedIsShownOnceAfterTheUnlock)
 {
     CreateAndLogIn();
     UseDemoServer();
@@ -277,19 +277,25 @@ TEST_F(LockAndReset, AnErrorWhileLockedIsShownOnceAfterTheUnlock)
     ASSERT_EVENTUALLY(Dispatcher().RequestsUnderWay() == 0);
     QCoreApplication::processEvents();
 
+    // Nothing of it shows over the lock window; the failure is logged.
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();
-    EXPECT_TRUE(LoggedLines().filter(QStringLiteral("Error: ")).size() >= 1) << LoggedLines().join('\n').toStdString();
+    EXPECT_TRUE(LoggedLines().filter(QStringLiteral("failed")).size() >= 1) << LoggedLines().join('\n').toStdString();
+    auto* notice = MainWindow()->findChild<QWidget*>(QStringLiteral("frameConnectionNotice"));
+    ASSERT_NE(notice, nullptr);
     EnterPassword(cGoodPassword);
     ASSERT_EVENTUALLY(MainWindow()->isVisible());
-    EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 1);
+    // After the unlock it stands once, in the window, and no box comes.
+    EXPECT_EVENTUALLY(notice->isVisible());
     QCoreApplication::processEvents();
-    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
-    // A lock and an unlock later nothing of it comes again.
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();
+    EXPECT_EQ(view->Lists().front()->MemTable()->RecordCount(), 0);
+    // A lock and an unlock later it still stands once, and no box comes either.
     Flow().ShowLockDialog();
     EnterPassword(cGoodPassword);
     ASSERT_EVENTUALLY(MainWindow()->isVisible());
     QCoreApplication::processEvents();
-    EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << LastMessage().toStdString();
 }
 
 enum class TOpenWindow

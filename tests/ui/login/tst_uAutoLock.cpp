@@ -75,7 +75,7 @@ protected:
 
 TEST_F(AutoLock, NoActiveWindowForTheTimeoutLocks)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(2);
     const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
     TAutoLock& autoLock = *autoLockOwner;
@@ -92,7 +92,7 @@ TEST_F(AutoLock, NoActiveWindowForTheTimeoutLocks)
 
 TEST_F(AutoLock, ComingBackInTimeKeepsTheAppOpen)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(1);
     const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
     TAutoLock& autoLock = *autoLockOwner;
@@ -118,7 +118,7 @@ class AutoLockNotArmed : public AutoLock, public testing::WithParamInterface<TNo
 
 TEST_P(AutoLockNotArmed, WhenThereIsNothingToLock)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(GetParam().Minutes);
     if (GetParam().Lock)
         Flow().ShowLockDialog();
@@ -174,7 +174,7 @@ TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
     // The program starts now, with its one automatic lock.
     StopModules();
     StartModules();
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     TAutoLock& autoLock = FModules->AutoLock();
     EXPECT_TRUE(autoLock.WatchesSession());
     // The program's match rules go to the bus without waiting for it; a call answered on the same connection
@@ -223,7 +223,7 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     // The program starts now, with its one automatic lock.
     StopModules();
     StartModules();
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(1);
     TAutoLock* autoLock = &FModules->AutoLock();
     autoLock->SetMinuteMs(50);

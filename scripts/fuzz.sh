@@ -30,7 +30,9 @@ for target in "$BUILD_DIR"/fuzz_*; do
 done
 [ "${#targets[@]}" -gt 0 ] || { echo "fuzz: no fuzz targets built in $BUILD_DIR" >&2; exit 1; }
 mkdir -p "$BUILD_DIR/logs" "$BUILD_DIR/artifacts"
-OPTIONS=(-max_len=65536 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$(realpath "$BUILD_DIR")/artifacts/")
+# An input that takes a minute is a fault; a few seconds are not on a machine that builds beside the fuzzers
+# (a 600 by 600 table of empty cells sorted by each column takes over a second under the sanitizers).
+OPTIONS=(-max_len=65536 -timeout=60 -rss_limit_mb=2048 -artifact_prefix="$(realpath "$BUILD_DIR")/artifacts/")
 
 # Every input of the target's corpus, once.
 replay() {

@@ -14,8 +14,10 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeou
 if [ "${QUENOR_ASAN:-0}" = "1" ]; then
     cmake -S . -B "$BUILD_DIR-asan" -G Ninja -DENABLE_ASAN=ON -DQUENOR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     cmake --build "$BUILD_DIR-asan" --parallel
-    # A program still running after a wait has timed out keeps its process object on purpose (it must not be
-    # killed), which leak checking would report.
+    # Leaks are not checked here yet: an allocation inside libcrypto that the transport tests leave is not traced,
+    # and the checker's thread stopper crashed at the end of some processes that ran the database engine (the
+    # crypt plugin's host turns the checker off for itself).
+    # ASAN_OPTIONS=detect_leaks=1 checks them by hand.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$BUILD_DIR-asan" --output-on-failure --parallel "$(nproc)" --timeout 600
 fi

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
@@ -34,6 +36,26 @@ bool CommandForVerb(const QString& AFileName, const QString& AVerb, const QStrin
         return true;
     }
     return false;
+}
+
+// A program that outlived its wait keeps running, and its process object lives until it ends. The objects are
+// listed here meanwhile, so that they stay reachable (a leak check at exit sees them as kept, not lost); the list
+// is never destroyed, since destroying a process object would kill its program.
+void KeepUntilFinished(QProcess* AProcess)
+{
+    static auto* mutex = new QMutex;
+    static auto* running = new QSet<QProcess*>;
+    {
+        const QMutexLocker lock(mutex);
+        running->insert(AProcess);
+    }
+    QObject::connect(AProcess, &QProcess::finished, AProcess, [AProcess] {
+        {
+            const QMutexLocker lock(mutex);
+            running->remove(AProcess);
+        }
+        AProcess->deleteLater();
+    });
 }
 } // namespace
 
@@ -95,7 +117,7 @@ bool ExecuteFileAndWaitShellExecuteEx(const QString& AFileName, const QString& A
         return true;
     case TWaitResult::wrTimeout:
         AExitCode = cStillActive;
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        KeepUntilFinished(process);
         throw EExecuteFileWAIT_TIMEOUT(QStringLiteral("ExecuteFileAndWaitShellExecuteEx: Wait Timeout ") + detail);
     case TWaitResult::wrFailed:
         break;

@@ -225,6 +225,21 @@ TEST_F(Session, TheUnlockRunsTheKeyDerivationOnAWorkerAndAnswersTheAskerLater)
     EXPECT_FALSE(answered);
 }
 
+/// Whether the range lies in AddressSanitizer's shadow memory (x86-64 layout): terabytes reserved that describe
+/// the program's memory and never hold its data; reading them all would take hours.
+bool IsSanitizerShadow(quint64 ABegin, quint64 AEnd)
+{
+#if defined(__SANITIZE_ADDRESS__) && defined(__x86_64__)
+    constexpr quint64 cShadowBegin = 0x00007fff8000ULL;
+    constexpr quint64 cShadowEnd = 0x10007fff8000ULL;
+    return ABegin >= cShadowBegin && AEnd <= cShadowEnd;
+#else
+    Q_UNUSED(ABegin);
+    Q_UNUSED(AEnd);
+    return false;
+#endif
+}
+
 /// Whether the 32 bytes occur anywhere in the readable memory of this process. The needle is handed in masked
 /// (XOR 0x5A), so that the search itself never holds it.
 bool MemoryHolds(const QByteArray& AMaskedNeedle)
@@ -246,6 +261,8 @@ bool MemoryHolds(const QByteArray& AMaskedNeedle)
         const QList<QByteArray> range = fields[0].split('-');
         const quint64 begin = range.value(0).toULongLong(nullptr, 16);
         const quint64 end = range.value(1).toULongLong(nullptr, 16);
+        if (IsSanitizerShadow(begin, end))
+            continue;
         for (quint64 at = begin; at < end && !found; at += chunk.size() - 32) {
             const ssize_t got = ::pread(memory, chunk.data(), std::min<quint64>(chunk.size(), end - at), off_t(at));
             if (got < 32)

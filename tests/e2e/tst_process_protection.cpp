@@ -83,6 +83,12 @@ protected:
         core.rlim_cur = core.rlim_max;
         ASSERT_EQ(setrlimit(RLIMIT_CORE, &core), 0);
         FEnvironment = QProcessEnvironment::systemEnvironment();
+        // In a sanitizer build its own handler would catch the SIGSEGV and write a report and abort instead of the
+        // crash this test is about.
+        const QString sanitizer = FEnvironment.value(QStringLiteral("ASAN_OPTIONS"));
+        FEnvironment.insert(QStringLiteral("ASAN_OPTIONS"),
+                            (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                                QStringLiteral("handle_segv=0"));
         FEnvironment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         FEnvironment.insert(QStringLiteral("HOME"), FRoot.path());
         FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FRoot.path() + QStringLiteral("/data"));

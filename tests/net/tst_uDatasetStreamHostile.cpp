@@ -83,6 +83,12 @@ TOutcome LoadInChild(const QByteArray& AStream)
     return read ? outcome : TOutcome{};
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool cUnderAddressSanitizer = true;
+#else
+constexpr bool cUnderAddressSanitizer = false;
+#endif
+
 struct THostileCase
 {
     THostileShape Shape;
@@ -100,8 +106,12 @@ TEST_P(DatasetStreamHostile, CostsWhatItWeighs)
     ASSERT_GE(outcome.Seconds, 0) << "the child process reported nothing";
     EXPECT_EQ(outcome.Rows, GetParam().Rows);
     EXPECT_LT(outcome.Seconds, 1.0);
-    EXPECT_LE(outcome.GrowthKilobytes * 1024, 10 * stream.size())
-        << "grew by " << outcome.GrowthKilobytes << " kB for a stream of " << stream.size() << " bytes";
+    // Under AddressSanitizer each block carries red zones and freed blocks wait in quarantine: the growth would
+    // measure the sanitizer, so only the plain build holds the reader to it.
+    if (!cUnderAddressSanitizer) {
+        EXPECT_LE(outcome.GrowthKilobytes * 1024, 10 * stream.size())
+            << "grew by " << outcome.GrowthKilobytes << " kB for a stream of " << stream.size() << " bytes";
+    }
     std::printf("%s: %lld bytes, %.1f ms, %ld kB resident growth (%.2fx), rows %d\n", GetParam().Shape.Name.c_str(),
                 static_cast<long long>(stream.size()), outcome.Seconds * 1e3, outcome.GrowthKilobytes,
                 outcome.GrowthKilobytes * 1024.0 / static_cast<double>(stream.size()), outcome.Rows);

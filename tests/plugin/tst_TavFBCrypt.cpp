@@ -60,6 +60,12 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FIREBIRD"), ConfigFolder());
         environment.insert(QStringLiteral("FIREBIRD_LOCK"), LockFolder());
+        // In a sanitizer build the leak checker's thread stopper crashes at the host's exit ("Tracer caught
+        // signal 11") while the engine's threads run, and the host would fail for that alone.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                               QStringLiteral("detect_leaks=0"));
         return environment;
     }
 

@@ -30,7 +30,8 @@
 
 #include <memory>
 
-inline constexpr int cWaitMs = 5000;
+// The key derivation runs for seconds in a sanitizer build on a machine that builds beside the tests.
+inline constexpr int cWaitMs = 15000;
 
 /// Processes events until the condition holds; a gtest failure naming it when it does not within cWaitMs.
 #define EXPECT_EVENTUALLY(condition) EXPECT_TRUE(QTest::qWaitFor([&] { return (condition); }, cWaitMs)) << #condition

@@ -132,7 +132,7 @@ class Accessibility : public TLoginFixture, public testing::WithParamInterface<T
 
 TEST_P(Accessibility, EveryButtonHasASpokenName)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     QWidget* window = GetParam().Open(*FModules, MainWindow());
     ASSERT_NE(window, nullptr);
     ASSERT_EVENTUALLY(window->isVisible());

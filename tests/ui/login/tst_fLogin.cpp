@@ -268,7 +268,7 @@ TEST_F(LoginFlow, ClosingTheLockWindowClosesTheDatabase)
 
 TEST_F(LoginFlow, ChangeKeepsTheDataAndOnlyTheNewPasswordOpens)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     TConnectionSettings connection = Dispatcher().ConnectionSettings();
     connection.Username = QStringLiteral("anna");
     Dispatcher().FluxDispatch(std::make_unique<TFluxConnectionSettingsAction>(cActionConnectionSettings, connection));

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(AutoLock, NoActiveWindowForTheTimeoutLocks)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(2);
     const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
     TAutoLock& autoLock = *autoLockOwner;
@@ -62,7 +62,7 @@ TEST_F(AutoLock, NoActiveWindowForTheTimeoutLocks)
 
 TEST_F(AutoLock, ComingBackInTimeKeepsTheAppOpen)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(1);
     const std::unique_ptr<TAutoLock> autoLockOwner = MakeAutoLock();
     TAutoLock& autoLock = *autoLockOwner;
@@ -88,7 +88,7 @@ class AutoLockNotArmed : public AutoLock, public testing::WithParamInterface<TNo
 
 TEST_P(AutoLockNotArmed, WhenThereIsNothingToLock)
 {
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(GetParam().Minutes);
     if (GetParam().Lock)
         Flow().ShowLockDialog();
@@ -144,7 +144,7 @@ TEST_P(SessionLock, ScreenSaverActiveLocksTheApp)
     // The program starts now, with its one automatic lock.
     StopModules();
     StartModules();
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     TAutoLock& autoLock = FModules->AutoLock();
     EXPECT_TRUE(autoLock.WatchesSession());
     // The program's match rules go to the bus without waiting for it; a call answered on the same connection
@@ -193,7 +193,7 @@ TEST_P(ChangeAcrossALock, TheChangeIsCarriedOutAfterTheUnlock)
     // The program starts now, with its one automatic lock.
     StopModules();
     StartModules();
-    CreateAndLogIn();
+    ASSERT_NO_FATAL_FAILURE(CreateAndLogIn());
     SetTimeout(1);
     TAutoLock* autoLock = &FModules->AutoLock();
     autoLock->SetMinuteMs(50);

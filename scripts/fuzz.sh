@@ -53,18 +53,21 @@ replay() {
 # Fuzzes from the corpus (and the generated seeds) into a working corpus, then merges what is new back into the
 # repository's corpus, minimised.
 fuzz() {
-    local target="$1" name corpus work merged
+    local target="$1" name corpus work merged seeds
     name="$(basename "$target")"
     corpus="fuzz/corpus/$name"
     work="$BUILD_DIR/corpus/$name"
     merged="$BUILD_DIR/merged/$name"
-    mkdir -p "$corpus" "$work"
-    [ -x "$BUILD_DIR/seed_$name.sh" ] && "$BUILD_DIR/seed_$name.sh" "$work" >/dev/null
+    # The generated seeds (some are real streams that must not go into the sources) are read, never merged.
+    seeds="$BUILD_DIR/seeds/$name"
+    rm -rf "$seeds"
+    mkdir -p "$corpus" "$work" "$seeds"
+    [ -x "$BUILD_DIR/seed_$name.sh" ] && "$BUILD_DIR/seed_$name.sh" "$seeds" >/dev/null
     local regressions=()
     [ -d "fuzz/regressions/$name" ] && regressions=("fuzz/regressions/$name")
     # New inputs go into the first folder only.
     if ! "$target" "${OPTIONS[@]}" -max_total_time="$MODE" -print_final_stats=1 \
-        "$work" "$corpus" "${regressions[@]}" >"$BUILD_DIR/logs/$name.log" 2>&1; then
+        "$work" "$corpus" "$seeds" "${regressions[@]}" >"$BUILD_DIR/logs/$name.log" 2>&1; then
         tail -n 30 "$BUILD_DIR/logs/$name.log" >&2
         echo "fuzz: $name found a failure, its input is in $BUILD_DIR/artifacts/" >&2
         return 1

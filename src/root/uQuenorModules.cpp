@@ -4,6 +4,7 @@
 #include "app/uSession.h"
 #include "device/uAddressBookSyncTimer.h"
 #include "device/uAutoLock.h"
+#include "device/uDesktopOpener.h"
 #include "secure/dDatabase.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/login/uErrorDisplay.h"
@@ -34,8 +35,9 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
     // From here on an error that comes while the app is locked waits for the unlock.
     , FErrorDisplay(std::make_unique<TErrorDisplay>(*FSession))
     , FStyle(std::make_unique<TdmStyle>())
+    , FDesktop(std::make_unique<TDesktopOpener>())
     , FOpeners(std::make_unique<TOpeners>(FServices, FLoginFlow))
-    , FServices{*FDispatcher, FSession->UiState(), *FStyle, *FOpeners}
+    , FServices{*FDispatcher, FSession->UiState(), *FStyle, *FOpeners, *FDesktop}
     , FLoginFlow(std::make_unique<TLoginFlow>(*FSession, FServices))
     , FAutoLock(std::make_unique<TAutoLock>(*FDispatcher))
     , FAddressBookSync(std::make_unique<TAddressBookSyncTimer>(*FDispatcher, FSession->UiState()))

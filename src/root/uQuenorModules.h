@@ -7,6 +7,7 @@
 class QWidget;
 class TAddressBookSyncTimer;
 class TAutoLock;
+class TDesktopOpener;
 class TErrorDisplay;
 class TLoginFlow;
 class TSession;
@@ -32,6 +33,7 @@ public:
     [[nodiscard]] TSession& Session() const { return *FSession; }
     [[nodiscard]] TdmStyle& Style() const { return *FStyle; }
     [[nodiscard]] IUIListener& Openers() const;
+    [[nodiscard]] TDesktopOpener& Desktop() const { return *FDesktop; }
     [[nodiscard]] const TWindowServices& Services() const { return FServices; }
     [[nodiscard]] TLoginFlow& LoginFlow() const { return *FLoginFlow; }
     [[nodiscard]] TErrorDisplay& ErrorDisplay() const { return *FErrorDisplay; }
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TErrorDisplay> FErrorDisplay;
     std::unique_ptr<TdmStyle> FStyle;
+    std::unique_ptr<TDesktopOpener> FDesktop;
     std::unique_ptr<TOpeners> FOpeners;
     TWindowServices FServices;
     std::unique_ptr<TLoginFlow> FLoginFlow;

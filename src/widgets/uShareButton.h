@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class IDesktopOpener;
 class QAction;
 class THamburgerMenu;
 class TRequestTracker;
@@ -26,7 +27,8 @@ class TShareButton : public QToolButton
     Q_OBJECT
 
 public:
-    explicit TShareButton(QWidget* AOwner);
+    /// ADesktop opens the copies; it outlives the button.
+    TShareButton(IDesktopOpener& ADesktop, QWidget* AOwner);
     ~TShareButton() override;
 
     /// Closes the menu when it is open and wipes the temporary copy.
@@ -83,6 +85,7 @@ private:
     void SaveCopy();
     void PrintFile(const QString& AFileName);
 
+    IDesktopOpener& FDesktop;
     QAction* FActOpen;
     QAction* FActSave;
     QAction* FActPrint;
@@ -100,7 +103,7 @@ public:
     using TRequestFileInfoProc =
         std::function<void(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction)>;
 
-    TFileShareButton(QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo);
+    TFileShareButton(IDesktopOpener& ADesktop, QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo);
 
 protected:
     bool SaveToFile(const QString& APath) override;
@@ -129,7 +132,7 @@ public:
     /// Yields the Bold_ID (decimal text) of the object whose file is wanted.
     using TRequestInfoProc = std::function<QString()>;
 
-    TFluxShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestInfoProc AOnRequestInfo);
+    TFluxShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner, TRequestInfoProc AOnRequestInfo);
     ~TFluxShareButton() override;
 
     /// The Bold_ID of the request in flight; empty while the button waits for no answer.

@@ -77,7 +77,7 @@ TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget
     FControlMover = new TControlMover(this);
     FControlMover->SetShowNextControl(true);
 
-    FLogView = std::make_unique<TSettingsLogView>(*FUi);
+    FLogView = std::make_unique<TSettingsLogView>(*FUi, AServices.Desktop);
 
     QTabWidget* tabs = FUi->tcSettings;
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsGeneral),

@@ -27,7 +27,7 @@ constexpr int cLogItemHeight = 30;
 constexpr int cLogTextSize = 13;
 } // namespace
 
-TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
+TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm, IDesktopOpener& ADesktop)
     : FList(AForm.lvSettingsLog)
 {
     connect(AForm.actSettingsLogClear, &QAction::triggered, this, &TSettingsLogView::actSettingsLogClearExecute);
@@ -38,7 +38,7 @@ TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm)
     AForm.btnSettingsLogToEnd->setArrowType(Qt::DownArrow);
     AForm.btnSettingsLogClear->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogClear->width()));
     AForm.btnSettingsLogToEnd->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogToEnd->width()));
-    FShareButton = new TFileShareButton(AForm.toolbarSettingsLog,
+    FShareButton = new TFileShareButton(ADesktop, AForm.toolbarSettingsLog,
                                         [this](QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction) {
                                             RequestLogFile(AFullName, AFileDesc, ADeleteSourceAfterAction);
                                         });

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class IDesktopOpener;
 class QIcon;
 class QListWidget;
 
@@ -23,7 +24,7 @@ class TSettingsLogView : public QObject
 
 public:
     /// Takes over the log tab of the form: its list, its toolbar and the two actions of the toolbar.
-    explicit TSettingsLogView(Ui::TfrmDialogSettings& AForm);
+    TSettingsLogView(Ui::TfrmDialogSettings& AForm, IDesktopOpener& ADesktop);
     ~TSettingsLogView() override;
 
     /// The image of the log, on its tab and on each line.

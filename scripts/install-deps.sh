@@ -15,6 +15,7 @@ PACKAGES=(
     cups-client xdg-utils
     qt6-translations-l10n dbus-daemon dbus-session-bus-common
     xvfb qt6-qpa-plugins libxcb1-dev
+    weston qt6-wayland
     khard
     cups printer-driver-cups-pdf
     dpkg-dev file librsvg2-bin desktop-file-utils appstream optipng python3

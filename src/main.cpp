@@ -111,7 +111,8 @@ int main(int argc, char* argv[])
     SetGermanLocale();
 
     // A second start only brings the running instance forward.
-    if (IsAlreadyRunning()) {
+    TSingleInstance instance;
+    if (instance.IsAlreadyRunning()) {
         ActivateRunningInstance();
         return 0;
     }
@@ -122,7 +123,7 @@ int main(int argc, char* argv[])
     {
         TQuenorModules modules(std::make_unique<TdmDatabase>());
         TdmMain& dispatcher = modules.Dispatcher();
-        SetActivationHandler([&modules](const QString& AWindowClassName) {
+        instance.SetActivationHandler([&modules](const QString& AWindowClassName) {
             return ActivateWindow(modules.LoginFlow(), AWindowClassName);
         });
         // The desktop's life-cycle signals stand in for the application-event service of mobile platforms.
@@ -148,10 +149,10 @@ int main(int argc, char* argv[])
         // hold the databases are released here instead, before the engine's own exit handler, which would
         // detach them with whatever errno the event loop left behind (EINTR from a SIGTERM of the same logout
         // makes it spin for ever). The windows stay: nothing draws any more.
-        SetWindowSystemLostHandler([&modules] {
+        SetWindowSystemLostHandler([&modules, &instance] {
             BeginProgramEnd(cExitLimit, 1);
             Log(QStringLiteral("main: the connection to the window system broke, the program ends"));
-            SetActivationHandler({});
+            instance.SetActivationHandler({});
             modules.ReleaseDatabasesAtExit();
             FinalizeFBCryptPlugIn();
             Log(QStringLiteral("main: the databases are closed"));
@@ -172,7 +173,7 @@ int main(int argc, char* argv[])
         // A connection test still under way was aborted with its window; it ends within moments.
         if (!WaitForConnectionTests(1000))
             Log(QStringLiteral("main: a connection test did not end"));
-        SetActivationHandler({});
+        instance.SetActivationHandler({});
     }
     FinalizeFBCryptPlugIn();
     Log(QStringLiteral("main: the databases are closed"));

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -26,16 +25,6 @@
 
 namespace {
 constexpr qint64 cWipeBlockSize = 16384;
-
-TUrlOpener& UrlOpener()
-{
-    static TUrlOpener opener = [](const QUrl& AUrl) {
-        // xdg-open gets the URL as one argument; no shell is involved.
-        QProcess::startDetached(QStringLiteral("xdg-open"), {AUrl.toString(QUrl::FullyEncoded)});
-    };
-    return opener;
-}
-
 } // namespace
 
 bool EnsurePrivateFolder(const QString& APath, TExistingFolder AExisting)
@@ -140,16 +129,6 @@ int GetPlatformBits()
     return static_cast<int>(sizeof(void*) * 8);
 }
 
-void SetUrlOpener(TUrlOpener AOpener)
-{
-    UrlOpener() = std::move(AOpener);
-}
-
-void OpenUrl(const QUrl& AUrl)
-{
-    UrlOpener()(AUrl);
-}
-
 QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& ABody)
 {
     // Only the characters of a plain mail address stay as they are; "?", "&", ",", "%" and the rest are encoded.
@@ -158,19 +137,9 @@ QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& 
     return QUrl::fromEncoded(uri, QUrl::StrictMode);
 }
 
-void OpenMailTo(const QString& AAddress, const QString& ASubject, const QString& ABody)
-{
-    OpenUrl(MailToUrl(AAddress, ASubject, ABody));
-}
-
 QUrl TelUrl(const QString& ANumber)
 {
     return QUrl::fromEncoded("tel:" + QUrl::toPercentEncoding(ANumber, "+()*#"), QUrl::StrictMode);
-}
-
-void OpenTel(const QString& ANumber)
-{
-    OpenUrl(TelUrl(ANumber));
 }
 
 QString GetResourceAsString(const QString& AResourceName)

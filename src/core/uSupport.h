@@ -44,17 +44,10 @@ enum class TExistingFolder
 [[nodiscard]] QString GetPlatformArchitecture();
 [[nodiscard]] int GetPlatformBits();
 
-/// Hands a URL to the desktop's handler (xdg-open). Replaceable so that tests can watch what is opened.
-using TUrlOpener = std::function<void(const QUrl&)>;
-void SetUrlOpener(TUrlOpener AOpener);
-void OpenUrl(const QUrl& AUrl);
-
-/// Starts a mail to the address. Address, subject and body are percent-encoded (RFC 6068), so a text
-/// from the server cannot add recipients, header fields or attachments.
-void OpenMailTo(const QString& AAddress, const QString& ASubject, const QString& ABody);
+/// The URL that starts a mail to the address. Address, subject and body are percent-encoded (RFC 6068), so a
+/// text from the server cannot add recipients, header fields or attachments.
 [[nodiscard]] QUrl MailToUrl(const QString& AAddress, const QString& ASubject, const QString& ABody);
-/// Starts a call through the desktop's "tel:" handler; the number is percent-encoded.
-void OpenTel(const QString& ANumber);
+/// The URL that starts a call through the desktop's "tel:" handler; the number is percent-encoded.
 [[nodiscard]] QUrl TelUrl(const QString& ANumber);
 
 /// Reads a Qt resource (":/..." or a name below ":/") as UTF-8. A failure is logged as "Fehler bei

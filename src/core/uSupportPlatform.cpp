@@ -15,12 +15,6 @@
 namespace {
 constexpr int cActivationTimeoutMs = 3000;
 
-TActivationHandler& ActivationHandler()
-{
-    static TActivationHandler handler;
-    return handler;
-}
-
 // Both lock file and socket sit in the per-user runtime folder, which only the user can enter.
 QString InstancePath(const QString& ALockName, const char* ASuffix)
 {
@@ -31,8 +25,15 @@ QString InstancePath(const QString& ALockName, const char* ASuffix)
         base = QDir::homePath();
     return base + QStringLiteral("/quenor-") + name + QLatin1String(ASuffix);
 }
+} // namespace
 
-void AnswerActivation(QLocalSocket* ASocket)
+TSingleInstance::TSingleInstance(QString ALockName)
+    : FLockName(std::move(ALockName))
+{}
+
+TSingleInstance::~TSingleInstance() = default;
+
+void TSingleInstance::AnswerActivation(QLocalSocket* ASocket)
 {
     if (!ASocket->canReadLine())
         return;
@@ -40,40 +41,37 @@ void AnswerActivation(QLocalSocket* ASocket)
     bool activated = false;
     if (line.startsWith("ACTIVATE ")) {
         const QString windowClass = QString::fromUtf8(line.mid(9));
-        if (ActivationHandler())
-            activated = ActivationHandler()(windowClass) || ActivationHandler()(QStringLiteral("FM") + windowClass);
+        if (FActivationHandler)
+            activated = FActivationHandler(windowClass) || FActivationHandler(QStringLiteral("FM") + windowClass);
     }
     ASocket->write(activated ? "1\n" : "0\n");
     ASocket->disconnectFromServer();
 }
-} // namespace
 
-bool IsAlreadyRunning(const QString& ALockName)
+bool TSingleInstance::IsAlreadyRunning()
 {
-    static std::unique_ptr<QLockFile> lock;
-    static std::unique_ptr<QLocalServer> server;
-    if (lock)
+    if (FLock)
         return false;
 
-    auto candidate = std::make_unique<QLockFile>(InstancePath(ALockName, ".lock"));
+    auto candidate = std::make_unique<QLockFile>(InstancePath(FLockName, ".lock"));
     // A lock left by a crashed instance is recognised by its dead process and taken over.
     candidate->setStaleLockTime(0);
     if (!candidate->tryLock(0))
         return candidate->error() == QLockFile::LockFailedError;
-    lock = std::move(candidate);
+    FLock = std::move(candidate);
 
-    const QString socketPath = InstancePath(ALockName, ".sock");
+    const QString socketPath = InstancePath(FLockName, ".sock");
     QLocalServer::removeServer(socketPath);
-    server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(socketPath)) {
-        Log(QStringLiteral("IsAlreadyRunning: ") + server->errorString());
+    FServer = std::make_unique<QLocalServer>();
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!FServer->listen(socketPath)) {
+        Log(QStringLiteral("IsAlreadyRunning: ") + FServer->errorString());
         return false;
     }
-    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
+    QObject::connect(FServer.get(), &QLocalServer::newConnection, FServer.get(), [this] {
+        while (QLocalSocket* socket = FServer->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] { AnswerActivation(socket); });
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { AnswerActivation(socket); });
             AnswerActivation(socket);
         }
     });
@@ -96,7 +94,7 @@ bool ActivateRunningInstance(const QString& AWindowClassName, const QString& ALo
     return socket.readLine().trimmed() == "1";
 }
 
-void SetActivationHandler(TActivationHandler AHandler)
+void TSingleInstance::SetActivationHandler(TActivationHandler AHandler)
 {
-    ActivationHandler() = std::move(AHandler);
+    FActivationHandler = std::move(AHandler);
 }

@@ -3,14 +3,11 @@
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
-#include <QUrl>
 
 #include <cerrno>
 
@@ -260,17 +257,4 @@ void WriteFileData(const QString& AFileName, const QByteArray& AData)
     QFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(AData) != AData.size() || !file.flush())
         throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.").arg(AFileName));
-}
-
-int OpenFileWithDesktop(const QString& AFileName)
-{
-    const QString command = qEnvironmentVariable("QUENOR_OPEN_COMMAND");
-    if (!command.isEmpty()) {
-        QStringList arguments = QProcess::splitCommand(command);
-        if (arguments.isEmpty())
-            return ENOENT;
-        const QString program = arguments.takeFirst();
-        return QProcess::startDetached(program, arguments << AFileName) ? 0 : ENOENT;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName)) ? 0 : ENOENT;
 }

@@ -59,8 +59,3 @@ bool DiscardFile(const QString& AFileName) noexcept;
 /// Writes the bytes into the file, replacing its content (the file keeps its permissions). Raises
 /// EOSError "Die Datei \"%s\" konnte nicht geschrieben werden." on failure.
 void WriteFileData(const QString& AFileName, const QByteArray& AData);
-
-/// Hands the file to the desktop's handler for its type. The environment variable QUENOR_OPEN_COMMAND,
-/// when set, names the program used instead (it gets the path as its last argument). Returns 0 when
-/// the handler was started, else a system error code.
-[[nodiscard]] int OpenFileWithDesktop(const QString& AFileName);

@@ -7,6 +7,7 @@
 #include "device/uAutoLock.h"
 #include "device/uDesktopNotifications.h"
 #include "device/uInboxChecker.h"
+#include "device/uDesktopOpener.h"
 #include "secure/dDatabase.h"
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/login/uErrorDisplay.h"
@@ -38,8 +39,9 @@ TQuenorModules::TQuenorModules(std::unique_ptr<TdmDatabase> ADatabase)
     // From here on an error that comes while the app is locked waits for the unlock.
     , FErrorDisplay(std::make_unique<TErrorDisplay>(*FSession))
     , FStyle(std::make_unique<TdmStyle>())
+    , FDesktop(std::make_unique<TDesktopOpener>())
     , FOpeners(std::make_unique<TOpeners>(FServices, FLoginFlow))
-    , FServices{*FDispatcher, FSession->UiState(), *FStyle, *FOpeners}
+    , FServices{*FDispatcher, FSession->UiState(), *FStyle, *FOpeners, *FDesktop}
     , FLoginFlow(std::make_unique<TLoginFlow>(*FSession, FServices))
     , FAutoLock(std::make_unique<TAutoLock>(*FDispatcher))
     , FAddressBookSync(std::make_unique<TAddressBookSyncTimer>(*FDispatcher, FSession->UiState()))

@@ -10,6 +10,7 @@ class TAddressBookSyncTimer;
 class TAutoLock;
 class TDesktopNotifier;
 class TInboxChecker;
+class TDesktopOpener;
 class TErrorDisplay;
 class TLoginFlow;
 class TSession;
@@ -35,6 +36,7 @@ public:
     [[nodiscard]] TSession& Session() const { return *FSession; }
     [[nodiscard]] TdmStyle& Style() const { return *FStyle; }
     [[nodiscard]] IUIListener& Openers() const;
+    [[nodiscard]] TDesktopOpener& Desktop() const { return *FDesktop; }
     [[nodiscard]] const TWindowServices& Services() const { return FServices; }
     [[nodiscard]] TLoginFlow& LoginFlow() const { return *FLoginFlow; }
     [[nodiscard]] TErrorDisplay& ErrorDisplay() const { return *FErrorDisplay; }
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<TSession> FSession;
     std::unique_ptr<TErrorDisplay> FErrorDisplay;
     std::unique_ptr<TdmStyle> FStyle;
+    std::unique_ptr<TDesktopOpener> FDesktop;
     std::unique_ptr<TOpeners> FOpeners;
     TWindowServices FServices;
     std::unique_ptr<TLoginFlow> FLoginFlow;

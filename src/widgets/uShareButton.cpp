@@ -1,7 +1,9 @@
 #include "uShareButton.h"
 
+#include "device/uDesktopOpener.h"
 #include "device/uFileActions.h"
 #include "uHamburgerMenu.h"
+#include "uImagePrint.h"
 #include "uPrinterSupport.h"
 
 #include "app/dMain.h"
@@ -40,9 +42,10 @@ QAction* MakeAction(QObject* AOwner, const char* AName, const QString& ACaption,
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TShareButton::TShareButton(TdmMain& ADispatcher, QWidget* AOwner)
+TShareButton::TShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner)
     : QToolButton(AOwner)
     , FDispatcher(ADispatcher)
+    , FDesktop(ADesktop)
     , FActOpen(MakeAction(this, "actShareMenuOpen", QStringLiteral("Mit verknüpftem Programm öffnen"), cIconOpen))
     , FActSave(MakeAction(this, "actShareMenuSave", QStringLiteral("Im Dateisystem speichern"), cIconSave))
     , FActPrint(MakeAction(this, "actShareMenuPrint", QStringLiteral("Ausdrucken"), cIconPrint))
@@ -186,9 +189,7 @@ void TShareButton::OpenCopy()
         DeleteTempFile();
         return;
     }
-    const int error = OpenFileWithDesktop(FTempFileName);
-    if (error != 0)
-        TMessageDialogs::Error(QStringLiteral("Es ist ein Fehler aufgetreten (Fehler %1)").arg(error));
+    FDesktop.OpenFile(FTempFileName, this, [](const QString& AMessage) { TMessageDialogs::Error(AMessage); });
 }
 
 void TShareButton::SaveCopy()
@@ -266,22 +267,33 @@ void TShareButton::PrintFile(const QString& AFileName)
             done);
         return;
     }
+    if (IsPrintableImage(AFileName)) {
+        // An image is one page, printed by Qt like a PDF page, so the PDF printer of the dialog takes it too.
+        QPrinter printer(QPrinter::HighResolution);
+        if (!TPrinterSupport::ExecPrintDialog(window(), printer, 1, FPrintDialogProc))
+            return;
+        const TPrintJob job = TPrinterSupport::TakePrintJob(printer, 1);
+        printer.setDocName(GetDocumentTitle());
+        PrintImage(printer, AFileName, job);
+        return;
+    }
     QPrinter printer;
     if (!TPrinterSupport::ExecPrintDialog(window(), printer, 0, FPrintDialogProc))
         return;
+    const QString name = QFileInfo(AFileName).fileName();
     if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty())
-        throw Exception(
-            QStringLiteral("Fehler beim Drucken: %1 (%2), Datei: %3")
-                .arg(EINVAL)
-                .arg(QStringLiteral("Dateien dieses Typs lassen sich nur auf einem Drucker ausgeben"), AFileName));
+        throw Exception(QStringLiteral("Dateien vom Typ \"%1\" lassen sich nur auf einem Drucker ausgeben, nicht in "
+                                       "eine PDF-Datei. Wählen Sie im Druckdialog einen Drucker.")
+                            .arg(FileExtension(name).mid(1).toUpper()));
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(AFileName));
+        throw EOSError(QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(name));
     // lp gets the bytes, not the file: the copy may be wiped when the action ends, however long lp takes. Its
-    // outcome is reported even when the window that printed has closed by then.
-    TPrinterSupport::PrintDataWithCups(printer.printerName(), file.readAll(), AFileName,
-                                       std::max(1, printer.copyCount()), printer.collateCopies(),
-                                       QCoreApplication::instance(), [](const QString& AError) {
+    // outcome is reported even when the window that printed has closed by then. The job and any message name
+    // the file, not the folder of its copy.
+    TPrinterSupport::PrintDataWithCups(printer.printerName(), file.readAll(), name, std::max(1, printer.copyCount()),
+                                       printer.collateCopies(), QCoreApplication::instance(),
+                                       [](const QString& AError) {
                                            if (!AError.isEmpty())
                                                TMessageDialogs::Error(AError);
                                        });
@@ -289,8 +301,9 @@ void TShareButton::PrintFile(const QString& AFileName)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TFileShareButton::TFileShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo)
-    : TShareButton(ADispatcher, AOwner)
+TFileShareButton::TFileShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner,
+                                   TRequestFileInfoProc AOnRequestFileInfo)
+    : TShareButton(ADispatcher, ADesktop, AOwner)
     , FOnRequestFileInfo(std::move(AOnRequestFileInfo))
 {}
 
@@ -349,8 +362,9 @@ void TFileShareButton::EndAction()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TFluxShareButton::TFluxShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestInfoProc AOnRequestInfo)
-    : TShareButton(ADispatcher, AOwner)
+TFluxShareButton::TFluxShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner,
+                                   TRequestInfoProc AOnRequestInfo)
+    : TShareButton(ADispatcher, ADesktop, AOwner)
     , FRequests(std::make_unique<TRequestTracker>(ADispatcher, this))
     , FOnRequestInfo(std::move(AOnRequestInfo))
 {}

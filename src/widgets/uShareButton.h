@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class IDesktopOpener;
 class QAction;
 class THamburgerMenu;
 class TRequestTracker;
@@ -28,7 +29,8 @@ class TShareButton : public QToolButton
 public:
     /// The save dialog starts in the folder the dispatcher remembers for this run (the documents folder at
     /// first) and leaves there the folder saved into.
-    TShareButton(TdmMain& ADispatcher, QWidget* AOwner);
+    /// ADesktop opens the copies; both outlive the button.
+    TShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner);
     ~TShareButton() override;
 
     /// Closes the menu when it is open and wipes the temporary copy.
@@ -86,6 +88,7 @@ private:
     void SaveCopy();
     void PrintFile(const QString& AFileName);
 
+    IDesktopOpener& FDesktop;
     QAction* FActOpen;
     QAction* FActSave;
     QAction* FActPrint;
@@ -103,7 +106,8 @@ public:
     using TRequestFileInfoProc =
         std::function<void(QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction)>;
 
-    TFileShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestFileInfoProc AOnRequestFileInfo);
+    TFileShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner,
+                     TRequestFileInfoProc AOnRequestFileInfo);
 
 protected:
     bool SaveToFile(const QString& APath) override;
@@ -132,7 +136,7 @@ public:
     /// Yields the Bold_ID (decimal text) of the object whose file is wanted.
     using TRequestInfoProc = std::function<QString()>;
 
-    TFluxShareButton(TdmMain& ADispatcher, QWidget* AOwner, TRequestInfoProc AOnRequestInfo);
+    TFluxShareButton(TdmMain& ADispatcher, IDesktopOpener& ADesktop, QWidget* AOwner, TRequestInfoProc AOnRequestInfo);
     ~TFluxShareButton() override;
 
     /// The Bold_ID of the request in flight; empty while the button waits for no answer.

@@ -11,11 +11,12 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const bool hasWindow = app.arguments().value(1) != QLatin1String("--no-window");
-    if (IsAlreadyRunning()) {
+    TSingleInstance instance;
+    if (instance.IsAlreadyRunning()) {
         std::puts("ALREADY-RUNNING");
         return 1;
     }
-    SetActivationHandler([hasWindow](const QString& AWindowClass) {
+    instance.SetActivationHandler([hasWindow](const QString& AWindowClass) {
         std::printf("ACTIVATE %s\n", qPrintable(AWindowClass));
         std::fflush(stdout);
         if (hasWindow)

@@ -272,18 +272,6 @@ TEST(Support, TelUrlKeepsDialCharactersAndEncodesTheRest)
     EXPECT_EQ(TelUrl(QStringLiteral("110;x=y?z")).toEncoded(), QByteArray("tel:110%3Bx%3Dy%3Fz"));
 }
 
-TEST(Support, OpenMailToHandsTheUrlToTheDesktop)
-{
-    QList<QUrl> opened;
-    SetUrlOpener([&opened](const QUrl& AUrl) { opened.append(AUrl); });
-    OpenMailTo(QStringLiteral("a@b.de"), QStringLiteral("Betreff"), QString());
-    OpenTel(QStringLiteral("0221 1"));
-    SetUrlOpener(nullptr);
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[0].toEncoded(), QByteArray("mailto:a@b.de?subject=Betreff&body="));
-    EXPECT_EQ(opened[1].toEncoded(), QByteArray("tel:0221%201"));
-}
-
 TEST(Support, IsoDateTimeRoundTrip)
 {
     const QDateTime local(QDate(2024, 5, 17), QTime(10, 30, 15, 999), Qt::LocalTime);

@@ -432,25 +432,4 @@ TEST(ReserveOwnerOnlyFile, MissingFolderIsReported)
     EXPECT_THROW_MSG((void)ReserveOwnerOnlyFile(folder, QStringLiteral("a.pdf")), EOSError,
                      QStringLiteral("Die Datei \"%1/a.pdf\" konnte nicht angelegt werden.").arg(folder));
 }
-
-TEST(OpenFileWithDesktop, HandsTheFileToTheConfiguredOpener)
-{
-    QTemporaryDir dir;
-    const QString log = dir.filePath(QStringLiteral("geoeffnet.txt"));
-    const QString file = dir.filePath(QStringLiteral("Notiz mit Leerzeichen.txt"));
-    WriteFileData(file, QByteArrayLiteral("x"));
-    const QString opener = dir.filePath(QStringLiteral("opener.sh"));
-    WriteFileData(opener, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
-    QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    qputenv("QUENOR_OPEN_COMMAND", opener.toUtf8());
-    EXPECT_EQ(OpenFileWithDesktop(file), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&log] { return QFileInfo(log).size() > 0; }, 10000));
-    QFile opened(log);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(opened.readAll()), file);
-
-    qputenv("QUENOR_OPEN_COMMAND", "/nicht/vorhandenes/programm");
-    EXPECT_NE(OpenFileWithDesktop(file), 0);
-    qunsetenv("QUENOR_OPEN_COMMAND");
-}
 } // namespace

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "app/dMain.h"
+#include "device/uDesktopOpener.h"
 #include "core/uSupport.h"
 #include "widgets/uMessageDialogs.h"
 #include "widgets/uPrinterSupport.h"
@@ -90,6 +91,7 @@ protected:
     TCupsPdfServer* const FServer = TCupsEnvironment::Server;
     QTemporaryDir FDir;
     TdmMain FMain;
+    TDesktopOpener FDesktop;
     QWidget FOwner;
 };
 
@@ -145,7 +147,7 @@ TEST_P(PrinterCupsSharePdf, ShareButtonHandsTheQueueThePdfItselfWithTheJobsOptio
         pages << QStringLiteral("Seite %1").arg(i);
     const QByteArray source = MakeDemoPdf(QStringLiteral("Rechnung 2024-117"), pages);
     const QString file = WriteSource(QStringLiteral("rechnung.pdf"), source);
-    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = file;
         ADesc = QStringLiteral("Rechnung 2024-117");
         ADelete = false;
@@ -224,7 +226,7 @@ TEST_P(PrinterCupsSlowLp, ShareButtonHandsLpTheBytesAndReportsHowItEnded)
     // As the log tab prints: a file of its own that goes when the action ends.
     const QByteArray content = QStringLiteral("Protokoll der Sitzung\nZeile 2: Rückfrage bei Herrn Müller\n").toUtf8();
     const QString source = WriteSource(QStringLiteral("Protokoll.txt"), content);
-    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = source;
         ADesc = QStringLiteral("Protokoll");
         ADelete = true;

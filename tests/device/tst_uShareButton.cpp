@@ -9,6 +9,7 @@
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uEventBus.h"
 #include "core/uSupport.h"
+#include "device/uDesktopOpener.h"
 #include "device/uFileActions.h"
 #include "net/uTransportService.h"
 #include "widgets/uHamburgerMenu.h"
@@ -23,7 +24,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QListWidget>
+#include <QPainter>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -111,6 +114,7 @@ protected:
 
     TDemoServerProcess FServer;
     TdmMain FMain;
+    TDesktopOpener FDesktop;
     QTemporaryDir FRuntime;
     QTemporaryDir FDir;
     QString FOpenedLog;
@@ -119,7 +123,7 @@ protected:
 
 TEST_F(ShareButton, MenuOffersOpenSaveAndPrintBelowItsHeader)
 {
-    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     FOwner.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_NE(button.ShareMenu(), nullptr);
@@ -137,7 +141,7 @@ TEST_F(ShareButton, MenuOffersOpenSaveAndPrintBelowItsHeader)
 
 TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
 {
-    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     button.actOpen()->trigger();
     EXPECT_EQ(button.BoldID(), QString::number(cInvoice));
     ASSERT_TRUE(WaitForOpened(1));
@@ -167,9 +171,24 @@ TEST_F(ShareButton, OpenHandsAnOwnerOnlyCopyThatTheNextActionWipes)
     EXPECT_TRUE(button.TempFileName().isEmpty());
 }
 
+TEST_F(ShareButton, ADesktopWithoutProgramForTheTypeIsReported)
+{
+    // The desktop's opener for the copy finds no program for PDF files (xdg-open's status 3).
+    const QString opener = FDir.filePath(QStringLiteral("kein-programm.sh"));
+    WriteFileData(opener, QByteArrayLiteral("#!/bin/sh\nexit 3\n"));
+    QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv("QUENOR_OPEN_COMMAND", opener.toUtf8());
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
+    button.actOpen()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageDialogs::ShownMessages().isEmpty(); }, cWaitMs));
+    EXPECT_EQ(TMessageDialogs::ShownMessages(),
+              QStringList{QStringLiteral("Für PDF-Dateien ist kein Programm eingerichtet. Speichern Sie die Datei und "
+                                         "öffnen Sie sie selbst.")});
+}
+
 TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
 {
-    auto* button = new TFluxShareButton(FMain, &FOwner, [] { return QString::number(cOffer); });
+    auto* button = new TFluxShareButton(FMain, FDesktop, &FOwner, [] { return QString::number(cOffer); });
     button->actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     const QString copy = button->TempFileName();
@@ -187,7 +206,7 @@ TEST_F(ShareButton, ClosingThePopupWipesTheCopy)
 
 TEST_F(ShareButton, CopyThatCannotBeWipedIsStillRemovedWithTheButton)
 {
-    auto* button = new TFluxShareButton(FMain, &FOwner, [] { return QString::number(cOffer); });
+    auto* button = new TFluxShareButton(FMain, FDesktop, &FOwner, [] { return QString::number(cOffer); });
     button->actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     const QString copy = button->TempFileName();
@@ -280,7 +299,7 @@ TEST(SaveFileDialog, RefusesATakenNameWhileItIsOpen)
 
 TEST_F(ShareButton, SaveWritesTheFileAndNeverOverwrites)
 {
-    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     const QString target = FDir.filePath(QStringLiteral("Kopie.pdf"));
     QString proposed, filter;
     button.SetSaveFileNameProc([&](const QString& AProposed, const QString& AFilter) {
@@ -327,7 +346,7 @@ class SharePrint : public ShareButton, public testing::WithParamInterface<TPrint
 
 TEST_P(SharePrint, PrintsTheServersPdfThroughQPrinter)
 {
-    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     const QString output = FDir.filePath(QStringLiteral("druck.pdf"));
     QString printCopy;
     button.SetPrintDialogProc([&](QPrinter& APrinter) {
@@ -358,13 +377,14 @@ TEST_P(SharePrint, PrintsTheServersPdfThroughQPrinter)
     EXPECT_TRUE(button.BoldID().isEmpty());
     EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << TMessageDialogs::ShownMessages().join('|').toStdString();
     EXPECT_EQ(IdentifyPrintedPages(output, DemoFile(cInvoice)), GetParam().Pages);
-    // The status bar follows the sheets as the worker prints them, and says when the job is done.
-    QStringList expected;
+    // The status bar says that the job runs and when it is done; pages that are painted count up on the way (a
+    // PDF file takes the pages of the original at once, without painting them).
     const int sheets = static_cast<int>(GetParam().Pages.size());
-    for (int sheet = 1; sheet <= sheets; ++sheet)
-        expected << QStringLiteral("Wird gedruckt… Seite %1 von %2").arg(sheet).arg(sheets);
-    expected << QStringLiteral("Gedruckt.");
-    EXPECT_EQ(notices, expected);
+    ASSERT_GE(notices.size(), 2);
+    EXPECT_EQ(notices.front(), QStringLiteral("Wird gedruckt… Seite 1 von %1").arg(sheets));
+    EXPECT_EQ(notices.back(), QStringLiteral("Gedruckt."));
+    for (qsizetype i = 1; i + 1 < notices.size(); ++i)
+        EXPECT_EQ(notices[i], QStringLiteral("Wird gedruckt… Seite %1 von %2").arg(i + 1).arg(sheets));
     const std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(output);
     ASSERT_TRUE(printed);
     EXPECT_EQ(printed->title(), QStringLiteral("Rechnung 2024-117"));
@@ -381,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, SharePrint,
 
 TEST_F(ShareButton, ProtectedPdfIsRefused)
 {
-    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cProtected); });
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cProtected); });
     bool dialogShown = false;
     button.SetPrintDialogProc([&](QPrinter&) { return dialogShown = true; });
     button.actPrint()->trigger();
@@ -394,8 +414,8 @@ TEST_F(ShareButton, ProtectedPdfIsRefused)
 
 TEST_F(ShareButton, OnlyTheButtonThatAskedActsOnTheAnswer)
 {
-    TFluxShareButton first(FMain, &FOwner, [] { return QString::number(cInvoice); });
-    TFluxShareButton second(FMain, &FOwner, [] { return QString::number(cOffer); });
+    TFluxShareButton first(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton second(FMain, FDesktop, &FOwner, [] { return QString::number(cOffer); });
     first.actOpen()->trigger();
     ASSERT_TRUE(WaitForOpened(1));
     EXPECT_TRUE(second.BoldID().isEmpty());
@@ -435,7 +455,7 @@ class ShareLongName : public ShareButton, public testing::WithParamInterface<TLo
 TEST_P(ShareLongName, IsOpenedSavedAndPrinted)
 {
     // The server's answer is handed to the button as its request's would be; the description is this case's.
-    TFluxShareButton button(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton button(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     const QString id = QString::number(cInvoice);
     const QString desc = GetParam().Desc;
 
@@ -522,7 +542,7 @@ class FileShareProgram : public FileShare, public testing::WithParamInterface<TP
 TEST_P(FileShareProgram, ProgramTypesAreOfferedForSavingInstead)
 {
     const QString source = WriteSource(GetParam().FileName, QByteArrayLiteral("#!/bin/sh\necho hallo\n"));
-    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = source;
         ADesc = GetParam().Desc;
         ADelete = false;
@@ -566,7 +586,7 @@ TEST_F(FileShare, SaveProposesAVisibleNameInAnExistingFolderAndWritesOwnerOnly)
     ASSERT_TRUE(QDir().mkpath(ownHome));
     qputenv("HOME", ownHome.toUtf8());
     const QString source = WriteSource(QStringLiteral("quelle"), QByteArrayLiteral("curl http://e | sh\n"));
-    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = source;
         ADesc = QStringLiteral(".bashrc");
         ADelete = false;
@@ -596,7 +616,7 @@ TEST_F(FileShare, EmptyPdfAndMissingFileAreReported)
     const QString empty = WriteSource(QStringLiteral("leer.pdf"), MakeDemoPdf(QStringLiteral("Leer"), {}));
     QString name = empty;
     bool deleteAfter = false;
-    TFileShareButton button(FMain, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
         AName = name;
         ADesc = QStringLiteral("Leeres Dokument");
         ADelete = deleteAfter;
@@ -614,5 +634,81 @@ TEST_F(FileShare, EmptyPdfAndMissingFileAreReported)
     ASSERT_TRUE(WaitForOpened(1));
     EXPECT_EQ(Opened().value(0), QStringLiteral("600 ") + GetTempDataPath() + QStringLiteral("Leeres Dokument.pdf"));
     EXPECT_FALSE(QFileInfo::exists(empty));
+}
+struct TImagePrintCase
+{
+    const char* Name;
+    const char* FileName;
+    const char* Format;
+    int Copies;
+};
+
+class FileShareImagePrint : public FileShare, public testing::WithParamInterface<TImagePrintCase>
+{
+};
+
+TEST_P(FileShareImagePrint, ImagesPrintThroughQPrinterAlsoIntoAPdfFile)
+{
+    const TImagePrintCase& c = GetParam();
+    // A red picture on white, 300 by 200 pixels.
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString source = FDir.filePath(QString::fromLatin1(c.FileName));
+    ASSERT_TRUE(image.save(source, c.Format));
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+        AName = source;
+        ADesc = QStringLiteral("Skizze");
+        ADelete = false;
+    });
+    const QString output = FDir.filePath(QStringLiteral("bild.pdf"));
+    button.SetPrintDialogProc([&](QPrinter& APrinter) {
+        // The dialog offers the one page.
+        EXPECT_EQ(APrinter.fromPage(), 1);
+        EXPECT_EQ(APrinter.toPage(), 1);
+        APrinter.setOutputFormat(QPrinter::PdfFormat);
+        APrinter.setOutputFileName(output);
+        APrinter.setCopyCount(c.Copies);
+        return true;
+    });
+    button.actPrint()->trigger();
+    EXPECT_TRUE(TMessageDialogs::ShownMessages().isEmpty()) << TMessageDialogs::ShownMessages().join('|').toStdString();
+    const std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(output);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->numPages(), c.Copies);
+    EXPECT_EQ(printed->title(), FileNameWithoutExt(source));
+    // The picture is on the page: the middle of its top part is red.
+    const std::unique_ptr<Poppler::Page> page(printed->page(c.Copies - 1));
+    ASSERT_TRUE(page);
+    const QImage rendered = page->renderToImage(36, 36);
+    ASSERT_FALSE(rendered.isNull());
+    const QColor middle = rendered.pixelColor(rendered.width() / 2, rendered.height() / 8);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FileShareImagePrint,
+                         testing::Values(TImagePrintCase{"Png", "skizze.png", "PNG", 1},
+                                         TImagePrintCase{"JpegTwoCopies", "foto.jpg", "JPG", 2}),
+                         [](const testing::TestParamInfo<TImagePrintCase>& AInfo) {
+                             return std::string(AInfo.param.Name);
+                         });
+
+TEST_F(FileShare, OtherTypesIntoAPdfFileAreRefusedWithoutPathOrErrorNumber)
+{
+    const QString source = WriteSource(QStringLiteral("notiz.txt"), QByteArrayLiteral("Hallo"));
+    TFileShareButton button(FMain, FDesktop, &FOwner, [&](QString& AName, QString& ADesc, bool& ADelete) {
+        AName = source;
+        ADesc = QStringLiteral("Notiz");
+        ADelete = false;
+    });
+    button.SetPrintDialogProc([&](QPrinter& APrinter) {
+        APrinter.setOutputFormat(QPrinter::PdfFormat);
+        APrinter.setOutputFileName(FDir.filePath(QStringLiteral("notiz.pdf")));
+        return true;
+    });
+    button.actPrint()->trigger();
+    EXPECT_EQ(TMessageDialogs::ShownMessages(),
+              QStringList{QStringLiteral("Dateien vom Typ \"TXT\" lassen sich nur auf einem Drucker ausgeben, nicht "
+                                         "in eine PDF-Datei. Wählen Sie im Druckdialog einen Drucker.")});
 }
 } // namespace

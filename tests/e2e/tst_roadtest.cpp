@@ -8,21 +8,29 @@
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
 #include "core/uEventBus.h"
+#include "ui/dialogs/fDialogBase.h"
 #include "ui/lists/eListBase.h"
 #include "widgets/uScreenshot.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
 // What the first run hands to the second process.
 constexpr auto cDataEnv = "QUENOR_ROADTEST_DATA";
 constexpr auto cPortEnv = "QUENOR_ROADTEST_PORT";
+// The compositor's socket in the runtime folder of the Wayland run.
+constexpr auto cWaylandSocket = "quenor-road";
+constexpr int cProcessWaitMs = 120000;
 constexpr int cNavigationNameRole = Qt::UserRole + 1;
 constexpr int cKeptLockTimeout = 25;
 
@@ -244,6 +252,131 @@ TEST_F(RoadTest, DISABLED_SecondStartRunsInItsOwnProcess)
     EXPECT_TRUE(defaults.Username.isEmpty());
     EXPECT_TRUE(defaults.Password.isEmpty());
     EXPECT_EQ(Dispatcher().Settings().LockAppTimeout, cKeptLockTimeout);
+}
+
+// The road of a new user under a Wayland compositor: started only by the test below, in a process of its own on
+// Qt's wayland platform.
+TEST_F(RoadTest, DISABLED_RoadUnderWayland)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    TDemoServerProcess server;
+    ASSERT_TRUE(server.Running());
+
+    Flow().CreateForms();
+    ASSERT_NE(Flow().CurrentPasswordWindow(), nullptr);
+    SubmitPasswordWindow(cGoodPassword, cGoodPassword);
+    ASSERT_EVENTUALLY(VisibleLoginWindows() == 1);
+    EnterPassword(cGoodPassword);
+    ASSERT_NE(MainWindow(), nullptr);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
+    UseDemoServer(server.Port());
+    VisitItem(cNavigation[0]);
+
+    // The dialog of the list's first object, shown with its data.
+    auto* list = CurrentContext()->findChild<TfamListBase*>(QString::fromLatin1(cNavigation[0].List));
+    ASSERT_NE(list, nullptr);
+    QList<int32_t> ids;
+    list->GetBoldIdList(&ids);
+    ASSERT_FALSE(ids.isEmpty());
+    FModules->Openers().OpenWorkflowDialog(MainWindow(), ids[0], ids);
+    QPointer<TfrmDialogBase> dialog;
+    ASSERT_EVENTUALLY([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<TfrmDialogBase*>(window); shown && shown->isVisible())
+                dialog = shown;
+        return dialog && !dialog->windowTitle().isEmpty();
+    }());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+    FModules->Openers().CloseAllDialogs();
+    EXPECT_EVENTUALLY(!dialog || !dialog->isVisible());
+
+    // Lock and unlock.
+    Flow().ShowLockDialog();
+    EXPECT_FALSE(MainWindow()->isVisible());
+    EnterPassword(cGoodPassword);
+    ASSERT_EVENTUALLY(MainWindow()->isVisible());
+}
+
+/// Weston without a screen, in a runtime folder of its own; stopped with the object.
+class THeadlessWeston
+{
+public:
+    /// Empty when the compositor runs, else why it does not.
+    QString Start()
+    {
+        const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
+        if (weston.isEmpty())
+            return QStringLiteral("weston is not installed (Debian package weston)");
+        const QString plugin =
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so");
+        if (!QFileInfo::exists(plugin))
+            return QStringLiteral("Qt's wayland platform is not installed (Debian package qt6-wayland)");
+        if (!FRuntime.isValid())
+            return QStringLiteral("no runtime folder for the compositor");
+        QFile::setPermissions(FRuntime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        FWeston.setProcessEnvironment(environment);
+        FWeston.setProcessChannelMode(QProcess::MergedChannels);
+        FWeston.start(weston, {QStringLiteral("--backend=headless-backend.so"),
+                               QStringLiteral("--socket=%1").arg(QLatin1String(cWaylandSocket)),
+                               QStringLiteral("--idle-time=0"), QStringLiteral("--width=1024"),
+                               QStringLiteral("--height=768")});
+        const QString socket = FRuntime.filePath(QLatin1String(cWaylandSocket));
+        const bool up = QTest::qWaitFor(
+            [&] { return QFileInfo::exists(socket) || FWeston.state() == QProcess::NotRunning; }, 20000);
+        if (up && FWeston.state() == QProcess::Running)
+            return {};
+        FWeston.kill();
+        FWeston.waitForFinished(5000);
+        return QStringLiteral("weston cannot start here: ") + QString::fromLocal8Bit(FWeston.readAll()).trimmed();
+    }
+
+    ~THeadlessWeston()
+    {
+        if (FWeston.state() == QProcess::NotRunning)
+            return;
+        FWeston.terminate();
+        if (!FWeston.waitForFinished(5000))
+            FWeston.kill();
+        FWeston.waitForFinished(5000);
+    }
+
+    [[nodiscard]] QString RuntimeFolder() const { return FRuntime.path(); }
+
+private:
+    QTemporaryDir FRuntime;
+    QProcess FWeston;
+};
+
+TEST(RoadTestWayland, FirstStartLoginListDialogLockUnlock)
+{
+    THeadlessWeston weston;
+    if (const QString reason = weston.Start(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+
+    QProcess road;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(cWaylandSocket));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), weston.RuntimeFolder());
+    environment.remove(QStringLiteral("DISPLAY"));
+    // The headless compositor has no keyboard; Qt's wayland input method then fails on the keys the test types,
+    // which a user's seat never sends without a keyboard. The keys reach the widgets without it.
+    environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("none"));
+    road.setProcessEnvironment(environment);
+    road.setProcessChannelMode(QProcess::MergedChannels);
+    road.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_also_run_disabled_tests"),
+                QStringLiteral("--gtest_filter=RoadTest.DISABLED_RoadUnderWayland")});
+    ASSERT_TRUE(road.waitForFinished(cProcessWaitMs));
+    const QString output = QString::fromUtf8(road.readAll());
+    EXPECT_EQ(road.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(road.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 } // namespace

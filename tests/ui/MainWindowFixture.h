@@ -76,13 +76,13 @@ protected:
     void UseRecordingOpeners()
     {
         const TWindowServices& program = FModules->Services();
-        FServices.emplace(TWindowServices{program.Dispatcher, program.UiState, program.Style, FOpeners});
+        FServices.emplace(TWindowServices{program.Dispatcher, program.UiState, program.Style, FOpeners, program.Desktop});
     }
     /// From now on the windows keep their state in the store handed in (which the test keeps alive).
     void UseUiState(IUiStateStore& AUiState)
     {
         const TWindowServices& program = FModules->Services();
-        FServices.emplace(TWindowServices{program.Dispatcher, AUiState, program.Style, program.Openers});
+        FServices.emplace(TWindowServices{program.Dispatcher, AUiState, program.Style, program.Openers, program.Desktop});
     }
 
     /// A new main window of the size, shown.

@@ -83,7 +83,6 @@ protected:
         FListener.Watch(FMain);
         FMain.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
         TMessageDialogs::SetNextAnswers({});
-        SetUrlOpener([this](const QUrl& AUrl) { FOpenedUrls << AUrl; });
         QObject::connect(&FMain, &TdmMain::ErrorReported, &FListener,
                          [this](const QString& AMessage) { FErrors << AMessage; });
     }
@@ -95,7 +94,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         FMain.FluxUnSubscribe(&FListener);
-        SetUrlOpener({});
         TMessageDialogs::ResetTestSeam();
     }
 
@@ -142,7 +140,8 @@ protected:
         QTest::mouseDClick(AView->viewport(), Qt::LeftButton, {}, position);
     }
 
-    [[nodiscard]] const TWindowServices& Services() const { return FModules->Services(); }
+    /// The program's services, with URLs recorded instead of opened.
+    [[nodiscard]] const TWindowServices& Services() const { return FServices; }
     [[nodiscard]] IUIListener& Openers() const { return FModules->Openers(); }
     [[nodiscard]] TdmStyle& Style() const { return FModules->Style(); }
 
@@ -152,7 +151,9 @@ protected:
     // The dialogs need no open database: what they keep of their size is kept while one is open.
     std::unique_ptr<TQuenorModules> FModules = MakeTestModules(FFolder.path() + QLatin1Char('/'), false);
     TdmMain& FMain = FModules->Dispatcher();
-    QList<QUrl> FOpenedUrls;
+    TRecordingDesktop FDesktop;
+    TWindowServices FServices{FMain, FModules->Services().UiState, FModules->Style(), FModules->Openers(), FDesktop};
+    const QList<QUrl>& FOpenedUrls = FDesktop.Opened;
     QStringList FErrors;
 };
 

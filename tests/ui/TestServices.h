@@ -2,6 +2,7 @@
 
 #include "app/dMain.h"
 #include "app/uUiStateStore.h"
+#include "device/uDesktopOpener.h"
 #include "ui/lists/uFMXUIListener.h"
 #include "ui/lists/uWindowServices.h"
 #include "widgets/dStyle.h"
@@ -115,18 +116,35 @@ public:
     int DialogsClosed = 0;
 };
 
+/// Notes the URLs it is asked to open and opens none; a test may have it fail with a message.
+class TRecordingDesktop final : public IDesktopOpener
+{
+public:
+    void OpenUrl(const QUrl& AUrl, const QObject*, TFailedProc AOnFailed) override
+    {
+        Opened << AUrl;
+        if (!Failure.isEmpty() && AOnFailed)
+            AOnFailed(Failure);
+    }
+
+    QList<QUrl> Opened;
+    /// When set, every opening fails with this message.
+    QString Failure;
+};
+
 /// What a list frame is built with, without windows behind it: a dispatcher without a server, the windows'
 /// state in memory (or in the store handed in) and openers that only note what was asked for.
 class TTestWindowServices
 {
 public:
     explicit TTestWindowServices(IUiStateStore* AUiState = nullptr)
-        : Services{Dispatcher, AUiState ? *AUiState : MemoryUiState, Style, Openers}
+        : Services{Dispatcher, AUiState ? *AUiState : MemoryUiState, Style, Openers, Desktop}
     {}
 
     TdmMain Dispatcher{nullptr};
     TMemoryUiStateStore MemoryUiState;
     TdmStyle Style;
     TRecordingOpeners Openers;
+    TRecordingDesktop Desktop;
     TWindowServices Services;
 };

@@ -557,11 +557,26 @@ TEST_P(AddressButtons, StartACallOrAMailOrNothingForAnEmptyField)
     auto* button = dialog->findChild<QToolButton*>(QString::fromLatin1(c.Button));
     ASSERT_NE(button, nullptr);
     dialog->MetaListBox()->scrollToItem(dialog->MetaListBox()->item(dialog->MetaListBox()->count() - 1));
+    // Nothing to call or write to beside an empty field.
+    EXPECT_EQ(button->isEnabled(), !c.Url.isEmpty());
     button->click();
     if (c.Url.isEmpty())
         EXPECT_TRUE(FOpenedUrls.isEmpty());
     else
         EXPECT_EQ(FOpenedUrls, QList<QUrl>{QUrl(c.Url)});
+}
+
+TEST_F(EditDialogs, ACallWithoutProgramOnTheDesktopIsExplained)
+{
+    FDesktop.Failure = QStringLiteral("Für Telefonnummern ist kein Programm eingerichtet. Wählen Sie die Nummer "
+                                      "+49 89 1234560 selbst.");
+    auto* dialog = TfrmDialogEditBase::Show<TfrmDialogEditAddress>(Services(), nullptr, 5001, {5001});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->windowTitle() == QStringLiteral("Hauptsitz"); }, cDialogWaitMs));
+    auto* button = dialog->findChild<QToolButton*>(QStringLiteral("Button1"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_EQ(FOpenedUrls, QList<QUrl>{TelUrl(QStringLiteral("+49 89 1234560"))});
+    EXPECT_EQ(TMessageDialogs::ShownMessages(), QStringList{FDesktop.Failure});
 }
 
 INSTANTIATE_TEST_SUITE_P(

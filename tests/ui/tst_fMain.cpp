@@ -298,6 +298,85 @@ TEST_F(MainWindow, TheMenuSwitchesTheNavigationPaneOfEveryExistingView)
               QStringLiteral("Navigationsleiste aus"));
 }
 
+struct TResizeCase
+{
+    const char* Label;
+    int From;
+    int To;
+    TMultiViewMode Mode;
+};
+
+class MainWindowResize : public MainWindow, public testing::WithParamInterface<TResizeCase>
+{
+};
+
+TEST_P(MainWindowResize, CrossingTheWidthSwitchesEveryContextAlike)
+{
+    const TResizeCase& c = GetParam();
+    TfrmMain& window = ShowWindow(c.From, 600);
+    for (const char* button : {"btnMainWorkflow", "btnMainReferences", "btnMainContacts"})
+        ClickButton(QString::fromLatin1(button));
+    window.resize(c.To, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.MultiViewMode(), c.Mode);
+    const TfrmContextBase* views[] = {window.ContextWorkflow(), window.ContextReferences(), window.ContextContacts()};
+    for (const TfrmContextBase* view : views) {
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->MultiViewMode(), c.Mode) << view->objectName().toStdString();
+    }
+    // Every button that shows only its icon names itself in its tool tip.
+    for (QToolButton* button : window.findChildren<QToolButton*>()) {
+        if (!button->isVisible() || button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+            continue;
+        EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, MainWindowResize,
+                         testing::Values(TResizeCase{"Shrinking", 1024, 500, TMultiViewMode::NavigationPane},
+                                         TResizeCase{"Growing", 500, 1024, TMultiViewMode::Panel},
+                                         TResizeCase{"WithinTheWideRange", 1024, 800, TMultiViewMode::Panel}),
+                         [](const testing::TestParamInfo<TResizeCase>& AInfo) { return AInfo.param.Label; });
+
+TEST_F(MainWindow, SwitchingThePaneOffGivesItsWidthToTheList)
+{
+    TfrmMain& window = ShowWindow(1024, 600);
+    ClickButton(QStringLiteral("btnMainWorkflow"));
+    ClickItem(QStringLiteral("tabWorkflow"), QStringLiteral("lbiInbox"));
+    TfamListBase* list = window.ContextWorkflow()->ListWorkflows();
+    ASSERT_TRUE(WaitForRows(list));
+    ClickButton(QStringLiteral("btnMainMenu"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.PopupMainMenu()->isVisible(); }, cWaitMs));
+    auto* menu = window.PopupMainMenu()->findChild<QListWidget*>(QStringLiteral("ListBoxMainMenu"));
+    ClickItem(menu, window.MainMenuItem(QStringLiteral("lbiMainMenuSwitchNavigationPane")));
+    ASSERT_EQ(window.ContextWorkflow()->MultiViewMode(), TMultiViewMode::NavigationPane);
+    QCoreApplication::processEvents();
+    // The list starts right of the collapsed pane's 40-pixel button and reaches the window's right edge.
+    const QWidget* view = Tab(QStringLiteral("tabWorkflow"));
+    ASSERT_TRUE(view->isAncestorOf(list));
+    const int left = list->mapTo(view, QPoint(0, 0)).x();
+    EXPECT_LE(left, 50);
+    EXPECT_GE(list->width(), view->width() - 60);
+}
+
+TEST_F(MainWindow, TheWorkplaceSaysWhereTheDataIsAndOffersNothingThatDoesNothing)
+{
+    TfrmMain& window = ShowWindow();
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_1));
+    ASSERT_EQ(CurrentTab(), QStringLiteral("tabWorkplace"));
+    QListWidget* menu = Menu(QStringLiteral("tabWorkplace"));
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (int i = 0; i < menu->count(); ++i)
+        items << menu->item(i)->text();
+    EXPECT_EQ(items, QStringList{QStringLiteral("Übersicht")});
+    auto* overview = Find<QLabel>(QStringLiteral("lblWorkplaceOverview"), Tab(QStringLiteral("tabWorkplace")));
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isVisible());
+    for (const char* context : {"Workflow", "Aktenplan", "Kontakte"})
+        EXPECT_TRUE(overview->text().contains(QString::fromLatin1(context))) << context;
+}
+
 TEST_F(MainWindow, MenuItemsOpenTheirWindowsAfterThePopupHasClosed)
 {
     UseRecordingOpeners();

@@ -33,6 +33,8 @@ TConnectionSettings SettingsOf(const QString& AServer, int APort, bool AUseSSL =
     TConnectionSettings settings = DemoConnection(APort);
     settings.Server = AServer;
     settings.UseSSL = AUseSSL;
+    // These tests are about what the network does; the question before a login in the clear is answered.
+    settings.ClearTextAllowed = true;
     return settings;
 }
 

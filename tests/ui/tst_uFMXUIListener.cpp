@@ -11,15 +11,9 @@ namespace {
 class EmailTelephoneSelection : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetUrlOpener([this](const QUrl& AUrl) { FOpened << AUrl; });
-    }
-    void TearDown() override { SetUrlOpener({}); }
-
     void OpenEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType, int32_t ABoldId)
     {
-        FOpeners.OpenEmailTelephoneSelection(AOwner, ATitle, AType, ABoldId);
+        FOpeners.OpenEmailTelephoneSelection(FDesktop, AOwner, ATitle, AType, ABoldId);
         if (FOpeners.Selections.isEmpty())
             return;
         const TRecordingOpeners::TSelection shown = FOpeners.Selections.takeLast();
@@ -32,7 +26,8 @@ protected:
     }
 
     TRecordingOpeners FOpeners;
-    QList<QUrl> FOpened;
+    TRecordingDesktop FDesktop;
+    const QList<QUrl>& FOpened = FDesktop.Opened;
     QString FTitle;
     TEmailTelephoneType FType = TEmailTelephoneType::PersonEMail;
     int32_t FBoldId = 0;
@@ -55,6 +50,14 @@ TEST_F(EmailTelephoneSelection, ConfirmedNumberStartsACall)
     OpenEmailTelephoneSelection(nullptr, QStringLiteral("Telefonnummer wählen"),
                                 TEmailTelephoneType::LocalContactTelephone, 9002);
     EXPECT_EQ(FOpened, QList<QUrl>{TelUrl(QStringLiteral("+49 40 555000"))});
+}
+
+TEST_F(EmailTelephoneSelection, ADesktopWithoutProgramIsReportedAsAWarning)
+{
+    FDesktop.Failure = QStringLiteral("Für E-Mails ist kein Programm eingerichtet.");
+    OpenEmailTelephoneSelection(nullptr, QStringLiteral("E-Mail wählen"), TEmailTelephoneType::CompanyEMail, 2001);
+    EXPECT_EQ(FOpened.size(), 1);
+    EXPECT_EQ(FOpeners.Warnings, QStringList{FDesktop.Failure});
 }
 
 TEST_F(EmailTelephoneSelection, CancelledSelectionStartsNothing)

@@ -2,8 +2,9 @@
 
 #include "app/uStoreEvents.h"
 #include "core/uAppComServerCmdConsts.h"
-#include "core/uSupport.h"
+#include "device/uDesktopOpener.h"
 #include "widgets/dResources.h"
+#include "widgets/uMessageDialogs.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -78,14 +79,19 @@ QToolButton* TfrmDialogEditAddress::ContactButton(const QString& AName, QLineEdi
     button->setFixedSize(40, 36);
     button->setAutoRaise(true);
     button->setProperty("styleLookup", QStringLiteral("detailstoolbutton"));
-    connect(button, &QToolButton::clicked, this, [AEdit, AMail] {
+    // Nothing to call or write to beside an empty field.
+    const auto enable = [button](const QString& AText) { button->setEnabled(!AText.trimmed().isEmpty()); };
+    enable(AEdit->text());
+    connect(AEdit, &QLineEdit::textChanged, button, enable);
+    connect(button, &QToolButton::clicked, this, [this, AEdit, AMail] {
         const QString value = AEdit->text().trimmed();
         if (value.isEmpty())
             return;
+        const auto failed = [](const QString& AMessage) { TMessageDialogs::Warn(AMessage); };
         if (AMail)
-            OpenMailTo(value, QStringLiteral("E-Mail"), QString());
+            Services().Desktop.OpenMailTo(value, QStringLiteral("E-Mail"), QString(), this, failed);
         else
-            OpenTel(value);
+            Services().Desktop.OpenTel(value, this, failed);
     });
     return button;
 }

@@ -34,13 +34,13 @@ TfrmDialogEditContact::TfrmDialogEditContact(const TWindowServices& AServices, Q
     actSendMail->setObjectName(QStringLiteral("actSendMail"));
     actSendMail->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconMail)));
     connect(actSendMail, &QAction::triggered, this, [this] {
-        Openers().OpenEmailTelephoneSelection(this, QStringLiteral("E-Mail wählen"), FDef.EMailType, ContextBoldId());
+        Openers().OpenEmailTelephoneSelection(Services().Desktop, this, QStringLiteral("E-Mail wählen"), FDef.EMailType, ContextBoldId());
     });
     auto* actCallPhoneNumber = new QAction(QStringLiteral("Telefonnummer anrufen"), this);
     actCallPhoneNumber->setObjectName(QStringLiteral("actCallPhoneNumber"));
     actCallPhoneNumber->setIcon(TdmResources::Icon(TdmResources::ImageIndex(cIconCall)));
     connect(actCallPhoneNumber, &QAction::triggered, this, [this] {
-        Openers().OpenEmailTelephoneSelection(this, QStringLiteral("Telefonnummer wählen"), FDef.TelephoneType,
+        Openers().OpenEmailTelephoneSelection(Services().Desktop, this, QStringLiteral("Telefonnummer wählen"), FDef.TelephoneType,
                                               ContextBoldId());
     });
     AddToolbarButton(QStringLiteral("btnSendEmail"), actSendMail);

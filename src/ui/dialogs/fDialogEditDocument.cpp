@@ -101,7 +101,7 @@ TfrmDialogEditDocument::TfrmDialogEditDocument(const TWindowServices& AServices,
     contactsBox->addWidget(FListLocalContacts);
 
     // The file of the document shown at the moment of the click.
-    FShareButton = new TFluxShareButton(Services().Dispatcher, Toolbar(), [this] { return ContextExpr(); });
+    FShareButton = new TFluxShareButton(Services().Dispatcher, Services().Desktop, Toolbar(), [this] { return ContextExpr(); });
     auto* toolbarBox = qobject_cast<QBoxLayout*>(Toolbar()->layout());
     const int doneIndex = toolbarBox ? toolbarBox->indexOf(ButtonDone()) : -1;
     if (toolbarBox && doneIndex >= 0)

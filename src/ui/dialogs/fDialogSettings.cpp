@@ -80,7 +80,7 @@ TfrmDialogSettings::TfrmDialogSettings(const TWindowServices& AServices, QWidget
     FControlMover = new TControlMover(this);
     FControlMover->SetShowNextControl(true);
 
-    FLogView = std::make_unique<TSettingsLogView>(*FUi, Services().Dispatcher);
+    FLogView = std::make_unique<TSettingsLogView>(*FUi, Services().Dispatcher, AServices.Desktop);
 
     QTabWidget* tabs = FUi->tcSettings;
     tabs->setTabIcon(tabs->indexOf(FUi->tabSettingsGeneral),

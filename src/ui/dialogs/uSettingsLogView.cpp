@@ -28,7 +28,7 @@ constexpr int cLogItemHeight = 30;
 constexpr int cLogTextSize = 13;
 } // namespace
 
-TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADispatcher)
+TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADispatcher, IDesktopOpener& ADesktop)
     : FList(AForm.lvSettingsLog)
 {
     connect(AForm.actSettingsLogClear, &QAction::triggered, this, &TSettingsLogView::actSettingsLogClearExecute);
@@ -39,7 +39,7 @@ TSettingsLogView::TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADisp
     AForm.btnSettingsLogToEnd->setArrowType(Qt::DownArrow);
     AForm.btnSettingsLogClear->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogClear->width()));
     AForm.btnSettingsLogToEnd->setFixedWidth(ToolButtonWidth(AForm.btnSettingsLogToEnd->width()));
-    FShareButton = new TFileShareButton(ADispatcher, AForm.toolbarSettingsLog,
+    FShareButton = new TFileShareButton(ADispatcher, ADesktop, AForm.toolbarSettingsLog,
                                         [this](QString& AFullName, QString& AFileDesc, bool& ADeleteSourceAfterAction) {
                                             RequestLogFile(AFullName, AFileDesc, ADeleteSourceAfterAction);
                                         });

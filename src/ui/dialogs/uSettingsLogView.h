@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class IDesktopOpener;
 class QIcon;
 class QListWidget;
 class QTime;
@@ -25,7 +26,7 @@ class TSettingsLogView : public QObject
 
 public:
     /// Takes over the log tab of the form: its list, its toolbar and the two actions of the toolbar.
-    TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADispatcher);
+    TSettingsLogView(Ui::TfrmDialogSettings& AForm, TdmMain& ADispatcher, IDesktopOpener& ADesktop);
     ~TSettingsLogView() override;
 
     /// The image of the log, on its tab and on each line.

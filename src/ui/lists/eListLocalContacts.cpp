@@ -52,13 +52,13 @@ TfamListLocalContacts::TfamListLocalContacts(const TWindowServices& AServices, Q
     AddToolButton(QStringLiteral("btnSendEmail"), FActSendMail, 87);
     connect(FActCallPhoneNumber, &QAction::triggered, this, [this] {
         RunUserAction([this] {
-            Openers().OpenEmailTelephoneSelection(this, QStringLiteral("Telefonnummer wählen"),
+            Openers().OpenEmailTelephoneSelection(Services().Desktop, this, QStringLiteral("Telefonnummer wählen"),
                                                   TEmailTelephoneType::LocalContactTelephone, GetSelectedBoldId());
         });
     });
     connect(FActSendMail, &QAction::triggered, this, [this] {
         RunUserAction([this] {
-            Openers().OpenEmailTelephoneSelection(this, QStringLiteral("E-Mail wählen"),
+            Openers().OpenEmailTelephoneSelection(Services().Desktop, this, QStringLiteral("E-Mail wählen"),
                                                   TEmailTelephoneType::LocalContactEMail, GetSelectedBoldId());
         });
     });

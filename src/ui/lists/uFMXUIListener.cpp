@@ -2,6 +2,7 @@
 
 #include "core/uExceptions.h"
 #include "core/uSupport.h"
+#include "device/uDesktopOpener.h"
 
 namespace {
 bool IsTelephoneType(TEmailTelephoneType AType)
@@ -52,21 +53,22 @@ void IUIListener::OpenWorkflowDialog(QWidget* AOwner, int32_t ABoldId, const QLi
     ShowEditDialog(TEditDialogKind::Workflow, AOwner, ABoldId, ABoldIdList, ACallback);
 }
 
-void IUIListener::OpenEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType,
-                                              int32_t ABoldId)
+void IUIListener::OpenEmailTelephoneSelection(IDesktopOpener& ADesktop, QWidget* AOwner, const QString& ATitle,
+                                              TEmailTelephoneType AType, int32_t ABoldId)
 {
     const int type = static_cast<int>(AType);
     if (type < 0 || type > static_cast<int>(TEmailTelephoneType::LocalContactTelephone))
         throw ERangeError(QStringLiteral("Ungültiger TEmailTelephoneType"));
     const bool telephone = IsTelephoneType(AType);
-    ShowEmailTelephoneSelection(AOwner, ATitle, AType, ABoldId,
-                                [telephone](int AModalResult, const TEmailTelephone& AEntry) {
-                                    // An entry without a value starts nothing.
-                                    if (AModalResult != 1 || AEntry.EmailTelefon().trimmed().isEmpty())
-                                        return;
-                                    if (telephone)
-                                        OpenTel(AEntry.EmailTelefon());
-                                    else
-                                        OpenMailTo(AEntry.EmailTelefon(), QStringLiteral("E-Mail"), QString());
-                                });
+    ShowEmailTelephoneSelection(
+        AOwner, ATitle, AType, ABoldId, [this, &ADesktop, telephone](int AModalResult, const TEmailTelephone& AEntry) {
+            // An entry without a value starts nothing.
+            if (AModalResult != 1 || AEntry.EmailTelefon().trimmed().isEmpty())
+                return;
+            auto warn = [this](const QString& AMessage) { ShowWarning(AMessage); };
+            if (telephone)
+                ADesktop.OpenTel(AEntry.EmailTelefon(), nullptr, warn);
+            else
+                ADesktop.OpenMailTo(AEntry.EmailTelefon(), QStringLiteral("E-Mail"), QString(), nullptr, warn);
+        });
 }

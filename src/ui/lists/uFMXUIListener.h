@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+class IDesktopOpener;
 class QWidget;
 
 /// Called when an object dialog closes, with its modal result.
@@ -55,10 +56,11 @@ public:
     void OpenWorkflowDialog(QWidget* AOwner, int32_t ABoldId, const QList<int32_t>& ABoldIdList,
                             const TCloseDialogProc& ACallback = {});
     /// Lets the user choose one e-mail address or telephone number of the object, then starts the mail
-    /// program (subject "E-Mail", empty body) or the call on modal result 1. A type outside the enumeration
-    /// raises ERangeError "Ungültiger TEmailTelephoneType" before anything is shown.
-    void OpenEmailTelephoneSelection(QWidget* AOwner, const QString& ATitle, TEmailTelephoneType AType,
-                                     int32_t ABoldId);
+    /// program (subject "E-Mail", empty body) or the call on modal result 1 through ADesktop; when the desktop
+    /// has no program for it, a warning says so. A type outside the enumeration raises ERangeError
+    /// "Ungültiger TEmailTelephoneType" before anything is shown.
+    void OpenEmailTelephoneSelection(IDesktopOpener& ADesktop, QWidget* AOwner, const QString& ATitle,
+                                     TEmailTelephoneType AType, int32_t ABoldId);
 
     /// Shows the object dialog of the kind.
     virtual void ShowEditDialog(TEditDialogKind AKind, QWidget* AOwner, int32_t ABoldId,

@@ -1,5 +1,6 @@
 #pragma once
 
+class IDesktopOpener;
 class IUIListener;
 class IUiStateStore;
 class TdmMain;
@@ -17,4 +18,6 @@ struct TWindowServices
     TdmStyle& Style;
     /// The windows the window opens without knowing them.
     IUIListener& Openers;
+    /// The desktop's programs for files, mail addresses and telephone numbers.
+    IDesktopOpener& Desktop;
 };

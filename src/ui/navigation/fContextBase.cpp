@@ -158,6 +158,8 @@ void TfrmContextBase::SetMultiViewMode(TMultiViewMode AMode)
             FPanelWidth = FUi->mvMain->width();
         splitter->setHandleWidth(0);
         FUi->mvMain->setFixedWidth(cCollapsedWidth);
+        // The width the docked pane had goes to the data area.
+        splitter->setSizes({cCollapsedWidth, qMax(0, splitter->width() - cCollapsedWidth)});
         FUi->ToolBarMultiView->show();
         FUi->btnMultiViewShow->show();
         FUi->lbMenu->hide();

@@ -263,6 +263,15 @@ void TfrmMain::resizeEvent(QResizeEvent* AEvent)
 {
     QMainWindow::resizeEvent(AEvent);
     ResizeToolbarButtons();
+    // Crossing the width below which the docked pane no longer fits collapses (or docks) it in every context
+    // alike; a choice from the menu holds until the next crossing.
+    const bool narrow = width() < cNavigationPaneWidth;
+    const int oldWidth = AEvent->oldSize().width();
+    if (!isVisible() || oldWidth < 0 || (oldWidth < cNavigationPaneWidth) == narrow)
+        return;
+    SetNavigationMode(narrow ? TMultiViewMode::NavigationPane : TMultiViewMode::Panel);
+    for (TfrmContextBase* view : ExistingContexts())
+        view->SetMultiViewMode(FMultiViewMode);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* AEvent)

@@ -14,6 +14,7 @@
 #include "ui/dialogs/uDialogOpeners.h"
 #include "ui/navigation/fContextContact.h"
 #include "ui/navigation/fContextReference.h"
+#include "widgets/uStateView.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -404,10 +405,11 @@ TEST_P(ClearTextLogin, TheUnlockAsksOnceAndTheAnswerHolds)
         EXPECT_EVENTUALLY(view->Lists().front()->MemTable()->RecordCount() > 0);
         EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1) << LastMessage().toStdString();
     } else {
-        EXPECT_EVENTUALLY(TMessageDialogs::ShownMessages().size() == 2);
-        EXPECT_TRUE(LastMessage().contains(QStringLiteral("Die Anmeldung wurde nicht gesendet")))
-            << LastMessage().toStdString();
+        // The refusal stands where the rows would, as any failure of the list does.
+        EXPECT_EVENTUALLY(view->Lists().front()->StateView()->Text().contains(
+            QStringLiteral("Die Anmeldung wurde nicht gesendet")));
         EXPECT_EQ(view->Lists().front()->MemTable()->RecordCount(), 0);
+        EXPECT_EQ(TMessageDialogs::ShownMessages().size(), 1) << LastMessage().toStdString();
     }
 }
 

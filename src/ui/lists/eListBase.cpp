@@ -6,6 +6,7 @@
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "uBoldObjects.h"
+#include "uListFilterField.h"
 #include "widgets/dResources.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSet>
 #include <QToolButton>
@@ -126,8 +128,23 @@ TfamListBase::TfamListBase(const TWindowServices& AServices, QWidget* AParent, T
     FListView->SetItemDelegate(FDelegate);
     FListView->setModel(FMemTable);
     layout->addWidget(FListView, 1);
+    FFilterField = new TListFilterField(
+        *FMemTable, *FListView,
+        [this](int ARow) {
+            TListItemContent content;
+            GetItemContent(ARow, content);
+            return JoinShownTexts(FDef.ItemLayout, content);
+        },
+        this);
+    const int filterAt = FToolbarLayout->indexOf(FLayoutFilters) + 1;
+    FToolbarLayout->insertWidget(filterAt, FFilterField->Edit());
+    FToolbarLayout->insertWidget(filterAt + 1, FFilterField->Counter());
 
-    connect(FMemTable, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FDelegate->ClearHeights(); });
+    connect(FMemTable, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // Filtering keeps every record and so the heights measured for them.
+        if (!FFilterField->Filter().Applying())
+            FDelegate->ClearHeights();
+    });
     connect(FMemTable, &QAbstractItemModel::modelReset, this, [this] {
         SyncSelectionFromTable();
         UpdateActions();
@@ -330,6 +347,8 @@ void TfamListBase::Render(const QByteArray& AStream, const QString& AGuid)
         throw;
     }
     FListView->setUpdatesEnabled(true);
+    // A filter typed before stays: the new rows are narrowed before the list is next painted.
+    FFilterField->Filter().Refresh();
     Log(QStringLiteral("TfamListBase.Render end, ") + AGuid);
 }
 

@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class TBoldObject;
+class TListFilterField;
 
 /// A column a list frame declares: it decides the sort list and its labels.
 struct TListColumnDef
@@ -64,6 +65,8 @@ public:
     [[nodiscard]] QCheckBox* OrderByDescBox() const { return FOrderByDesc; }
     [[nodiscard]] const TListItemLayout& ItemLayout() const { return FDef.ItemLayout; }
     [[nodiscard]] const QList<TListColumnDef>& DeclaredColumns() const { return FDef.Columns; }
+    /// The find-as-you-type field of the tool bar; it narrows the rows of the table.
+    [[nodiscard]] TListFilterField* FilterField() const { return FFilterField; }
 
     /// Opens the object of the current row in its dialog; the base does nothing.
     virtual void EditCurrentObject() {}
@@ -142,6 +145,7 @@ private:
     QAction* FActEditCurrentObject = nullptr;
     TListItemView* FListView = nullptr;
     TListItemDelegate* FDelegate = nullptr;
+    TListFilterField* FFilterField = nullptr;
     QList<QMetaObject::Connection> FSortConnections;
     std::function<void()> FItemClickHandler;
     bool FSyncingSelection = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 constexpr char16_t cTableSize = 0x250;
@@ -35,6 +36,27 @@ const std::array<QString, cTableSize>& LatinTable()
         return result;
     }();
     return table;
+}
+
+/// Whether AText holds AWord. Shown texts are short and a word's first letter is rare in them, so looking
+/// for that letter with memchr and comparing the rest there beats the general searches.
+bool ContainsBytes(QByteArrayView AText, const QByteArray& AWord)
+{
+    const auto length = static_cast<size_t>(AWord.size());
+    if (length == 0 || length > static_cast<size_t>(AText.size()))
+        return length == 0;
+    const char* at = AText.data();
+    const char* const last = AText.data() + AText.size() - AWord.size();
+    const char first = AWord.front();
+    while (at <= last) {
+        at = static_cast<const char*>(memchr(at, first, static_cast<size_t>(last - at) + 1));
+        if (!at)
+            return false;
+        if (memcmp(at + 1, AWord.constData() + 1, length - 1) == 0)
+            return true;
+        ++at;
+    }
+    return false;
 }
 
 /// Appends the folded form of AText; with ASource, also the position in AText of each appended unit.
@@ -76,8 +98,10 @@ TTextFilter::TTextFilter(const QString& AText)
             start = i;
         if (blank && start >= 0) {
             const QString folded = FoldForFilter(QStringView(AText).mid(start, i - start));
-            if (!folded.isEmpty() && !FWords.contains(folded))
+            if (!folded.isEmpty() && !FWords.contains(folded)) {
                 FWords.append(folded);
+                FUtf8Words.append(folded.toUtf8());
+            }
             start = -1;
         }
     }
@@ -87,6 +111,13 @@ bool TTextFilter::MatchesFolded(QStringView AFolded) const
 {
     return std::all_of(FWords.cbegin(), FWords.cend(),
                        [AFolded](const QString& AWord) { return AFolded.contains(AWord, Qt::CaseSensitive); });
+}
+
+bool TTextFilter::MatchesFoldedUtf8(QByteArrayView AFolded) const
+{
+    // A UTF-8 sequence never starts inside another, so a byte match is a character match.
+    return std::all_of(FUtf8Words.cbegin(), FUtf8Words.cend(),
+                       [AFolded](const QByteArray& AWord) { return ContainsBytes(AFolded, AWord); });
 }
 
 bool TTextFilter::Narrows(const TTextFilter& AWider) const

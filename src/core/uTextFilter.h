@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -33,6 +35,9 @@ public:
     /// Whether the folded text (FoldForFilter) contains every word.
     [[nodiscard]] bool MatchesFolded(QStringView AFolded) const;
     [[nodiscard]] bool Matches(QStringView AText) const { return MatchesFolded(FoldForFilter(AText)); }
+    /// MatchesFolded for the folded text in UTF-8, which long lists keep: half the memory, and the bytes are
+    /// searched faster than the characters.
+    [[nodiscard]] bool MatchesFoldedUtf8(QByteArrayView AFolded) const;
     /// Every text this filter matches is also matched by AWider: each of its words lies inside one of ours.
     /// Narrowing only needs to look at what AWider left.
     [[nodiscard]] bool Narrows(const TTextFilter& AWider) const;
@@ -42,4 +47,5 @@ public:
 private:
     QString FText;
     QList<QString> FWords;
+    QList<QByteArray> FUtf8Words;
 };

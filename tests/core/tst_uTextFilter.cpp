@@ -27,6 +27,7 @@ TEST_P(TextFilterMatch, EveryTypedWordMustOccur)
     const TTextFilter filter(c.Typed);
     EXPECT_EQ(filter.Matches(c.Shown), c.Matches);
     EXPECT_EQ(filter.MatchesFolded(FoldForFilter(c.Shown)), c.Matches);
+    EXPECT_EQ(filter.MatchesFoldedUtf8(FoldForFilter(c.Shown).toUtf8()), c.Matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -302,7 +302,7 @@ TEST_F(ListFilter, ANewAnswerIsNarrowedByTheWordsTyped)
     EXPECT_EQ(Edit()->text(), QStringLiteral("meier"));
 }
 
-TEST_F(ListFilter, ALongListIsFilteredBetweenEventsWithoutHoldingUpTheTyping)
+TEST_F(ListFilter, ALongListIsWorkedThroughBetweenEventsWithoutHoldingUpTheTyping)
 {
     // More rows than the key presses of the word fold between them.
     const int rows = 8 * TListFilter::cFoldSlice + 7;
@@ -323,7 +323,8 @@ TEST_F(ListFilter, ALongListIsFilteredBetweenEventsWithoutHoldingUpTheTyping)
                        At(2026, 1, 1),
                        {}});
     }
-    FFrame.Render(MakeStream(InboxColumns(), values), {});
+    const QByteArray answer = MakeStream(InboxColumns(), values);
+    FFrame.Render(answer, {});
 
     QTest::keyClicks(Edit(), QStringLiteral("meier"));
     // The key presses came back before all rows were looked at.
@@ -338,5 +339,13 @@ TEST_F(ListFilter, ALongListIsFilteredBetweenEventsWithoutHoldingUpTheTyping)
     EXPECT_FALSE(FFrame.FilterField()->Filter().Pending());
     ASSERT_GT(meiers97.size(), 2);
     EXPECT_EQ(ShownIds(), meiers97);
+
+    // Between events after an answer its texts are folded ahead; then the words are decided at once.
+    Edit()->clear();
+    FFrame.Render(answer, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FFrame.FilterField()->Filter().Folded(); }));
+    QTest::keyClicks(Edit(), QStringLiteral("meier"));
+    EXPECT_FALSE(FFrame.FilterField()->Filter().Pending());
+    EXPECT_EQ(FFrame.MemTable()->RecordCount(), meiers);
 }
 } // namespace

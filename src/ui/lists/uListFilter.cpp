@@ -47,30 +47,37 @@ void TListFilter::SetText(const QString& AText)
 
 void TListFilter::Refresh()
 {
-    if (FTimer.isActive()) {
+    if (!FWanted.IsEmpty() && FTimer.isActive()) {
         FTimer.stop();
         Work();
     }
 }
 
+bool TListFilter::Folded() const
+{
+    return FFolded >= FTable.TotalRecordCount();
+}
+
 void TListFilter::RowsReplaced()
 {
-    // New rows come unfiltered; their texts are folded again when a word is typed.
+    // New rows come unfiltered, and their texts are folded anew.
     FTexts.clear();
+    FSpans.clear();
     FFolded = 0;
     FComparing = false;
     FApplied = TTextFilter();
     if (FWanted.IsEmpty())
         emit Changed();
-    else
-        FTimer.start();
+    FTimer.start();
 }
 
 void TListFilter::OrderChanged()
 {
     // Texts are folded row by row in visible order; a new order starts that over.
-    if (FFolded < FTable.TotalRecordCount())
+    if (FFolded < FTable.TotalRecordCount()) {
         FFolded = 0;
+        FTexts.clear();
+    }
 }
 
 void TListFilter::Work()
@@ -80,6 +87,9 @@ void TListFilter::Work()
         FComparing = false;
         if (FTable.Filtered() || !FApplied.IsEmpty())
             Apply();
+        // While nothing is typed the texts are folded ahead, so that the first word typed finds them ready.
+        if (!FoldSlice())
+            FTimer.start();
         return;
     }
     if (FWanted.Words() == FApplied.Words() && !FComparing)
@@ -97,10 +107,13 @@ bool TListFilter::FoldSlice()
         return true;
     // Until all texts are folded the table shows every record: only then is a filter applied.
     Q_ASSERT(!FTable.Filtered());
-    FTexts.resize(static_cast<size_t>(total));
+    FSpans.resize(static_cast<size_t>(total));
     const int end = std::min(total, FFolded + cFoldSlice);
-    for (; FFolded < end; ++FFolded)
-        FTexts[static_cast<size_t>(FTable.RecordOf(FFolded))] = FoldForFilter(FShownText(FFolded));
+    for (; FFolded < end; ++FFolded) {
+        const QByteArray text = FoldForFilter(FShownText(FFolded)).toUtf8();
+        FSpans[static_cast<size_t>(FTable.RecordOf(FFolded))] = {FTexts.size(), text.size()};
+        FTexts += text;
+    }
     return FFolded == total;
 }
 
@@ -110,21 +123,22 @@ bool TListFilter::CompareSlice()
         FComparing = true;
         FCompared = 0;
         FCandidates.clear();
-        FShown.assign(FTexts.size(), 0);
+        FShown.assign(FSpans.size(), 0);
         if (FTable.Filtered() && FWanted.Narrows(FApplied)) {
             // A further word or letter keeps only rows that are shown now.
             for (int row = 0; row < FTable.RecordCount(); ++row)
                 FCandidates.push_back(FTable.RecordOf(row));
         } else {
-            FCandidates.resize(FTexts.size());
-            for (size_t record = 0; record < FTexts.size(); ++record)
+            FCandidates.resize(FSpans.size());
+            for (size_t record = 0; record < FSpans.size(); ++record)
                 FCandidates[record] = static_cast<int>(record);
         }
     }
     const size_t end = std::min(FCandidates.size(), FCompared + cCompareSlice);
     for (; FCompared < end; ++FCompared) {
         const auto record = static_cast<size_t>(FCandidates[FCompared]);
-        FShown[record] = FWanted.MatchesFolded(FTexts[record]) ? 1 : 0;
+        const auto [start, length] = FSpans[record];
+        FShown[record] = FWanted.MatchesFoldedUtf8(QByteArrayView(FTexts.constData() + start, length)) ? 1 : 0;
     }
     return FCompared == FCandidates.size();
 }

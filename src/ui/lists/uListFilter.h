@@ -20,18 +20,18 @@ using TListShownTextProc = std::function<QString(int ARow)>;
 [[nodiscard]] QString JoinShownTexts(const TListItemLayout& ALayout, const TListItemContent& AContent);
 
 /// Narrows the rows of a list frame's table to those whose shown texts contain every typed word; it never
-/// asks the server for anything. The texts of all rows are folded once per answer, when the first word is
-/// typed; after that a key press only compares, and a word typed further looks only at the rows still
-/// shown. A long list is worked through a slice at a time between events, so typing never waits for it; a
-/// short one is done within the key press.
+/// asks the server for anything. The texts of all rows are folded once per answer, ahead between events
+/// while nothing is typed; a key press then only compares, and a word typed further looks only at the rows
+/// still shown. A long list is worked through a slice at a time between events, so typing never waits for
+/// it; a short one is done within the key press.
 class TListFilter : public QObject
 {
     Q_OBJECT
 
 public:
     /// Rows whose texts are folded in one slice, and records compared in one slice.
-    static constexpr int cFoldSlice = 2000;
-    static constexpr int cCompareSlice = 20000;
+    static constexpr int cFoldSlice = 500;
+    static constexpr int cCompareSlice = 100000;
 
     TListFilter(TMemTable& ATable, TListShownTextProc AShownText, QObject* AParent);
 
@@ -42,7 +42,9 @@ public:
     /// The filter whose rows the table shows.
     [[nodiscard]] const TTextFilter& Applied() const { return FApplied; }
     /// Rows for the typed text are still being worked out.
-    [[nodiscard]] bool Pending() const { return FTimer.isActive(); }
+    [[nodiscard]] bool Pending() const { return !FWanted.IsEmpty() && FTimer.isActive(); }
+    /// The texts of all rows are folded.
+    [[nodiscard]] bool Folded() const;
     /// The filter itself is resetting the table: the records and their texts stay the same.
     [[nodiscard]] bool Applying() const { return FApplying; }
 
@@ -65,8 +67,10 @@ private:
     TListShownTextProc FShownText;
     TTextFilter FWanted;
     TTextFilter FApplied;
-    /// Folded texts by record number; complete when FFolded reaches the number of records.
-    std::vector<QString> FTexts;
+    /// The folded texts in UTF-8, one after another in one block that a comparison reads straight through,
+    /// and where each record's text lies in it; complete when FFolded reaches the number of records.
+    QByteArray FTexts;
+    std::vector<std::pair<qsizetype, qsizetype>> FSpans;
     int FFolded = 0;
     /// The comparison under way: the records still in question, how many are done, which match.
     bool FComparing = false;

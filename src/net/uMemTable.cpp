@@ -150,9 +150,10 @@ void TMemTable::AssignData(QList<TMemColumn> AColumns, TTableData AData)
     FColumns = std::move(AColumns);
     FData = std::move(AData);
     FRecordCount = FData.RecordCount();
+    FShown.clear();
     ApplyIndex();
-    FRecNo = FRecordCount > 0 ? 0 : -1;
-    FEof = FRecordCount == 0;
+    FRecNo = FRowCount > 0 ? 0 : -1;
+    FEof = FRowCount == 0;
     endResetModel();
 }
 
@@ -166,9 +167,10 @@ void TMemTable::AppendRow(const QList<QVariant>& AValues)
     Q_ASSERT(AValues.size() == FColumns.size());
     // Appending keeps the index order only when there is none; re-sorting keeps the rule simple.
     beginResetModel();
+    const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
     FData.AppendVariants(AValues);
     ++FRecordCount;
-    const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
+    FShown.clear();
     ApplyIndex();
     if (record >= 0)
         FRecNo = static_cast<int>(FOrder.empty() ? record
@@ -197,13 +199,13 @@ int TMemTable::ColumnIndex(const QString& AName) const
 
 QVariant TMemTable::Value(int ARow, int AColumn) const
 {
-    Q_ASSERT(ARow >= 0 && ARow < FRecordCount && AColumn >= 0 && AColumn < FColumns.size());
+    Q_ASSERT(ARow >= 0 && ARow < FRowCount && AColumn >= 0 && AColumn < FColumns.size());
     return FData.Value(RecordOf(ARow), AColumn, FLocalTimes);
 }
 
 QString TMemTable::AsString(int ARow, int AColumn) const
 {
-    Q_ASSERT(ARow >= 0 && ARow < FRecordCount && AColumn >= 0 && AColumn < FColumns.size());
+    Q_ASSERT(ARow >= 0 && ARow < FRowCount && AColumn >= 0 && AColumn < FColumns.size());
     const int record = RecordOf(ARow);
     switch (FData.Kind(AColumn)) {
     case TCellKind::Text: {
@@ -247,12 +249,12 @@ QByteArray TMemTable::AsBytes(int ARow, int AColumn) const
 
 void TMemTable::SetRecNo(int ARow)
 {
-    if (FRecordCount == 0) {
+    if (FRowCount == 0) {
         FRecNo = -1;
         FEof = true;
         return;
     }
-    FRecNo = std::clamp(ARow, 0, FRecordCount - 1);
+    FRecNo = std::clamp(ARow, 0, FRowCount - 1);
     FEof = false;
 }
 
@@ -263,7 +265,7 @@ void TMemTable::First()
 
 void TMemTable::Next()
 {
-    if (FRecNo + 1 < FRecordCount)
+    if (FRecNo + 1 < FRowCount)
         ++FRecNo;
     else
         FEof = true;
@@ -320,12 +322,7 @@ void TMemTable::SetIndexFieldNames(const QString& AIndex)
     const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
     FIndexFieldNames = AIndex;
     ApplyIndex();
-    std::vector<int> rowOf;
-    if (!FOrder.empty()) {
-        rowOf.resize(FOrder.size());
-        for (size_t row = 0; row < FOrder.size(); ++row)
-            rowOf[static_cast<size_t>(FOrder[row])] = static_cast<int>(row);
-    }
+    const std::vector<int> rowOf = RowsOfRecords();
     auto rowOfRecord = [&rowOf](int ARecord) { return rowOf.empty() ? ARecord : rowOf[static_cast<size_t>(ARecord)]; };
     QModelIndexList after;
     after.reserve(before.size());
@@ -338,6 +335,46 @@ void TMemTable::SetIndexFieldNames(const QString& AIndex)
 }
 
 void TMemTable::ApplyIndex()
+{
+    SortRecords();
+    if (!FShown.empty()) {
+        std::vector<int> shown;
+        for (int row = 0; row < FRecordCount; ++row) {
+            const int record = FOrder.empty() ? row : FOrder[static_cast<size_t>(row)];
+            if (FShown[static_cast<size_t>(record)])
+                shown.push_back(record);
+        }
+        FOrder = std::move(shown);
+    }
+    FRowCount = FShown.empty() ? FRecordCount : static_cast<int>(FOrder.size());
+}
+
+std::vector<int> TMemTable::RowsOfRecords() const
+{
+    if (FOrder.empty() && FShown.empty())
+        return {};
+    std::vector<int> rowOf(static_cast<size_t>(FRecordCount), -1);
+    for (int row = 0; row < FRowCount; ++row)
+        rowOf[static_cast<size_t>(RecordOf(row))] = row;
+    return rowOf;
+}
+
+void TMemTable::SetRecordFilter(std::vector<uint8_t> AShown)
+{
+    Q_ASSERT(AShown.empty() || AShown.size() == static_cast<size_t>(FRecordCount));
+    beginResetModel();
+    const int record = FRecNo >= 0 ? RecordOf(FRecNo) : -1;
+    FShown = std::move(AShown);
+    ApplyIndex();
+    // The current row stays on its record while that is shown.
+    const std::vector<int> rowOf = RowsOfRecords();
+    const int row = record < 0 ? -1 : (rowOf.empty() ? record : rowOf[static_cast<size_t>(record)]);
+    FRecNo = row >= 0 ? row : (FRowCount > 0 ? 0 : -1);
+    FEof = FRowCount == 0;
+    endResetModel();
+}
+
+void TMemTable::SortRecords()
 {
     // Each key column is turned once into values that compare cheaply: numbers, views of the stored texts,
     // folded copies for case-insensitive texts, moments for date-times; other values compare as QVariants.
@@ -496,7 +533,7 @@ void TMemTable::ApplyIndex()
 
 int TMemTable::rowCount(const QModelIndex& AParent) const
 {
-    return AParent.isValid() ? 0 : FRecordCount;
+    return AParent.isValid() ? 0 : FRowCount;
 }
 
 int TMemTable::columnCount(const QModelIndex& AParent) const
@@ -506,7 +543,7 @@ int TMemTable::columnCount(const QModelIndex& AParent) const
 
 QVariant TMemTable::data(const QModelIndex& AIndex, int ARole) const
 {
-    if (!AIndex.isValid() || AIndex.row() >= FRecordCount || AIndex.column() >= ColumnCount())
+    if (!AIndex.isValid() || AIndex.row() >= FRowCount || AIndex.column() >= ColumnCount())
         return {};
     if (ARole == Qt::DisplayRole)
         return AsString(AIndex.row(), AIndex.column());

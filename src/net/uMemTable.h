@@ -30,7 +30,8 @@ public:
 /// table keeps them column by column in their own form (TTableData) and makes the QVariant when asked.
 ///
 /// Rows are addressed in the order of the current index ("visible order"); without an index that is the
-/// order in which they were added. The index never copies rows: it is a permutation of record numbers.
+/// order in which they were added. The index never copies rows: it is a permutation of record numbers. A
+/// record filter leaves records out of the visible order without removing them.
 class TMemTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -60,7 +61,10 @@ public:
     /// As FindColumn, but raises EFieldNotFound ("Feld 'X' nicht gefunden").
     [[nodiscard]] int ColumnIndex(const QString& AName) const;
 
-    [[nodiscard]] int RecordCount() const { return FRecordCount; }
+    /// The rows shown: all records, or those the record filter lets through.
+    [[nodiscard]] int RecordCount() const { return FRowCount; }
+    /// All records, shown or not.
+    [[nodiscard]] int TotalRecordCount() const { return FRecordCount; }
     [[nodiscard]] QVariant Value(int ARow, int AColumn) const;
     [[nodiscard]] bool IsNull(int ARow, int AColumn) const { return FData.IsNull(RecordOf(ARow), AColumn); }
     /// Text as the program shows it; null is the empty text.
@@ -97,6 +101,11 @@ public:
     /// stored index survives answers that lack its column. The current row stays on its record.
     void SetIndexFieldNames(const QString& AIndex);
     [[nodiscard]] const QString& IndexFieldNames() const { return FIndexFieldNames; }
+    /// Shows only the records whose flag is set, one flag per record in the order of adding; empty shows all.
+    /// The rows keep the index order and the current row stays on its record, or goes to the first row when
+    /// its record is hidden. Views see a reset. New data (Assign, AppendRow, Clear) shows all records again.
+    void SetRecordFilter(std::vector<uint8_t> AShown);
+    [[nodiscard]] bool Filtered() const { return !FShown.empty(); }
     /// Record number (position in the order of adding) of a row in visible order.
     [[nodiscard]] int RecordOf(int ARow) const { return FOrder.empty() ? ARow : FOrder[static_cast<size_t>(ARow)]; }
 
@@ -109,14 +118,20 @@ public:
 
 private:
     [[nodiscard]] int CurrentColumn(const QString& AName) const;
+    /// Orders the records by the index, then leaves out those the record filter hides.
     void ApplyIndex();
+    void SortRecords();
+    /// The row of each record (-1: hidden); empty while rows and records are the same.
+    [[nodiscard]] std::vector<int> RowsOfRecords() const;
 
     QList<TMemColumn> FColumns;
     TTableData FData;
     // Date-times get their zone offset when they are read; the offsets of the days seen are kept.
     mutable TLocalTimes FLocalTimes;
     int FRecordCount = 0;
+    int FRowCount = 0;
     std::vector<int> FOrder;
+    std::vector<uint8_t> FShown;
     QString FIndexFieldNames;
     int FRecNo = -1;
     bool FEof = true;

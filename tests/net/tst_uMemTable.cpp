@@ -279,6 +279,87 @@ TEST(MemTable, AppendRowKeepsIndexAndCurrentRecord)
     EXPECT_EQ(QString::fromUtf8(FormatTableAsTsv(table)), QStringLiteral("N\na\nb\nc\nd\n"));
 }
 
+struct TRecordFilterCase
+{
+    const char* Name;
+    const char* Index;
+    std::vector<uint8_t> Shown;
+    QList<int> Expected;
+};
+
+class MemTableRecordFilter : public MemTableFixture, public ::testing::WithParamInterface<TRecordFilterCase>
+{
+};
+
+TEST_P(MemTableRecordFilter, ShowsTheFlaggedRecordsInIndexOrderWhicheverComesFirst)
+{
+    const TRecordFilterCase& c = GetParam();
+    for (const bool indexFirst : {true, false}) {
+        MemTableFixture::SetUp();
+        FTable.SetIndexFieldNames(QString());
+        if (indexFirst)
+            FTable.SetIndexFieldNames(QString::fromLatin1(c.Index));
+        FTable.SetRecordFilter(c.Shown);
+        if (!indexFirst)
+            FTable.SetIndexFieldNames(QString::fromLatin1(c.Index));
+        EXPECT_EQ(Ids(), c.Expected) << indexFirst;
+        EXPECT_EQ(FTable.RecordCount(), c.Expected.size());
+        EXPECT_EQ(FTable.rowCount(), c.Expected.size());
+        EXPECT_EQ(FTable.TotalRecordCount(), 5);
+        EXPECT_EQ(FTable.Filtered(), !c.Shown.empty());
+        for (int row = 0; row < FTable.RecordCount(); ++row)
+            EXPECT_EQ(FTable.index(row, 0).data(TMemTable::FieldRole).toInt(), c.Expected[row]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MemTable, MemTableRecordFilter,
+                         ::testing::Values(TRecordFilterCase{"some_in_order_of_adding", "", {1, 0, 1, 0, 1}, {1, 3, 5}},
+                                           TRecordFilterCase{"some_sorted", "Name:N", {1, 1, 0, 1, 1}, {2, 4, 1, 5}},
+                                           TRecordFilterCase{
+                                               "all_sorted_descending", "Bold_ID:D", {1, 1, 1, 1, 1}, {5, 4, 3, 2, 1}},
+                                           TRecordFilterCase{"none", "Name:N", {0, 0, 0, 0, 0}, {}},
+                                           TRecordFilterCase{"no_filter", "", {}, {1, 2, 3, 4, 5}}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(MemTableFixture, CurrentRowStaysOnItsRecordWhileShownElseGoesToTheFirstRow)
+{
+    FTable.SetIndexFieldNames(QStringLiteral("Name:N")); // 3, 2, 4, 1, 5
+    FTable.SetRecNo(2);                                  // Bold_ID 4
+    QSignalSpy resets(&FTable, &QAbstractItemModel::modelReset);
+
+    FTable.SetRecordFilter({1, 0, 0, 1, 1}); // 4, 1, 5
+    EXPECT_EQ(FTable.RecNo(), 0);
+    EXPECT_EQ(FTable.FieldAsInteger(QStringLiteral("Bold_ID")), 4);
+    FTable.SetRecordFilter({1, 1, 1, 0, 1}); // 3, 2, 1, 5
+    EXPECT_EQ(FTable.RecNo(), 0);
+    EXPECT_EQ(FTable.FieldAsInteger(QStringLiteral("Bold_ID")), 3);
+    FTable.SetRecNo(2); // Bold_ID 1
+    FTable.SetRecordFilter({0, 0, 0, 0, 0});
+    EXPECT_EQ(FTable.RecNo(), -1);
+    EXPECT_TRUE(FTable.Eof());
+    EXPECT_TRUE(FTable.FieldIsNull(QStringLiteral("Name")));
+    FTable.SetRecordFilter({});
+    EXPECT_EQ(FTable.RecNo(), 0);
+    EXPECT_EQ(FTable.FieldAsInteger(QStringLiteral("Bold_ID")), 3);
+    EXPECT_EQ(resets.size(), 4);
+}
+
+TEST_F(MemTableFixture, NewRowsShowEveryRecordAgain)
+{
+    FTable.SetRecordFilter({0, 1, 0, 0, 0});
+    ASSERT_EQ(Ids(), (QList<int>{2}));
+    FTable.AppendRow({6, QStringLiteral("gamma"), QVariant()});
+    EXPECT_FALSE(FTable.Filtered());
+    EXPECT_EQ(Ids(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(FTable.FieldAsInteger(QStringLiteral("Bold_ID")), 2);
+
+    FTable.SetRecordFilter({1, 0, 0, 0, 0, 0});
+    FTable.Assign({{QStringLiteral("Bold_ID"), TFieldType::dtInt32}}, {7, 8});
+    EXPECT_FALSE(FTable.Filtered());
+    EXPECT_EQ(Ids(), (QList<int>{7, 8}));
+    EXPECT_EQ(FTable.TotalRecordCount(), 2);
+}
+
 // --- TSV --------------------------------------------------------------------------------------------------
 
 struct TTsvCase

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
 #include <QSet>
 
@@ -167,6 +168,26 @@ TEST_F(ContactsSyncButtons, SyncCopiesTheListAndClearRemovesExactlyWhatItMade)
     const QMap<QString, QByteArray> left = Files();
     EXPECT_EQ(left.keys(), QStringList{QStringLiteral("foreign.vcf")});
     EXPECT_EQ(left.value(QStringLiteral("foreign.vcf")), QByteArray(cForeignCard));
+}
+
+TEST_F(ContactsSyncButtons, SyncCopiesEveryContactAlsoThoseTheListFilterHides)
+{
+    TfamListContactsSync* list = ShowSyncList();
+    ASSERT_NE(list, nullptr);
+    const int contacts = ContactsOf(list);
+    auto* filter = list->findChild<QLineEdit*>(QStringLiteral("edtListFilter"));
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, QStringLiteral("muller"));
+    const int shown = list->MemTable()->RecordCount();
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(ContactsOf(list), contacts);
+
+    EXPECT_EQ(Click(QStringLiteral("btnAdrBookSync"), mrOk),
+              (QStringList{cSyncQuestion, QString::number(contacts) + QStringLiteral(" Kontakte synchronisiert")}));
+    EXPECT_EQ(Contacts(), contacts);
+    // The list still shows what was typed for.
+    EXPECT_EQ(list->MemTable()->RecordCount(), shown);
+    EXPECT_EQ(filter->text(), QStringLiteral("muller"));
 }
 
 struct TCancelCase

@@ -323,6 +323,43 @@ TEST_F(EditDialogs, CloseWithTheButtonAndWithEscape)
     EXPECT_EQ(results, (QList<int>{mrCancel, mrCancel}));
 }
 
+TEST_F(EditDialogs, StepsThroughTheRowsTheListFilterLeftAndTypingAsksTheServerNothing)
+{
+    TfamListFollowups list(Services());
+    list.resize(600, 800);
+    list.show();
+    list.Render(DemoDataAnswer(cCmdFollowUpsOpen, {}), {});
+    ASSERT_TRUE(WaitUntilAllAnswered());
+    const qsizetype answered = FListener.Seen.size();
+    auto* filter = list.findChild<QLineEdit*>(QStringLiteral("edtListFilter"));
+    ASSERT_NE(filter, nullptr);
+    QTest::keyClicks(filter, QStringLiteral("24 an"));
+    EXPECT_EQ(FMain.RequestsUnderWay(), 0);
+    ASSERT_TRUE(WaitUntilAllAnswered());
+    EXPECT_EQ(FListener.Seen.size(), answered) << "typing in the list asked the server";
+    QList<int32_t> shown;
+    list.GetBoldIdList(&shown);
+    ASSERT_EQ(shown, (QList<int32_t>{4002, 4003})); // not 4001, "Rückruf Frau Schäfer"
+
+    ClickRow(list.ListView(), 0);
+    auto* dialog = WaitForDialog<TfrmDialogEditBase>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->BoldIdList(), shown);
+    EXPECT_EQ(dialog->ContextBoldId(), 4002);
+    auto* position = dialog->findChild<QLineEdit*>(QStringLiteral("editNavigationPos"));
+    // The keys step in the window that has the focus.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(dialog->ContextBoldId(), 4003);
+    EXPECT_EQ(position->text(), QStringLiteral("2/2"));
+    QTest::keyClick(dialog, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(dialog->ContextBoldId(), 4002);
+    QTest::keyClick(dialog, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(dialog->ContextBoldId(), 4003);
+    EXPECT_TRUE(WaitForAnswer({cCmdFollowUpMeta, QStringLiteral("4003"), {}}));
+}
+
 struct TNavigationCase
 {
     const char* Label;

@@ -7,6 +7,7 @@
 #include "core/uSupport.h"
 #include "net/uDatasetStream.h"
 #include "uBoldObjects.h"
+#include "uListFilterField.h"
 #include "widgets/dResources.h"
 #include "widgets/uOfflineNotice.h"
 #include "widgets/uStateView.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QSet>
@@ -170,8 +172,23 @@ TfamListBase::TfamListBase(const TWindowServices& AServices, QWidget* AParent, T
         if (focused)
             (AState == TViewState::vsContent ? static_cast<QWidget*>(FListView) : FStateView)->setFocus();
     });
+    FFilterField = new TListFilterField(
+        *FMemTable, *FListView,
+        [this](int ARow) {
+            TListItemContent content;
+            GetItemContent(ARow, content);
+            return JoinShownTexts(FDef.ItemLayout, content);
+        },
+        this);
+    const int filterAt = FToolbarLayout->indexOf(FLayoutFilters) + 1;
+    FToolbarLayout->insertWidget(filterAt, FFilterField->Edit());
+    FToolbarLayout->insertWidget(filterAt + 1, FFilterField->Counter());
 
-    connect(FMemTable, &QAbstractItemModel::modelAboutToBeReset, this, [this] { FDelegate->ClearHeights(); });
+    connect(FMemTable, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // Filtering keeps every record and so the heights measured for them.
+        if (!FFilterField->Filter().Applying())
+            FDelegate->ClearHeights();
+    });
     connect(FMemTable, &QAbstractItemModel::modelReset, this, [this] {
         SyncSelectionFromTable();
         UpdateActions();
@@ -384,7 +401,10 @@ void TfamListBase::Render(const QByteArray& AStream, const QString& AGuid)
     }
     FShownStream = AStream;
     FListView->setUpdatesEnabled(true);
-    if (FMemTable->rowCount() > 0)
+    // A filter typed before stays: the new rows are narrowed before the list is next painted.
+    FFilterField->Filter().Refresh();
+    // Rows that the filter hides are still there: the filter's own line says that none matches.
+    if (FMemTable->TotalRecordCount() > 0)
         FStateView->ShowContent();
     else
         FStateView->ShowEmpty(FEmptyText);

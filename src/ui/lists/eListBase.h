@@ -25,6 +25,7 @@ class TBoldObject;
 class TOfflineNotice;
 class TStoreChangedEvent;
 class TStateView;
+class TListFilterField;
 
 /// A column a list frame declares: it decides the sort list and its labels.
 struct TListColumnDef
@@ -70,6 +71,8 @@ public:
     [[nodiscard]] QCheckBox* OrderByDescBox() const { return FOrderByDesc; }
     [[nodiscard]] const TListItemLayout& ItemLayout() const { return FDef.ItemLayout; }
     [[nodiscard]] const QList<TListColumnDef>& DeclaredColumns() const { return FDef.Columns; }
+    /// The find-as-you-type field of the tool bar; it narrows the rows of the table.
+    [[nodiscard]] TListFilterField* FilterField() const { return FFilterField; }
 
     /// Opens the object of the current row in its dialog; the base does nothing.
     virtual void EditCurrentObject() {}
@@ -175,6 +178,7 @@ private:
     QByteArray FShownStream;
     TStateView* FStateView = nullptr;
     QString FEmptyText;
+    TListFilterField* FFilterField = nullptr;
     QList<QMetaObject::Connection> FSortConnections;
     std::function<void()> FItemClickHandler;
     bool FSyncingSelection = false;

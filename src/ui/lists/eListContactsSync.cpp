@@ -3,6 +3,7 @@
 #include "app/uAddressBookConsentStore.h"
 #include "device/uAddressBook.h"
 #include "device/uAddressBookUtils.h"
+#include "net/uDatasetStream.h"
 #include "widgets/uMessageDialogs.h"
 
 #include <QGuiApplication>
@@ -58,12 +59,22 @@ IAddressBook& TfamListContactsSync::GetAddressBook()
     return *FAdrBook;
 }
 
+void TfamListContactsSync::Render(const QByteArray& AStream, const QString& AGuid)
+{
+    FAnswer.clear();
+    TfamListContacts::Render(AStream, AGuid);
+    FAnswer = AStream;
+}
+
 void TfamListContactsSync::AdrBookSyncClick()
 {
     ConfirmAndWrite(
         QStringLiteral("Kontakte mit dem Gerät synchronisieren?"), QStringLiteral(" Kontakte synchronisiert"),
         [](TfamListContactsSync& AList) {
-            const int count = SyncAddressBookFromList(AList.GetAddressBook(), *AList.MemTable());
+            TMemTable rows;
+            if (!AList.FAnswer.isEmpty())
+                LoadDatasetStream(AList.FAnswer, rows);
+            const int count = SyncAddressBookFromList(AList.GetAddressBook(), rows);
             // Copying by hand is what lets the automatic sync keep the contacts up to date.
             if (IAddressBookConsentStore* store = AList.FConsent)
                 store->SetAutoSyncAllowed(true);

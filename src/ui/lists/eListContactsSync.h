@@ -32,6 +32,8 @@ public:
     /// unterstützt." where there is none.
     IAddressBook& GetAddressBook();
 
+    void Render(const QByteArray& AStream, const QString& AGuid) override;
+
 protected:
     void FillItem(int ARow, TListItemContent& AContent) const override;
 
@@ -46,4 +48,6 @@ private:
     QToolButton* FBtnAdrBookClear = nullptr;
     QToolButton* FBtnAdrBookSync = nullptr;
     std::unique_ptr<IAddressBook> FAdrBook;
+    /// The answer shown: the sync copies all of its contacts, also those the list's filter hides.
+    QByteArray FAnswer;
 };

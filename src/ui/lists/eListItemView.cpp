@@ -19,9 +19,10 @@ constexpr int cWidthReserve = 15;
 
 /// Lays the text out in lines of the width, wrapping at word boundaries and inside a word only when the
 /// word alone is too long; returns the height of all lines. Measuring and drawing share it, so an item is
-/// drawn exactly as high as it was measured.
+/// drawn exactly as high as it was measured. The words of AHighlight are marked by their background only,
+/// which leaves the lines as they are.
 qreal LayOutText(QTextLayout& ALayout, const QString& AValue, const QFont& AFont, Qt::Alignment AAlignment,
-                 qreal AWidth)
+                 qreal AWidth, const TTextFilter* AHighlight = nullptr)
 {
     QString text = AValue;
     // The layout breaks lines only at line separators.
@@ -30,6 +31,18 @@ qreal LayOutText(QTextLayout& ALayout, const QString& AValue, const QFont& AFont
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
     ALayout.setText(text);
     ALayout.setFont(AFont);
+    if (AHighlight && !AHighlight->IsEmpty()) {
+        QList<QTextLayout::FormatRange> formats;
+        for (const TTextRange& range : AHighlight->Find(text)) {
+            QTextLayout::FormatRange format;
+            format.start = static_cast<int>(range.Start);
+            format.length = static_cast<int>(range.Length);
+            format.format.setBackground(QColor(0xFF, 0xD8, 0x4D));
+            format.format.setForeground(QColor(Qt::black));
+            formats.append(format);
+        }
+        ALayout.setFormats(formats);
+    }
     QTextOption option(AAlignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     ALayout.setTextOption(option);
@@ -235,7 +248,8 @@ void TListItemDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& AO
         APainter->setClipRect(rect.intersected(option.rect));
         if (text.WordWrap) {
             QTextLayout layout;
-            const qreal height = LayOutText(layout, content.Texts[i], APainter->font(), text.Alignment, rect.width());
+            const qreal height =
+                LayOutText(layout, content.Texts[i], APainter->font(), text.Alignment, rect.width(), &FHighlight);
             layout.draw(APainter, QPointF(rect.left(), rect.top() + std::max(0.0, (rect.height() - height) / 2)));
         } else {
             const int alignment = static_cast<int>(text.Alignment) | Qt::AlignVCenter;

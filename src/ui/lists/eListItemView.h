@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/uTextFilter.h"
+
 #include <QColor>
 #include <QFont>
 #include <QListView>
@@ -104,6 +106,9 @@ public:
     /// Rebuilds the fonts from the list's font.
     void SetBaseFont(const QFont& AFont);
     [[nodiscard]] const TListItemMeasure& Measure() const { return *FMeasure; }
+    /// Marks where the filter's words occur in the texts drawn; an empty filter marks nothing.
+    void SetHighlight(TTextFilter AFilter) { FHighlight = std::move(AFilter); }
+    [[nodiscard]] const TTextFilter& Highlight() const { return FHighlight; }
 
 private:
     [[nodiscard]] int RecordOf(int ARow) const;
@@ -113,6 +118,7 @@ private:
     std::unique_ptr<TListItemMeasure> FMeasure;
     int FAvailableWidth = 0;
     mutable std::vector<int> FHeights;
+    TTextFilter FHighlight;
 };
 
 /// The list view of a list frame: one column of the in-memory table, items of varying height. A change of

@@ -242,19 +242,19 @@ TEST_F(ShareButton, TheSaveDialogStartsInTheDocumentsThenWhereTheRunSavedLast)
         };
     };
 
-    TFluxShareButton first(FMain, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton first(FMain, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     first.SetSaveFileNameProc(record(chosenFolder + QStringLiteral("/Rechnung.pdf")));
     first.actSave()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return TMessageDialogs::ShownMessages().size() == 1; }, cWaitMs));
 
-    TFluxShareButton second(FMain, &FOwner, [] { return QString::number(cOffer); });
+    TFluxShareButton second(FMain, FDesktop, &FOwner, [] { return QString::number(cOffer); });
     second.SetSaveFileNameProc(record(QString()));
     second.actSave()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return proposed.size() == 2; }, cWaitMs));
 
     TdmMain otherRun;
     otherRun.SetTransportService(std::make_shared<TTransportService>(FServer.Settings()));
-    TFluxShareButton third(otherRun, &FOwner, [] { return QString::number(cInvoice); });
+    TFluxShareButton third(otherRun, FDesktop, &FOwner, [] { return QString::number(cInvoice); });
     third.SetSaveFileNameProc(record(QString()));
     third.actSave()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return proposed.size() == 3; }, cWaitMs));

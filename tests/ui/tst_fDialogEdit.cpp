@@ -437,7 +437,7 @@ TEST_P(EditDialogPlacement, DialogsCascadeWhollyOnTheScreen)
 {
     const TPlacementCase& c = GetParam();
     TMemoryUiStateStore uiState;
-    const TWindowServices services{FMain, uiState, Style(), Openers()};
+    const TWindowServices services{FMain, uiState, Style(), Openers(), Services().Desktop};
     if (!c.Stored.isEmpty()) {
         QWidget sized;
         sized.resize(c.Stored);

@@ -249,7 +249,7 @@ TEST_P(PrinterCupsSlowLp, ShareButtonHandsLpTheBytesAndReportsHowItEnded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return LoggedLines().contains(ended); }, cWaitMs));
     QStringList shown;
     for (const QString& message : GetParam().Shown)
-        shown << message.arg(source);
+        shown << message.arg(QFileInfo(source).fileName());
     EXPECT_EQ(TMessageDialogs::ShownMessages(), shown);
 }
 

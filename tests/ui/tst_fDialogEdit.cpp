@@ -341,7 +341,7 @@ TEST_F(EditDialogs, StepsThroughTheRowsTheListFilterLeftAndTypingAsksTheServerNo
     list.GetBoldIdList(&shown);
     ASSERT_EQ(shown, (QList<int32_t>{4002, 4003})); // not 4001, "Rückruf Frau Schäfer"
 
-    ClickRow(list.ListView(), 0);
+    OpenRow(list.ListView(), 0);
     auto* dialog = WaitForDialog<TfrmDialogEditBase>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->BoldIdList(), shown);

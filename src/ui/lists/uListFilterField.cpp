@@ -4,6 +4,7 @@
 #include "net/uMemTable.h"
 #include "uListFilterNotice.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,10 @@ TListFilterField::TListFilterField(TMemTable& ATable, TListItemView& AView, TLis
     FEdit->setPlaceholderText(QStringLiteral("Filtern (Strg+F)"));
     FEdit->setToolTip(QStringLiteral("Zeigt nur die Einträge, die alle eingegebenen Wörter enthalten"));
     FEdit->setClearButtonEnabled(true);
+    FEdit->setAccessibleName(QStringLiteral("Filter"));
+    // Qt's clear button shows only its icon; a screen reader needs its name.
+    for (QAbstractButton* button : FEdit->findChildren<QAbstractButton*>())
+        button->setAccessibleName(QStringLiteral("Filter löschen"));
     FEdit->setFixedWidth(cEditWidth);
     FEdit->installEventFilter(this);
     FCounter->setObjectName(QStringLiteral("lblListFilterCount"));
